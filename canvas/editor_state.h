@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/workspace.h"
+
+#include <QFont>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+class TA;
+class TB;
+class Prompt;
+
+// The editor's working state: the mode, the selection, the notice and the
+// pending values of the picture commands. One value per editor, passed to
+// whoever needs it. Record and catalogue text is GBK bytes.
+struct EditorState {
+    explicit EditorState(Workspace ws) : workspace(std::move(ws)) {}
+
+    Workspace workspace;
+
+    // Mode: "process.txt", "layout.txt", or empty before the first mode.
+    std::string CurrentRecordFile;
+    std::string CurrentScreenId;  // home: the level id; ordering: "002"
+    std::string NextScreenId;     // ElementId of the last clicked picture
+    std::string ParentScreenId;   // home: the level the upper-level step returns to
+
+    std::vector<std::string> CategoryList;  // ordering: the category lines, one per tab
+
+    // Findings of the last workspace check (GBK) and the heading above them.
+    std::vector<std::string> NoticeList;
+    QString NoticeHeading;
+
+    // Selection: 0 nothing yet, 1 picture, 2 table. A destroyed element is
+    // never left selected (QPointer clears itself).
+    int SelectedKind = 0;
+    QPointer<TA> SelectedPicture;
+    QPointer<TB> SelectedTable;
+
+    // The caption font of dish pictures and tables; unset: the measuring
+    // label's 16-pixel "华文细黑".
+    std::optional<QFont> CaptionFont;
+
+    // Pending values of the add-picture road and the background scope.
+    int PendingScope = 0;
+    std::string PendingPicturePath;  // UTF-8 path or workspace-relative name
+    std::string PendingCode;         // GBK dish or set-meal id
+    bool PendingShowThumb = true;
+    int BackgroundScope = 0;
+
+    // The folder the last file dialog was left in (empty: the workspace).
+    QString LastDialogFolder;
+
+    // Stops the preview server when one runs; set by the main window.
+    std::function<void()> StopPreviewServer;
+};
+
+} // namespace qv

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/workspace.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The read-only dish catalogue in the workspace's TXT folder: dishes,
+// categories, set meals and their contents. All text is GBK bytes, fields are
+// byte columns.
+namespace qv::catalogue {
+
+// Name, price and unit of a dish or set meal, as the look-up answers them.
+struct CatalogueItem {
+    std::string Name, Price, Unit;
+    friend bool operator==(const CatalogueItem&, const CatalogueItem&) = default;
+};
+
+class Catalogue {
+public:
+    // `appVersion` chooses the dish-file layout ("V2.0" or the current one).
+    explicit Catalogue(const Workspace& workspace, std::string appVersion = "V2.2");
+
+    bool HasSetMeals() const;
+    // A 2-byte id is a set meal, any other length a dish. EFOpenError when the
+    // file to search is missing.
+    bool CatalogueItemExists(std::string_view id) const;
+    CatalogueItem LookUpCatalogueItem(std::string_view id) const;
+    // Several look-ups that read each file once; an edit to a file still shows
+    // at the next call.
+    std::vector<CatalogueItem> LookUpCatalogueItems(const std::vector<std::string>& ids) const;
+    // Sum of the flagged content prices, shortest form of at most 15
+    // significant digits; EConvertError for a price that is not a number.
+    std::string SetMealPrice(std::string_view setMealId) const;
+
+    // Listings (EInOutError when the file is missing).
+    std::vector<std::string> CategoryLines() const;
+    // Dish lines whose columns 6-7 equal `code`; every line for "all".
+    std::vector<std::string> DishLines(std::string_view code) const;
+    std::vector<std::string> SetMealLines() const;
+
+private:
+    const Workspace& mWorkspace;
+    std::string mAppVersion;
+};
+
+std::vector<std::string> SplitDishIds(std::string_view ids);
+std::string JoinDishIds(const std::vector<std::string>& ids);
+
+// The catalogue's file names (UTF-8, relative to the workspace).
+inline constexpr std::string_view kDishFile = "TXT\\菜品表.txt";
+inline constexpr std::string_view kCategoryFile = "TXT\\菜品类别表.txt";
+inline constexpr std::string_view kSetMealFile = "TXT\\菜品套餐表.txt";
+inline constexpr std::string_view kSetMealContentsFile = "TXT\\菜品套餐内容表.txt";
+
+} // namespace qv::catalogue

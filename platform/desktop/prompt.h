@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QDialog;
+class QWidget;
+
+namespace qv {
+
+// Every message box, question, file dialog and modal form of the editor goes
+// through this interface, so that tests can answer them.
+class Prompt {
+public:
+    enum class Icon { None, Information, Warning, Error, Question };
+    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+    enum class Answer { Ok, Cancel, Yes, No };
+
+    virtual ~Prompt() = default;
+
+    // A plain message: the text and an OK button.
+    virtual void ShowMessage(const QString& text) = 0;
+
+    // A box with a caption (empty: the platform's standard caption), an icon
+    // and buttons.
+    virtual Answer MessageBox(const QString& caption, const QString& text, Icon icon, Buttons buttons) = 0;
+
+    // An open-file dialog starting in `folder`; nullopt when cancelled.
+    virtual std::optional<QString> OpenFile(const QString& caption, const QString& folder,
+                                            const QString& filter) = 0;
+
+    // Shows one of the editor's own forms modally; returns QDialog's result.
+    virtual int ExecDialog(QDialog& dialog) = 0;
+};
+
+// The real thing: Qt's message boxes and file dialogs, parented to `parent`.
+class WidgetPrompt : public Prompt {
+public:
+    explicit WidgetPrompt(QWidget* parent = nullptr) : mParent(parent) {}
+    void SetParent(QWidget* parent) { mParent = parent; }
+
+    void ShowMessage(const QString& text) override;
+    Answer MessageBox(const QString& caption, const QString& text, Icon icon, Buttons buttons) override;
+    std::optional<QString> OpenFile(const QString& caption, const QString& folder,
+                                    const QString& filter) override;
+    int ExecDialog(QDialog& dialog) override;
+
+private:
+    QWidget* mParent;
+};
+
+} // namespace qv

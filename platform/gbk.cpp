@@ -1,0 +1,113 @@
+#include "platform/gbk.h"
+
+#include <cerrno>
+#include <iconv.h>
+#include <stdexcept>
+
+namespace qv {
+namespace {
+
+// One conversion descriptor per direction and thread: iconv_open is costly
+// and descriptors are not safe to share between threads.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : mCd(iconv_open(to, from)) {
+        if (mCd == reinterpret_cast<iconv_t>(-1))
+            throw std::runtime_error(std::string("iconv_open failed for ") + from + " -> " + to);
+    }
+    ~Converter() { iconv_close(mCd); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts as much as possible. On an invalid or incomplete sequence,
+    // calls onBad(out, in, left) which must advance `in` past the bad bytes or
+    // return false to give up.
+    template <typename OnBad>
+    bool Run(std::string_view input, std::string& out, OnBad onBad) {
+        iconv(mCd, nullptr, nullptr, nullptr, nullptr);
+        out.clear();
+        out.reserve(input.size() * 2 + 4);
+        char* in = const_cast<char*>(input.data());
+        size_t inLeft = input.size();
+        char buffer[4096];
+        while (inLeft > 0) {
+            char* o = buffer;
+            size_t oLeft = sizeof buffer;
+            size_t r = iconv(mCd, &in, &inLeft, &o, &oLeft);
+            out.append(buffer, o - buffer);
+            if (r == static_cast<size_t>(-1)) {
+                if (errno == E2BIG) continue;
+                if (!onBad(out, in, inLeft)) return false;
+            }
+        }
+        char* o = buffer;
+        size_t oLeft = sizeof buffer;
+        iconv(mCd, nullptr, nullptr, &o, &oLeft);
+        out.append(buffer, o - buffer);
+        return true;
+    }
+
+private:
+    iconv_t mCd;
+};
+
+Converter& FromGbk() {
+    thread_local Converter c("UTF-8", "GBK");
+    return c;
+}
+Converter& ToGbk() {
+    thread_local Converter c("GBK", "UTF-8");
+    return c;
+}
+
+} // namespace
+
+std::string GbkToUtf8(std::string_view gbk) {
+    std::string out;
+    FromGbk().Run(gbk, out, [](std::string& o, char*& in, size_t& left) {
+        o += "\xEF\xBF\xBD";
+        // A lead byte followed by an invalid trail: drop only the lead byte so
+        // that an ASCII trail byte is still shown.
+        ++in;
+        --left;
+        return true;
+    });
+    return out;
+}
+
+std::optional<std::string> GbkToUtf8Strict(std::string_view gbk) {
+    std::string out;
+    if (!FromGbk().Run(gbk, out, [](std::string&, char*&, size_t&) { return false; }))
+        return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> Utf8ToGbkStrict(std::string_view utf8) {
+    std::string out;
+    if (!ToGbk().Run(utf8, out, [](std::string&, char*&, size_t&) { return false; }))
+        return std::nullopt;
+    return out;
+}
+
+std::string Utf8ToGbk(std::string_view utf8) {
+    std::string out;
+    ToGbk().Run(utf8, out, [](std::string& o, char*& in, size_t& left) {
+        o += '?';
+        // Skip one whole UTF-8 sequence (or one stray byte).
+        auto lead = static_cast<unsigned char>(*in);
+        size_t n = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (n > left) n = left;
+        in += n;
+        left -= n;
+        return true;
+    });
+    return out;
+}
+
+std::string Gbk(std::string_view utf8) {
+    auto r = Utf8ToGbkStrict(utf8);
+    if (!r) throw std::logic_error("text not representable in GBK: " + std::string(utf8));
+    return *r;
+}
+
+} // namespace qv

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// The menu installation folder: the editor's own folder, holding TXT, TP and
+// log. Every relative path of the program ("TXT\layout.txt") is resolved here:
+// "\" and "/" both separate parts, names match without regard to ASCII case
+// (an exact match is tried first), and nothing is resolved against the
+// process's working folder.
+class Workspace {
+public:
+    explicit Workspace(std::filesystem::path root);
+
+    const std::filesystem::path& Root() const { return mRoot; }
+
+    // The existing file or folder that `relative` (UTF-8) names, if any.
+    // Empty parts and "." are skipped; a ".." part never matches, so nothing
+    // outside the workspace is ever found.
+    std::optional<std::filesystem::path> Find(std::string_view relative) const;
+
+    // As Find, for a name held as GBK bytes (a picture name from a record).
+    std::optional<std::filesystem::path> FindGbk(std::string_view relativeGbk) const;
+
+    // The path to use for `relative`, existing or not: the existing parts as
+    // found (case-insensitively), the rest as written. For creating files.
+    // A ".." part is kept as a literal name that never leaves the folder it
+    // would have to be looked up in (it is replaced by "_").
+    std::filesystem::path Resolve(std::string_view relative) const;
+    std::filesystem::path ResolveGbk(std::string_view relativeGbk) const;
+
+    bool IsFile(std::string_view relative) const;
+    bool IsFileGbk(std::string_view relativeGbk) const;
+
+private:
+    std::filesystem::path mRoot;
+};
+
+// Converts a GBK name to the file system's UTF-8; bytes that are not valid GBK
+// are kept as they are so that such a name can still be found.
+std::string GbkNameToFileSystem(std::string_view gbk);
+
+} // namespace qv

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The fixed-column grammar of the two record files. All text is GBK bytes;
+// every column counts bytes.
+namespace qv::records {
+
+// A home record (process.txt) cut into its trimmed fields.
+struct HomeRecord {
+    std::string Kind, ScreenId, ElementId, BackLink, X, Y, W, H, FileName;
+};
+
+// An ordering record (layout.txt) cut into its trimmed fields. FileName is as
+// read: the no-thumbnail flag is still on it (see SplitThumbFlag).
+struct OrderingRecord {
+    std::string ScreenId, Kind, ElementId, CategoryCode, PageNo, X, Y, W, H, FileName;
+};
+
+// An element's place on the editor's page: Top is the page top, i.e. the
+// record's Y plus 61.
+struct Bounds {
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    friend bool operator==(const Bounds&, const Bounds&) = default;
+};
+
+HomeRecord CutHomeLine(std::string_view line);
+OrderingRecord CutOrderingLine(std::string_view line);
+
+// The geometry with the special readings applied (home W "0" is 61, ordering
+// Y "0" is 61) and Top = Y + 61. EConvertError when a field is not an integer.
+Bounds HomeBounds(const HomeRecord& r);
+Bounds OrderingBounds(const OrderingRecord& r);
+
+// Plain decimal conversion of a trimmed field; EConvertError otherwise.
+int ToInteger(std::string_view field);
+
+// A picture name with the no-thumbnail flag: a final "N" is removed and sets
+// NoThumb (ShowState 11).
+struct PictureName {
+    std::string FileName;
+    bool NoThumb = false;
+};
+PictureName SplitThumbFlag(std::string_view trimmedFileName);
+
+std::string FormatCoord(int value);    // "%-4d"
+std::string FormatHomeId(int value);   // "%.5d"
+std::string FormatPageNo(int value);   // "%.3d"
+
+// The fixed record shapes. Bounds carry page tops; the writers store Top - 61.
+std::string HomeBackgroundRecord(std::string_view screenId, std::string_view fileName);
+std::string HomeElementRecord(std::string_view kind, std::string_view screenId, std::string_view elementId,
+                              std::string_view backLink, const Bounds& b, std::string_view fileName);
+std::string OrderingBackgroundRecord(std::string_view categoryCode, int pageNo, std::string_view fileName);
+std::string OrderingPictureRecord(std::string_view kind, std::string_view categoryCode, int pageNo,
+                                  const Bounds& b, std::string_view fileName, bool noThumb);
+std::string OrderingTableRecord(std::string_view categoryCode, int pageNo, const Bounds& b,
+                                std::string_view dishIds);
+// Element id "001" for "hsy.png", "003" for "ydcp.png", "002" otherwise.
+std::string OrderingCommonRecord(const Bounds& b, std::string_view fileName, bool noThumb);
+
+// Page-group prefixes replaced by a page save.
+std::string HomeBackgroundPrefix(std::string_view level);   // "B" + L
+std::string HomePicturesPrefix(std::string_view level);     // "T" + L
+inline constexpr std::string_view kHomeCommonPrefix = "C";
+std::string OrderingBackgroundPrefix(std::string_view categoryCode, int pageNo);
+std::string OrderingPicturesPrefix(std::string_view categoryCode, int pageNo);
+std::string OrderingTablesPrefix(std::string_view categoryCode, int pageNo);
+std::vector<std::string> OrderingCommonPrefixes();          // the three common prefixes, in save order
+
+// Page selection as the builders apply it.
+bool BelongsToHomeLevel(const HomeRecord& r, std::string_view level);
+bool BelongsToOrderingPage(const OrderingRecord& r, std::string_view categoryCode, int pageNo);
+
+} // namespace qv::records
