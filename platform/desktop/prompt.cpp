@@ -1,0 +1,51 @@
+#include "platform/desktop/prompt.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace qv {
+
+void WidgetPrompt::ShowMessage(const QString& text) {
+    // A plain box carries the program's name as its caption.
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok, mParent);
+    box.exec();
+}
+
+Prompt::Answer WidgetPrompt::MessageBox(const QString& caption, const QString& text, Icon icon, Buttons buttons) {
+    QMessageBox::Icon qIcon = QMessageBox::NoIcon;
+    switch (icon) {
+    case Icon::None: break;
+    case Icon::Information: qIcon = QMessageBox::Information; break;
+    case Icon::Warning: qIcon = QMessageBox::Warning; break;
+    case Icon::Error: qIcon = QMessageBox::Critical; break;
+    case Icon::Question: qIcon = QMessageBox::Question; break;
+    }
+    QMessageBox::StandardButtons qButtons = QMessageBox::Ok;
+    switch (buttons) {
+    case Buttons::Ok: qButtons = QMessageBox::Ok; break;
+    case Buttons::OkCancel: qButtons = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case Buttons::YesNo: qButtons = QMessageBox::Yes | QMessageBox::No; break;
+    case Buttons::YesNoCancel: qButtons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+    }
+    QMessageBox box(qIcon, caption.isEmpty() ? QCoreApplication::applicationName() : caption, text, qButtons,
+                    mParent);
+    switch (box.exec()) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    case QMessageBox::Cancel: return Answer::Cancel;
+    default: return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+    }
+}
+
+std::optional<QString> WidgetPrompt::OpenFile(const QString& caption, const QString& folder, const QString& filter) {
+    QString file = QFileDialog::getOpenFileName(mParent, caption, folder, filter);
+    if (file.isEmpty()) return std::nullopt;
+    return file;
+}
+
+int WidgetPrompt::ExecDialog(QDialog& dialog) {
+    return dialog.exec();
+}
+
+} // namespace qv
