@@ -1,5 +1,6 @@
 #include "platform/desktop/prompt.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
