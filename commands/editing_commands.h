@@ -1,0 +1,152 @@
+#pragma once
+
+#include "canvas/editor_state.h"
+
+#include <QString>
+
+#include <optional>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+class Prompt;
+class TMS;
+class TForm2;
+class TForm5;
+class TForm6;
+class TForm8;
+
+namespace records {
+class RecordStore;
+}
+
+namespace commands {
+
+// The main window's controls that the editing commands switch or caption.
+enum class ToolbarControl {
+    SetBackground,     // Button2 "设为背景"
+    DeletePicture,     // Button3 "删除图片"
+    NextLevel,         // Button5 "下一级" / "下一页"
+    PreviousPage,      // Button6 "上一页"
+    DeleteTable,       // Button12 "删除菜品列表"
+    ThumbSwitch,       // Button16 "不显示" / "显示"
+    DeleteBackground,  // BtnDelBackImg "删除背景"
+};
+
+// What the commands need from the main window besides the page: the toolbar
+// switches, two captions, the page counter and the cursor. The main window
+// implements it; tests use a recording one.
+class CommandHost {
+public:
+    virtual ~CommandHost() = default;
+    virtual void SetEnabled(ToolbarControl control, bool enabled) = 0;
+    virtual bool IsEnabled(ToolbarControl control) const = 0;
+    virtual void SetThumbSwitchCaption(const QString& caption) = 0;  // Button16
+    virtual void SetServerButtonCaption(const QString& caption) = 0; // Button4
+    virtual void SetPageCounter(const QString& text) = 0;            // Label2
+    virtual void RestoreDefaultCursor() = 0;
+    virtual void RepaintWindow() {}
+};
+
+// Everything a command acts on. `page` is the shown page when it was built
+// by a mode switch or a page step, nullptr otherwise (no mode entered yet, or
+// a page the page control switched to by itself, which holds no elements and
+// must not be saved).
+struct CommandContext {
+    EditorState& state;
+    Prompt& prompt;
+    CommandHost& host;
+    TMS* page = nullptr;
+};
+
+// ---- Pictures and dish pictures -------------------------------------------
+
+// "添加图片" (btnAddImage): ordering mode shows the edit dialog, home mode goes
+// straight through the picture file dialog to a plain picture.
+void AddPictureCommand(CommandContext& ctx, TForm2& editDialog);
+
+// The picture-file check: illegal characters, missing, empty, the size
+// warning that still accepts. Shows its message; true when accepted.
+bool CheckPictureFile(const QString& path, Prompt& prompt);
+
+// Consumes the pending values: a background when PendingCode is "1", else a
+// new picture element on the page (slot limit, discarded when its picture
+// cannot be loaded). Returns whether an element or background was made.
+bool AddImage(CommandContext& ctx);
+
+// The picture file dialog of either road: starts in LastDialogFolder (else
+// the workspace root) and remembers the folder left in.
+std::optional<QString> ChoosePictureFile(EditorState& state, Prompt& prompt, const QString& filter);
+
+// The main window's picture filter and the edit dialog's standard one.
+QString MainPictureFilter();
+QString StandardPictureFilter();
+
+// ---- Backgrounds ------------------------------------------------------------
+
+// "设为背景" (Button2): asks the scope in the picture-usage dialog, makes the
+// selected picture the background and deletes the element.
+void SetBackgroundCommand(CommandContext& ctx, TForm8& usageDialog);
+
+// The background from a picture file (the edit dialog's check box).
+void SetBackgroundFromFile(CommandContext& ctx, const std::string& picturePath, int scope);
+
+// Writes background records for the other created pages (1 to pageCount,
+// skipping activePageNo) of `categoryCode` at once: scope 1 replaces, any
+// other scope fills only pages without one. Nothing in home mode.
+// `pictureFileName` is the GBK file name without its folder.
+void SetCategoryBackground(const records::RecordStore& store, std::string_view recordFile,
+                           std::string_view pictureFileName, int scope, std::string_view categoryCode,
+                           int pageCount, int activePageNo);
+// The same for the shown page, from a picture path (UTF-8).
+void SetCategoryBackground(CommandContext& ctx, const std::string& picturePath, int scope,
+                           const std::string& categoryCode);
+
+// "删除背景" (BtnDelBackImg).
+void DeleteBackgroundCommand(CommandContext& ctx);
+
+// ---- Dish tables --------------------------------------------------------------
+
+// "添加菜品列表" (Button11): shows the dish picker, whose OK calls AddTable.
+void AddTableCommand(CommandContext& ctx, TForm5& picker);
+
+// A new table of the first `count` ids (ordering mode only). `columns` is the
+// row group's column count, `spare` is ignored. A 22nd table on one page is
+// refused with a message. Returns whether a table was made.
+bool AddTable(CommandContext& ctx, const std::vector<std::string>& ids, int count, int columns, int spare);
+
+// "删除菜品列表" (Button12).
+void DeleteTableCommand(CommandContext& ctx);
+
+// ---- Delete, thumbnail, administrator, font, save ----------------------------
+
+// "删除图片" (Button3); in home mode the element's record and the levels below
+// it leave "process.txt" at once, in one write.
+void DeletePictureCommand(CommandContext& ctx);
+// The Delete key (Action1): the delete above while "删除图片" is enabled.
+void DeleteKeyCommand(CommandContext& ctx);
+
+// "不显示" / "显示" (Button16).
+void ThumbnailCommand(CommandContext& ctx);
+
+// Whether a live element of the page shows "enter.png".
+bool HasAdminEntry(const TMS& page);
+// "添加管理员" (Button8).
+void AddAdminCommand(CommandContext& ctx);
+
+// "字体" (Button13): the font dialog, then UpdateFont with its choice.
+void FontCommand(CommandContext& ctx, TForm6& fontDialog);
+// updateFont: "默认" keeps the face, any other choice gives "宋体"; an ordering
+// page is saved and rebuilt at page 1.
+void UpdateFont(CommandContext& ctx, const QString& choice);
+
+// "保存 " (Button1): stops the preview server, writes the shown page and
+// confirms "数据保存完成！" only when the write succeeded. Nothing without a
+// built page.
+void SaveCommand(CommandContext& ctx);
+
+} // namespace commands
+} // namespace qv
