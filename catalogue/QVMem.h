@@ -48,6 +48,22 @@ private:
 std::vector<std::string> SplitDishIds(std::string_view ids);
 std::string JoinDishIds(const std::vector<std::string>& ids);
 
+// The fields of one dish line in the layout that `appVersion` selects. Name
+// and price are the column bytes as they stand; the unit is trimmed.
+struct DishFields {
+    std::string Id, CategoryCode, Name, Price, Unit;
+    friend bool operator==(const DishFields&, const DishFields&) = default;
+};
+DishFields ParseDishLine(std::string_view line, std::string_view appVersion = "V2.2");
+
+// Price text to a number the way the catalogue's prices have always been read:
+// blanks around it allowed, optional sign, digits with an optional "." and an
+// optional exponent. Anything else (also empty text) throws EConvertError.
+double ParsePrice(std::string_view text);
+// A number in the shortest general form of at most 15 significant digits:
+// "36", "12.5", "0", "1E15", "1.5E-6".
+std::string FormatPrice(double value);
+
 // The catalogue's file names (UTF-8, relative to the workspace).
 inline constexpr std::string_view kDishFile = "TXT\\菜品表.txt";
 inline constexpr std::string_view kCategoryFile = "TXT\\菜品类别表.txt";

@@ -1,0 +1,282 @@
+#include "catalogue/QVMem.h"
+
+#include "platform/errors.h"
+#include "platform/textfile.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+namespace qv::catalogue {
+namespace {
+
+// Walks the lines of a file's bytes without copying them, with the same line
+// rule as SplitLines: CR LF, LF and CR each end a line, and a final line break
+// does not start another line.
+class LineCursor {
+public:
+    explicit LineCursor(std::string_view text) : mText(text) {}
+
+    bool Next(std::string_view& line) {
+        if (mPos >= mText.size()) return false;
+        size_t end = mText.find_first_of("\r\n", mPos);
+        if (end == std::string_view::npos) {
+            line = mText.substr(mPos);
+            mPos = mText.size();
+            return true;
+        }
+        line = mText.substr(mPos, end - mPos);
+        mPos = end + 1;
+        if (mText[end] == '\r' && mPos < mText.size() && mText[mPos] == '\n') ++mPos;
+        return true;
+    }
+
+private:
+    std::string_view mText;
+    size_t mPos = 0;
+};
+
+// The bytes at 1-based columns [first, first + width) that exist in the line.
+std::string_view Columns(std::string_view line, size_t first, size_t width) {
+    if (line.size() < first) return {};
+    return line.substr(first - 1, width);
+}
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool IsSetMealId(std::string_view id) { return id.size() == 2; }
+
+struct DishLayout {
+    size_t nameFirst, nameWidth, priceFirst, priceWidth, unitFirst, unitWidth;
+};
+
+constexpr DishLayout kCurrentLayout{8, 18, 26, 9, 58, 2};
+constexpr DishLayout kV20Layout{8, 20, 28, 9, 37, 4};
+
+const DishLayout& LayoutFor(std::string_view appVersion) {
+    return appVersion == "V2.0" ? kV20Layout : kCurrentLayout;
+}
+
+// The look-ups read their file whole; a file that cannot be read is a
+// file-open failure.
+std::string ReadForLookUp(const Workspace& ws, std::string_view relative) {
+    auto path = ws.Find(relative);
+    std::optional<std::string> bytes;
+    if (path) bytes = TryReadFile(*path);
+    if (!bytes) throw EFOpenError("Cannot open file \"" + (ws.Root() / std::string(relative)).string() + "\"");
+    return std::move(*bytes);
+}
+
+// The listings read line by line; a missing file is an input/output failure.
+std::string ReadForListing(const Workspace& ws, std::string_view relative) {
+    auto path = ws.Find(relative);
+    std::optional<std::string> bytes;
+    if (path) bytes = TryReadFile(*path);
+    if (!bytes) throw EInOutError("File not found: " + (ws.Root() / std::string(relative)).string());
+    return std::move(*bytes);
+}
+
+// The first line whose columns 1..id.size() hold exactly `id`; the field is as
+// wide as the identifier kind (2 or 5), so shorter lines can match shorter ids.
+std::optional<std::string_view> FindLine(std::string_view text, std::string_view id, size_t width) {
+    LineCursor lines(text);
+    std::string_view line;
+    while (lines.Next(line))
+        if (line.substr(0, width) == id) return line;
+    return std::nullopt;
+}
+
+constexpr size_t kDishIdWidth = 5;
+constexpr size_t kSetMealIdWidth = 2;
+
+std::string SumSetMealPrice(std::string_view contents, std::string_view setMealId) {
+    double sum = 0;
+    LineCursor lines(contents);
+    std::string_view line;
+    while (lines.Next(line)) {
+        if (line.substr(0, kSetMealIdWidth) != setMealId) continue;
+        if (Columns(line, 30, 1) != "1") continue;
+        sum += ParsePrice(Columns(line, 17, 9));
+    }
+    return FormatPrice(sum);
+}
+
+CatalogueItem DishItem(std::string_view dishes, std::string_view id, const DishLayout& layout) {
+    auto line = FindLine(dishes, id, kDishIdWidth);
+    if (!line) return {std::string(id), "0", " "};
+    return {std::string(Columns(*line, layout.nameFirst, layout.nameWidth)),
+            std::string(Columns(*line, layout.priceFirst, layout.priceWidth)),
+            std::string(Trim(Columns(*line, layout.unitFirst, layout.unitWidth)))};
+}
+
+const std::string kSetMealUnit = "\xB7\xDD";              // 份
+const std::string kUnknownSetMealName = "\xCC\xD7\xB2\xCD"; // 套餐
+
+} // namespace
+
+Catalogue::Catalogue(const Workspace& workspace, std::string appVersion)
+    : mWorkspace(workspace), mAppVersion(std::move(appVersion)) {}
+
+bool Catalogue::HasSetMeals() const {
+    auto path = mWorkspace.Find(kSetMealFile);
+    if (!path) return false;
+    auto bytes = TryReadFile(*path);
+    // One line of any content, even a blank one, counts.
+    return bytes && !bytes->empty();
+}
+
+bool Catalogue::CatalogueItemExists(std::string_view id) const {
+    if (IsSetMealId(id)) return FindLine(ReadForLookUp(mWorkspace, kSetMealFile), id, kSetMealIdWidth).has_value();
+    return FindLine(ReadForLookUp(mWorkspace, kDishFile), id, kDishIdWidth).has_value();
+}
+
+CatalogueItem Catalogue::LookUpCatalogueItem(std::string_view id) const {
+    if (IsSetMealId(id)) {
+        std::string meals = ReadForLookUp(mWorkspace, kSetMealFile);
+        auto line = FindLine(meals, id, kSetMealIdWidth);
+        if (!line) return {kUnknownSetMealName, "0", kSetMealUnit};
+        return {std::string(Columns(*line, 3, 10)), SetMealPrice(id), kSetMealUnit};
+    }
+    return DishItem(ReadForLookUp(mWorkspace, kDishFile), id, LayoutFor(mAppVersion));
+}
+
+std::vector<CatalogueItem> Catalogue::LookUpCatalogueItems(const std::vector<std::string>& ids) const {
+    // Each file is read at most once per call, and only when some id needs it,
+    // so the failures are those of the single look-ups.
+    std::optional<std::string> dishes, meals, contents;
+    const DishLayout& layout = LayoutFor(mAppVersion);
+    std::vector<CatalogueItem> out;
+    out.reserve(ids.size());
+    for (const std::string& id : ids) {
+        if (!IsSetMealId(id)) {
+            if (!dishes) dishes = ReadForLookUp(mWorkspace, kDishFile);
+            out.push_back(DishItem(*dishes, id, layout));
+            continue;
+        }
+        if (!meals) meals = ReadForLookUp(mWorkspace, kSetMealFile);
+        auto line = FindLine(*meals, id, kSetMealIdWidth);
+        if (!line) {
+            out.push_back({kUnknownSetMealName, "0", kSetMealUnit});
+            continue;
+        }
+        if (!contents) contents = ReadForLookUp(mWorkspace, kSetMealContentsFile);
+        out.push_back({std::string(Columns(*line, 3, 10)), SumSetMealPrice(*contents, id), kSetMealUnit});
+    }
+    return out;
+}
+
+std::string Catalogue::SetMealPrice(std::string_view setMealId) const {
+    return SumSetMealPrice(ReadForLookUp(mWorkspace, kSetMealContentsFile), setMealId);
+}
+
+std::vector<std::string> Catalogue::CategoryLines() const {
+    return SplitLines(ReadForListing(mWorkspace, kCategoryFile));
+}
+
+std::vector<std::string> Catalogue::DishLines(std::string_view code) const {
+    std::string text = ReadForListing(mWorkspace, kDishFile);
+    if (code == "all") return SplitLines(text);
+    std::vector<std::string> out;
+    LineCursor lines(text);
+    std::string_view line;
+    while (lines.Next(line))
+        if (Columns(line, 6, 2) == code) out.emplace_back(line);
+    return out;
+}
+
+std::vector<std::string> Catalogue::SetMealLines() const {
+    std::string text = ReadForListing(mWorkspace, kSetMealFile);
+    std::vector<std::string> out;
+    LineCursor lines(text);
+    std::string_view line;
+    while (lines.Next(line))
+        if (!Trim(line).empty()) out.emplace_back(line);
+    return out;
+}
+
+std::vector<std::string> SplitDishIds(std::string_view ids) {
+    // A piece starts at 0-based 0, 5, 10, ... while its 1-based start is below
+    // the length, so a final single character is dropped.
+    std::vector<std::string> out;
+    for (size_t start = 0; start + 1 < ids.size(); start += kDishIdWidth)
+        out.emplace_back(ids.substr(start, kDishIdWidth));
+    return out;
+}
+
+std::string JoinDishIds(const std::vector<std::string>& ids) {
+    std::string out;
+    for (const std::string& id : ids) out.append(id, 0, std::min(id.size(), kDishIdWidth));
+    return out;
+}
+
+DishFields ParseDishLine(std::string_view line, std::string_view appVersion) {
+    const DishLayout& layout = LayoutFor(appVersion);
+    return {std::string(Columns(line, 1, 5)), std::string(Columns(line, 6, 2)),
+            std::string(Columns(line, layout.nameFirst, layout.nameWidth)),
+            std::string(Columns(line, layout.priceFirst, layout.priceWidth)),
+            std::string(Trim(Columns(line, layout.unitFirst, layout.unitWidth)))};
+}
+
+double ParsePrice(std::string_view text) {
+    auto fail = [&]() -> double {
+        throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
+    };
+    std::string_view s = text;
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    // Check the whole shape first: from_chars alone would accept a prefix.
+    size_t i = 0, digits = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+    }
+    if (digits == 0) return fail();
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        size_t expDigits = 0;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++expDigits;
+        if (expDigits == 0) return fail();
+    }
+    if (i != s.size()) return fail();
+    // from_chars rejects a leading "+" and a bare "." before digits is fine.
+    double value = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) return fail();
+    return negative ? -value : value;
+}
+
+std::string FormatPrice(double value) {
+    if (value == 0 || !std::isfinite(value)) {
+        if (std::isnan(value)) return "NAN";
+        if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+        return "0";
+    }
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", value);
+    std::string s = buf;
+    // C writes "1e+15" / "1.5e-06"; the catalogue's form is "1E15" / "1.5E-6".
+    size_t e = s.find('e');
+    if (e == std::string::npos) return s;
+    std::string mantissa = s.substr(0, e);
+    std::string_view exp = std::string_view(s).substr(e + 1);
+    bool negExp = !exp.empty() && exp.front() == '-';
+    if (!exp.empty() && (exp.front() == '-' || exp.front() == '+')) exp.remove_prefix(1);
+    while (exp.size() > 1 && exp.front() == '0') exp.remove_prefix(1);
+    return mantissa + "E" + (negExp ? "-" : "") + std::string(exp);
+}
+
+} // namespace qv::catalogue
