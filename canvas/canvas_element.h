@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+
+namespace qv {
+
+class TMS;
+struct CanvasContext;
+
+// A handle rectangle in element coordinates; right and bottom are exclusive.
+struct HandleRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool Contains(int x, int y) const { return left <= x && x < right && top <= y && y < bottom; }
+    friend bool operator==(const HandleRect&, const HandleRect&) = default;
+};
+
+// The eight handles of an element of size w x h: top-left, top, top-right,
+// right, bottom-right, bottom, bottom-left, left (w/2 and h/2 rounded toward
+// zero).
+std::array<HandleRect, 8> ComputeHandles(int w, int h);
+
+// The sizing codes answered for the handles, in handle order.
+inline constexpr std::array<int, 8> kHitCodes = {13, 12, 14, 11, 17, 15, 16, 10};
+enum HitCode { HTLEFT = 10, HTRIGHT = 11, HTTOP = 12, HTTOPLEFT = 13, HTTOPRIGHT = 14,
+               HTBOTTOM = 15, HTBOTTOMLEFT = 16, HTBOTTOMRIGHT = 17 };
+
+// 0 when (x, y) is in no handle, else the code of the last handle holding it.
+int HitTestHandles(const std::array<HandleRect, 8>& handles, int x, int y);
+
+// The bounds a sizing drag of handle `code` gives when the mouse moved by
+// `delta` from where the drag began on `start`: only the edges the handle
+// names move; a size below `minimum` is raised by moving the dragged edge
+// back, so the opposite edges stay where they are.
+QRect SizedBounds(const QRect& start, int code, QPoint delta, QSize minimum);
+
+// What the picture and table elements share: the handles and their hit test,
+// dragging with any mouse button, the sizing drag on a handle (left button),
+// and the one road that every change of size takes to the size handler.
+class CanvasElement : public QWidget {
+    Q_OBJECT
+public:
+    explicit CanvasElement(TMS& page);
+
+    TMS& Page() const { return *mPage; }
+    CanvasContext& Context() const;
+
+    // Every change of bounds comes here (builders, commands, hot keys, the
+    // sizing drag): the minimum size is applied, the element moves, and when
+    // the size changed the size handler runs (captions or rows rebuilt,
+    // handles recomputed, repaint). Throws what the size handler throws; the
+    // new bounds stay applied all the same.
+    void SetBounds(const QRect& bounds);
+    void SetBounds(int left, int top, int width, int height) { SetBounds(QRect(left, top, width, height)); }
+    QRect Bounds() const { return geometry(); }
+
+    // The smallest size this element accepts (0 x 0: none).
+    virtual QSize MinimumSize() const = 0;
+
+    // Hit test in element coordinates: a handle's code, or 0 for the client
+    // area.
+    int HitTest(QPoint p) const { return HitTestHandles(mHandles, p.x(), p.y()); }
+    const std::array<HandleRect, 8>& Handles() const { return mHandles; }
+    const std::array<int, 8>& HitCodes() const { return kHitCodes; }
+
+    bool Dragging = false;
+    int DownX = 0, DownY = 0;
+    int Removed = 0;  // 0 while the element lives, -1 once deleted
+
+    // Runs the size handler again for the current size (e.g. after a font
+    // change); throws like SetBounds.
+    void Relayout();
+
+protected:
+    // The element's own part of the size handler (caption or row texts);
+    // called after the handles were recomputed, before the repaint. May throw.
+    virtual void SizeChanged() = 0;
+    // Selection, status strip and toolbar rules of a mouse-down.
+    virtual void MouseDownRules() = 0;
+    // Handle colour while the element has no keyboard focus.
+    virtual QColor UnfocusedHandleColour() const = 0;
+
+    void PaintHandles(QPainter& painter) const;
+
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void RunSizeHandler();
+    void ShowBoundsInStatus();
+    void UpdateHoverCursor(QPoint p);
+
+    TMS* mPage;
+    std::array<HandleRect, 8> mHandles{};
+    QSize mHandledSize{-1, -1};
+    bool mInSetBounds = false;
+    int mSizingCode = 0;      // handle being dragged, 0 when none
+    QRect mSizingStart;
+    QPoint mSizingGlobalStart;
+};
+
+} // namespace qv

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+#include <exception>
+
+namespace qv {
+
+struct EditorState;
+class Prompt;
+
+// The main window's controls that the page canvas switches on and off.
+enum class CanvasControl {
+    SetBackground,     // Button2 "设为背景"
+    DeletePicture,     // Button3 "删除图片"
+    NextPage,          // Button5 "下一级" / "下一页"
+    PreviousPage,      // Button6 "上一级" / "上一页"
+    DeleteTable,       // Button12 "删除菜品列表"
+    ThumbSwitch,       // Button16 "不显示" / "显示"
+    DeleteBackground,  // BtnDelBackImg "删除背景"
+};
+
+// What the pages and elements tell the main window: toolbar switches, the
+// status strip and the page counter, and failures raised inside event
+// handlers (which must not unwind through Qt). The main window implements it;
+// tests use RecordingCanvasHost.
+class CanvasHost {
+public:
+    virtual ~CanvasHost() = default;
+
+    virtual void SetControlEnabled(CanvasControl control, bool enabled) = 0;
+    virtual void SetThumbSwitchCaption(const QString& caption) = 0;  // Button16
+
+    // Status strip: Labelx, Labely, Labelw, LabelH (page coordinates, the top
+    // including the 61-pixel band) and tpname.
+    virtual void ShowElementBounds(const QRect& bounds) = 0;
+    virtual void ShowPictureName(const QString& name) = 0;
+
+    // Label2: "PageNo/PageCount".
+    virtual void ShowPageCounter(int pageNo, int pageCount) = 0;
+
+    // The main window's own cursor, read by the background's cursor rule.
+    virtual Qt::CursorShape WindowCursor() const { return Qt::ArrowCursor; }
+
+    // A failure inside a mouse, size or hot-key handler: hand it to the
+    // exception reporter.
+    virtual void ReportFailure(std::exception_ptr failure) = 0;
+};
+
+// What every page and element works with. The referenced objects outlive the
+// pages (they belong to the main window).
+struct CanvasContext {
+    EditorState& state;
+    CanvasHost& host;
+    Prompt& prompt;
+};
+
+} // namespace qv

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <Qt>
+
+#include <cstdint>
+
+namespace qv {
+
+struct EditorState;
+class TMS;
+
+// The hot-key modifiers and keys as the hot-key message carries them.
+inline constexpr unsigned kModControl = 2;
+inline constexpr unsigned kModShift = 4;
+inline constexpr unsigned kKeyLeft = 0x25, kKeyUp = 0x26, kKeyRight = 0x27, kKeyDown = 0x28;
+
+// The hot-key handler: Ctrl+arrow moves the selected element one pixel,
+// Shift+arrow makes it one pixel narrower (Left), shorter (Up), wider
+// (Right) or taller (Down); only with exactly that modifier. The status strip
+// then shows the element's bounds. Nothing without a live selected element.
+// Returns whether a row of the table applied. Failures of the size handler
+// go to the element's host.
+bool hotykey(EditorState& state, unsigned modifiers, unsigned key);
+// The message form: modifiers in the low 16 bits, the key in the high 16.
+bool hotykey(EditorState& state, std::uint32_t lParam);
+
+// The background's cursor rule: the page shows the default arrow when the
+// main window's own cursor is the cross-hair, and the cross-hair otherwise.
+void imgfMouseMove(TMS& page, Qt::CursorShape windowCursor);
+
+} // namespace qv

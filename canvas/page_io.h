@@ -1,0 +1,56 @@
+#pragma once
+
+#include "canvas/canvas_host.h"
+
+#include <string>
+#include <vector>
+
+class QTabWidget;
+
+namespace qv {
+
+class TMS;
+
+// Page creation for the mode commands. Each adds a tab to `pageControl`
+// (tabs at the bottom) with the first values of its mode: the home page
+// "00首页" (CategoryCode "00", PictureLast -1, TableLast 0, PageNo 1,
+// PageCount 1) or an ordering page of a category line (GBK; CategoryCode its
+// first two bytes, PictureLast 0, TableLast -1, PageNo 1, PageCount 0).
+TMS* CreateHomePage(QTabWidget& pageControl, CanvasContext context);
+TMS* CreateOrderingPage(QTabWidget& pageControl, CanvasContext context, const std::string& categoryLine);
+// Destroys every tab and its elements; nothing is left selected.
+void DestroyPages(QTabWidget& pageControl, EditorState& state);
+// The page of the shown tab, nullptr when none.
+TMS* ShownPage(const QTabWidget& pageControl);
+
+// Destroys the page's elements and background; both last indexes -1; the
+// page counts as not built.
+void ClearPage(TMS& page);
+
+// PageNo one up (PageCount follows), counter, Button6 on, Button3 and
+// Button2 off.
+void NextPageNumber(TMS& page);
+// PageNo one down (Button6 off at 1), counter, Button5 on, Button3 and
+// Button2 off.
+void PreviousPageNumber(TMS& page);
+
+// Fill the page from the state's CurrentRecordFile: the level CurrentScreenId
+// of "process.txt", or page PageNo of the page's category of "layout.txt".
+// Picture failures of the ordering builder are shown through the prompt and
+// the line skipped; other failures end the build and propagate (the elements
+// built before stay; the page is then not counted as built).
+void BuildHomeLevel(TMS& page);
+void BuildOrderingPage(TMS& page);
+
+// Rewrite the page's records in one atomic write, exactly the bytes that
+// the record-by-record deletions and appends would leave. Nothing (and
+// false) for no page or a page that was not built.
+bool SaveHomeLevel(TMS* page);
+bool SaveOrderingPage(TMS* page);
+
+// The record lines the writers append for the page, in order (no deletion
+// prefixes); for tests and previews.
+std::vector<std::string> HomeLevelRecords(const TMS& page);
+std::vector<std::string> OrderingPageRecords(const TMS& page);
+
+} // namespace qv

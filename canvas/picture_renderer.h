@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+
+#include <filesystem>
+
+class QPainter;
+
+namespace qv {
+
+// Holds one decoded picture and draws it proportionally (aspect ratio kept,
+// centred) into a rectangle. The picture is decoded once; the scaled copy is
+// kept and made again only when the target size changes, so repaints while
+// dragging cost one blit.
+class PictureRenderer {
+public:
+    // Decodes the file; EInvalidGraphic when it cannot be read as a picture
+    // (the renderer is then empty).
+    void Load(const std::filesystem::path& path);
+    // Takes an already decoded picture (a null image counts as a failure).
+    void SetImage(QImage image);
+    void Clear();
+
+    bool IsEmpty() const { return mImage.isNull(); }
+    QSize PictureSize() const { return mImage.size(); }
+
+    // The part of `target` the picture covers when drawn proportionally.
+    QRect FittedRect(const QRect& target) const;
+    void Draw(QPainter& painter, const QRect& target) const;
+    // Draws the picture stretched over all of `target` (backgrounds).
+    void DrawStretched(QPainter& painter, const QRect& target) const;
+
+    // How many times a scaled copy was made (tests check the caching).
+    int ScaleCount() const { return mScaleCount; }
+
+private:
+    const QPixmap& Scaled(QSize size) const;
+
+    QImage mImage;
+    mutable QPixmap mScaled;
+    mutable int mScaleCount = 0;
+};
+
+// Decodes a picture file; a null image when it cannot be read.
+QImage DecodePicture(const std::filesystem::path& path);
+
+} // namespace qv

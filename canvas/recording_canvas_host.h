@@ -1,0 +1,38 @@
+#pragma once
+
+#include "canvas/canvas_host.h"
+
+#include <map>
+#include <vector>
+
+namespace qv {
+
+// A CanvasHost that remembers the last value of everything it was told; for
+// tests and for running pages without a main window.
+class RecordingCanvasHost : public CanvasHost {
+public:
+    std::map<CanvasControl, bool> enabled;  // absent: never switched
+    QString thumbSwitchCaption;
+    QRect bounds;
+    int boundsUpdates = 0;
+    QString pictureName;
+    int pageNo = 0, pageCount = 0;
+    Qt::CursorShape windowCursor = Qt::ArrowCursor;
+    std::vector<std::exception_ptr> failures;
+
+    void SetControlEnabled(CanvasControl control, bool on) override { enabled[control] = on; }
+    void SetThumbSwitchCaption(const QString& caption) override { thumbSwitchCaption = caption; }
+    void ShowElementBounds(const QRect& b) override { bounds = b; ++boundsUpdates; }
+    void ShowPictureName(const QString& name) override { pictureName = name; }
+    void ShowPageCounter(int no, int count) override { pageNo = no; pageCount = count; }
+    Qt::CursorShape WindowCursor() const override { return windowCursor; }
+    void ReportFailure(std::exception_ptr failure) override { failures.push_back(failure); }
+
+    // Whether `control` was last switched on (false when never switched).
+    bool IsEnabled(CanvasControl control) const {
+        auto it = enabled.find(control);
+        return it != enabled.end() && it->second;
+    }
+};
+
+} // namespace qv

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "canvas/canvas_element.h"
+#include "canvas/picture_renderer.h"
+
+#include <QFont>
+#include <QString>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace qv {
+
+// A picture element: a picture drawn into itself, for a dish picture of
+// ordering mode a caption line with the dish's name and price under it, and
+// eight handles. Create it through TMS::NewPicture (into the next slot).
+class TA : public CanvasElement {
+    Q_OBJECT
+public:
+    explicit TA(TMS& page);
+
+    // The record fields. Text is GBK bytes.
+    int ShowState = 0;          // 10 thumbnail shown, 11 not ("N"), 0 home
+    std::string DishCode;       // catalogue id ("0" plain picture, empty at home)
+    std::string Kind;           // "T", "C", "V", or any letter a record holds
+    std::string BackLink;
+    std::string ElementId;
+    // The picture file as found, and its name as the records write it (the
+    // writers take the part after the last separator).
+    std::filesystem::path PicturePath;
+    std::string FileName;
+
+    PictureRenderer Imager;
+
+    // Loads the picture into the renderer; EInvalidGraphic when it cannot be
+    // decoded. `fileNameGbk` is the record's name; the second form takes the
+    // name from the path.
+    void SetPicture(const std::filesystem::path& path, std::string fileNameGbk);
+    void SetPicture(const std::filesystem::path& path);
+    // Takes an already decoded picture (builders decode ahead).
+    void SetPicture(const std::filesystem::path& path, std::string fileNameGbk, QImage decoded);
+
+    // The file name part of FileName (GBK), as the status strip and the
+    // writers use it.
+    std::string FileNamePart() const;
+
+    // The caption list of a dish picture: one row with `placeholder` until
+    // the size handler writes the dish's name and price into it.
+    void CreateCaptionGroup(const QString& placeholder);
+    void RemoveCaptionGroup();
+    bool HasCaptionGroup() const { return mHasCaption; }
+    QString CaptionText() const { return mCaptionText; }
+    QFont CaptionRowFont() const { return mCaptionFont; }
+    // Applies CaptionFont's face to the caption row and rebuilds the caption.
+    void UpdateCaptionFont();
+
+    // 300 x 180 for kind "V", 30 x 30 otherwise.
+    QSize MinimumSize() const override;
+
+    // Where the picture and the caption are drawn for the current size.
+    QRect PictureRect() const;
+    QRect CaptionRect() const;  // empty when no caption is drawn
+    bool DrawsCaption() const;
+
+protected:
+    void SizeChanged() override;
+    void MouseDownRules() override;
+    QColor UnfocusedHandleColour() const override { return Qt::white; }
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void RebuildCaption();
+
+    bool mHasCaption = false;
+    QString mCaptionText;
+    QFont mCaptionFont;
+};
+
+} // namespace qv

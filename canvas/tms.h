@@ -1,0 +1,107 @@
+#pragma once
+
+#include "canvas/canvas_host.h"
+#include "canvas/picture_renderer.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+class TA;
+class TB;
+
+// The page background: fills the page, stretches its picture, and sends
+// mouse moves to the page's cursor rule.
+class PageBackground : public QWidget {
+    Q_OBJECT
+public:
+    explicit PageBackground(QWidget* parent);
+    PictureRenderer Picture;
+    bool HasPicture() const { return !Picture.IsEmpty(); }
+
+signals:
+    void mouseMoved(QPoint pos);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+};
+
+// One page sheet of PageControl1: a background, 21 picture slots and 21
+// table slots. The elements belong to the page. Only the shown page holds
+// elements; the builders and writers of page_io.h fill and write it.
+class TMS : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSlotCount = 21;
+    // The band of the category strip above the device's screen.
+    static constexpr int kBand = 61;
+
+    explicit TMS(CanvasContext context, QWidget* parent = nullptr);
+    ~TMS() override;
+
+    CanvasContext& Context() { return mContext; }
+    const CanvasContext& Context() const { return mContext; }
+
+    std::string Caption;              // the tab text (GBK)
+    std::string CategoryCode = "00";  // two bytes; "00" on the home page
+    int PageCount = 0;
+    int PageNo = 1;
+
+    PageBackground* Background;
+    std::filesystem::path BackgroundPath;  // empty: no background
+    std::string BackgroundFileName;        // GBK name the records write
+
+    int PictureLast = -1;
+    std::array<QPointer<TA>, kSlotCount> Pictures{};
+    int TableLast = -1;
+    std::array<QPointer<TB>, kSlotCount> Tables{};
+
+    // Set by a complete build, cleared by ClearPage: only a built page may be
+    // saved, so that a page shown without a build never drops its records.
+    bool Built = false;
+
+    // Record lines a build could not place because every slot was taken;
+    // the writers append them unchanged so that they are not lost.
+    std::vector<std::string> SurplusRecords;
+
+    // A new element in slot PictureLast + 1 (TableLast + 1), the last index
+    // raised; nullptr when that slot would be past the 21st.
+    TA* NewPicture();
+    TB* NewTable();
+    // A half-made element: destroyed, its slot emptied, the last index
+    // lowered when it was the last, no longer selected.
+    void DiscardPicture(TA* element);
+    void DiscardTable(TB* element);
+    // The delete commands: Removed := -1, every slot holding it emptied, the
+    // element destroyed; the last index stays.
+    void DeletePicture(TA* element);
+    void DeleteTable(TB* element);
+
+    // Live elements (not empty, not removed) from slot 0 to the last index.
+    std::vector<TA*> LivePictures() const;
+    std::vector<TB*> LiveTables() const;
+
+    // Background picture: EInvalidGraphic when it cannot be decoded (the
+    // page then keeps the background it had).
+    void SetBackgroundPicture(const std::filesystem::path& path, std::string fileNameGbk);
+    void SetBackgroundPicture(const std::filesystem::path& path);
+    void RemoveBackground();
+
+    // The colour of the page (tables built from records take it).
+    QColor PageColour() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    CanvasContext mContext;
+};
+
+} // namespace qv
