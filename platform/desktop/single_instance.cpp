@@ -1,0 +1,125 @@
+#include "platform/desktop/single_instance.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QThread>
+#include <QWidget>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace qv {
+
+namespace {
+
+const QByteArray kRequest = "restore\n";
+const QByteArray kAnswer = "ok\n";
+const int kWaitMs = 1000;
+
+QString UserName() {
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name && *pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
+    return QString::number(getuid());
+}
+
+// The same folder under another spelling ("a/../b", a trailing separator, a
+// symbolic link) is the same workspace.
+QString WorkspaceKey(const QString& folder) {
+    QFileInfo info(folder);
+    QString path = info.canonicalFilePath();
+    if (path.isEmpty()) path = QDir::cleanPath(info.absoluteFilePath());
+    return QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(const QString& workspaceFolder, const QString& appName, QObject* parent)
+    : QObject(parent) {
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty()) runtime = QDir::tempPath();
+    const QString base = appName + QLatin1Char('-') + UserName() + QLatin1Char('-') + WorkspaceKey(workspaceFolder);
+    mLockPath = QDir(runtime).filePath(base + QStringLiteral(".lock"));
+    mServerName = QDir(runtime).filePath(base + QStringLiteral(".socket"));
+
+    mLock = std::make_unique<QLockFile>(mLockPath);
+    // Only a lock whose process is gone is stale, however old it is.
+    mLock->setStaleLockTime(0);
+    if (mLock->tryLock(100)) {
+        mPrimary = true;
+        Listen();
+        return;
+    }
+    if (mLock->error() != QLockFile::LockFailedError) {
+        // The lock cannot be made at all (runtime folder not writable): no
+        // other editor is known, so this one runs rather than none.
+        mPrimary = true;
+        return;
+    }
+    AskPrimaryToRestore();
+}
+
+SingleInstance::~SingleInstance() {
+    if (mServer) mServer->close();
+    if (mLock && mLock->isLocked()) mLock->unlock();
+}
+
+void SingleInstance::Listen() {
+    // A crashed editor leaves its socket file behind.
+    QLocalServer::removeServer(mServerName);
+    mServer = new QLocalServer(this);
+    mServer->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(mServer, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = mServer->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+                // One short request per connection; anything else is ignored.
+                if (socket->bytesAvailable() < kRequest.size()) return;
+                const QByteArray request = socket->read(kRequest.size());
+                socket->readAll();
+                if (request != kRequest) {
+                    socket->disconnectFromServer();
+                    return;
+                }
+                socket->write(kAnswer);
+                socket->flush();
+                emit restoreRequested();
+            });
+        }
+    });
+    mServer->listen(mServerName);
+}
+
+void SingleInstance::AskPrimaryToRestore() {
+    QLocalSocket socket;
+    // The holder of the lock may be a moment away from listening.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        socket.connectToServer(mServerName);
+        if (socket.waitForConnected(kWaitMs)) break;
+        if (waited.elapsed() >= kWaitMs) return;
+        socket.abort();
+        QThread::msleep(20);
+    }
+    socket.write(kRequest);
+    if (!socket.waitForBytesWritten(kWaitMs)) return;
+    QByteArray answer;
+    while (answer.size() < kAnswer.size() && socket.waitForReadyRead(kWaitMs)) answer += socket.readAll();
+    mAnswered = answer.startsWith(kAnswer);
+    socket.disconnectFromServer();
+}
+
+void SingleInstance::RestoreWindow(QWidget* window) {
+    if (!window) return;
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace qv
