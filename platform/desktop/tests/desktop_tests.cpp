@@ -47,14 +47,16 @@ TEST_P(FontSubstitution, WindowsFaceResolvesToNotoCjkSc) {
     EXPECT_GT(metrics.horizontalAdvance(QString::fromUtf8("菜品名称")), 3 * metrics.horizontalAdvance(QChar(' ')));
 }
 
+std::string FaceName(const ::testing::TestParamInfo<FaceCase>& info) {
+    static const char* const names[] = {"Xihei", "Youyuan", "Song", "Li", "Kai"};
+    return names[info.index];
+}
+
 INSTANTIATE_TEST_SUITE_P(Faces, FontSubstitution,
                          ::testing::Values(FaceCase{"华文细黑", "Noto Sans CJK SC"}, FaceCase{"幼圆", "Noto Sans CJK SC"},
                                            FaceCase{"宋体", "Noto Serif CJK SC"}, FaceCase{"隶书", "Noto Serif CJK SC"},
                                            FaceCase{"楷体", "Noto Serif CJK SC"}),
-                         [](const ::testing::TestParamInfo<FaceCase>& info) {
-                             const char* names[] = {"Xihei", "Youyuan", "Song", "Li", "Kai"};
-                             return std::string(names[info.index]);
-                         });
+                         FaceName);
 
 TEST(Fonts, DefaultFontFallsBackToSimplifiedChinese) {
     qv::InstallFontSubstitutions();
