@@ -1,18 +1,17 @@
 #pragma once
 
+#include "canvas/canvas_host.h"
 #include "canvas/editor_state.h"
 
 #include <QString>
 
 #include <optional>
-
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace qv {
 
-class Prompt;
 class TMS;
 class TForm2;
 class TForm5;
@@ -25,29 +24,17 @@ class RecordStore;
 
 namespace commands {
 
-// The main window's controls that the editing commands switch or caption.
-enum class ToolbarControl {
-    SetBackground,     // Button2 "设为背景"
-    DeletePicture,     // Button3 "删除图片"
-    NextLevel,         // Button5 "下一级" / "下一页"
-    PreviousPage,      // Button6 "上一页"
-    DeleteTable,       // Button12 "删除菜品列表"
-    ThumbSwitch,       // Button16 "不显示" / "显示"
-    DeleteBackground,  // BtnDelBackImg "删除背景"
-};
+// The toolbar controls are the canvas's; the commands need a little more of
+// the main window: whether "删除图片" is enabled (the Delete key), the server
+// button's caption and the cursor. The main window implements it; tests use
+// RecordingCommandHost.
+using ToolbarControl = CanvasControl;
 
-// What the commands need from the main window besides the page: the toolbar
-// switches, two captions, the page counter and the cursor. The main window
-// implements it; tests use a recording one.
-class CommandHost {
+class CommandHost : public CanvasHost {
 public:
-    virtual ~CommandHost() = default;
-    virtual void SetEnabled(ToolbarControl control, bool enabled) = 0;
-    virtual bool IsEnabled(ToolbarControl control) const = 0;
-    virtual void SetThumbSwitchCaption(const QString& caption) = 0;  // Button16
+    virtual bool IsControlEnabled(CanvasControl control) const = 0;
     virtual void SetServerButtonCaption(const QString& caption) = 0; // Button4
-    virtual void SetPageCounter(const QString& text) = 0;            // Label2
-    virtual void RestoreDefaultCursor() = 0;
+    virtual void RestoreDefaultCursor() {}
     virtual void RepaintWindow() {}
 };
 
@@ -57,9 +44,11 @@ public:
 // must not be saved).
 struct CommandContext {
     EditorState& state;
-    Prompt& prompt;
     CommandHost& host;
+    Prompt& prompt;
     TMS* page = nullptr;
+
+    CanvasContext Canvas() const { return CanvasContext{state, host, prompt}; }
 };
 
 // ---- Pictures and dish pictures -------------------------------------------
@@ -101,9 +90,10 @@ void SetBackgroundFromFile(CommandContext& ctx, const std::string& picturePath, 
 void SetCategoryBackground(const records::RecordStore& store, std::string_view recordFile,
                            std::string_view pictureFileName, int scope, std::string_view categoryCode,
                            int pageCount, int activePageNo);
-// The same for the shown page, from a picture path (UTF-8).
-void SetCategoryBackground(CommandContext& ctx, const std::string& picturePath, int scope,
-                           const std::string& categoryCode);
+// The same for the shown page (its PageCount and PageNo) and the record file
+// of the mode.
+void SetCategoryBackground(CommandContext& ctx, std::string_view pictureFileName, int scope,
+                           std::string_view categoryCode);
 
 // "删除背景" (BtnDelBackImg).
 void DeleteBackgroundCommand(CommandContext& ctx);

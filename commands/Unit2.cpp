@@ -1,0 +1,298 @@
+#include "commands/Unit2.h"
+
+#include "canvas/editor_state.h"
+#include "catalogue/QVMem.h"
+#include "commands/editing_commands.h"
+#include "platform/desktop/prompt.h"
+#include "platform/gbk.h"
+#include "platform/version.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QTabWidget>
+
+#include <filesystem>
+#include <system_error>
+
+namespace qv {
+
+namespace {
+
+QString Ui(std::string_view gbk) { return QString::fromStdString(GbkToUtf8(gbk)); }
+
+QLabel* MakeLabel(const QString& text, QWidget* parent, int x, int y, int w, int h) {
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(x, y, w, h);
+    return label;
+}
+
+std::filesystem::path FsPath(const QString& path) { return std::filesystem::path(path.toStdString()); }
+
+// The file name of `path` without its folder ("\" and "/" both separate).
+QString FileNamePart(const QString& path) {
+    qsizetype cut = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+    return path.mid(cut + 1);
+}
+
+// The extension as written, with its dot; empty when the name has none.
+QString ExtensionPart(const QString& path) {
+    QString name = FileNamePart(path);
+    qsizetype dot = name.lastIndexOf('.');
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+QString BaseNamePart(const QString& path) {
+    QString name = FileNamePart(path);
+    qsizetype dot = name.lastIndexOf('.');
+    return dot < 0 ? name : name.left(dot);
+}
+
+} // namespace
+
+QStringList BackgroundScopeItems() {
+    return {QStringLiteral("本页面背景"), QStringLiteral("本菜类下所有已创建页面的背景"),
+            QStringLiteral("本菜类下所有已创建但未指定背景的页面的背景")};
+}
+
+TForm2::TForm2(EditorState& state, Prompt& prompt, QWidget* parent)
+    : QDialog(parent), mState(state), mPrompt(prompt) {
+    setObjectName("Form2");
+    setWindowTitle(QStringLiteral("编辑"));
+    setFixedSize(462, 476);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setGeometry(8, 8, 446, 420);
+    TabSheet1 = new QWidget;
+    TabSheet2 = new QWidget;
+    PageControl1->addTab(TabSheet1, QStringLiteral("添加菜品"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("添加图片"));
+
+    // Tab "添加菜品".
+    Label1 = MakeLabel(QStringLiteral("在当前页面下添加一张菜品图片。"), TabSheet1, 12, 8, 420, 18);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("菜品"), TabSheet1);
+    GroupBox1->setGeometry(8, 30, 424, 92);
+    Label2 = MakeLabel(QStringLiteral("选择要添加的菜品。"), GroupBox1, 12, 20, 400, 18);
+    ComboBox1 = new QComboBox(GroupBox1);
+    ComboBox1->setGeometry(12, 50, 160, 24);
+    ComboBox2 = new QComboBox(GroupBox1);
+    ComboBox2->setGeometry(180, 50, 232, 24);
+
+    GroupBox2 = new QGroupBox(QStringLiteral("菜品图片"), TabSheet1);
+    GroupBox2->setGeometry(8, 128, 424, 152);
+    Label3 = MakeLabel(QStringLiteral("选择一张图片作为菜品的缩略图及详情图。暂时没有菜品\n图片的请选择默认图片。"),
+                       GroupBox2, 12, 18, 400, 36);
+    RadioButton4 = new QRadioButton(QStringLiteral("自定义图片"), GroupBox2);
+    RadioButton4->setGeometry(12, 60, 100, 20);
+    RadioButton4->setChecked(true);
+    Edit1 = new QLineEdit(GroupBox2);
+    Edit1->setGeometry(116, 58, 220, 24);
+    Edit1->setReadOnly(true);
+    Button1 = new QPushButton(QStringLiteral("选择"), GroupBox2);
+    Button1->setGeometry(342, 58, 70, 24);
+    RadioButton3 = new QRadioButton(QStringLiteral("默认图片"), GroupBox2);
+    RadioButton3->setGeometry(12, 100, 100, 20);
+    Label7 = MakeLabel(QStringLiteral("/TP/noimage.jpg"), GroupBox2, 116, 100, 220, 20);
+
+    GroupBox3 = new QGroupBox(QStringLiteral("呈现方式"), TabSheet1);
+    GroupBox3->setGeometry(8, 286, 424, 96);
+    Label4 = MakeLabel(QStringLiteral("确定是否显示菜品的缩略图。"), GroupBox3, 12, 20, 400, 18);
+    RadioButton1 = new QRadioButton(QStringLiteral("显示缩略图"), GroupBox3);
+    RadioButton1->setGeometry(12, 50, 120, 20);
+    RadioButton1->setChecked(true);
+    RadioButton2 = new QRadioButton(QStringLiteral("不显示缩略图"), GroupBox3);
+    RadioButton2->setGeometry(160, 50, 120, 20);
+
+    // Tab "添加图片".
+    Label5 = MakeLabel(QStringLiteral("在当前页面下添加一张图片。"), TabSheet2, 12, 8, 420, 18);
+    GroupBox4 = new QGroupBox(QStringLiteral("图片选择"), TabSheet2);
+    GroupBox4->setGeometry(8, 30, 424, 340);
+    Label6 = MakeLabel(QStringLiteral("选择一张图片添加到当前界面。图片名称不要与菜品名称冲突。"), GroupBox4, 12, 20,
+                       400, 18);
+    Edit2 = new QLineEdit(GroupBox4);
+    Edit2->setGeometry(12, 50, 324, 24);
+    Edit2->setReadOnly(true);
+    Button4 = new QPushButton(QStringLiteral("选择"), GroupBox4);
+    Button4->setGeometry(342, 50, 70, 24);
+    CheckBox1 = new QCheckBox(QStringLiteral("把所选图片设为背景"), GroupBox4);
+    CheckBox1->setGeometry(12, 90, 300, 20);
+    RadioGroup1 = new QGroupBox(QStringLiteral("将此图片设置为"), GroupBox4);
+    RadioGroup1->setGeometry(12, 120, 400, 120);
+    RadioGroup1Items = new QButtonGroup(RadioGroup1);
+    const QStringList items = BackgroundScopeItems();
+    for (int i = 0; i < items.size(); ++i) {
+        auto* item = new QRadioButton(items[i], RadioGroup1);
+        item->setGeometry(12, 24 + 30 * i, 380, 20);
+        RadioGroup1Items->addButton(item, i);
+    }
+    RadioGroup1Items->button(0)->setChecked(true);
+    RadioGroup1->setEnabled(false);
+
+    Button2 = new QPushButton(QStringLiteral("确定"), this);
+    Button2->setGeometry(290, 440, 75, 26);
+    Button3 = new QPushButton(QStringLiteral("取消"), this);
+    Button3->setGeometry(376, 440, 75, 26);
+
+    connect(ComboBox1, &QComboBox::activated, this, &TForm2::ComboBox1Change);
+    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm2::Button1Click);
+    connect(CheckBox1, &QCheckBox::toggled, this, &TForm2::CheckBox1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
+}
+
+std::string TForm2::ItemGbk(const QComboBox& box, int index) {
+    if (index < 0 || index >= box.count()) return {};
+    return box.itemData(index).toByteArray().toStdString();
+}
+
+std::string TForm2::CurrentGbk(const QComboBox& box) { return ItemGbk(box, box.currentIndex()); }
+
+void TForm2::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) FormShow();
+}
+
+void TForm2::FormShow() {
+    catalogue::Catalogue cat(mState.workspace, kAppVersion);
+    ComboBox1->clear();
+    auto add = [this](const std::string& gbk) { ComboBox1->addItem(Ui(gbk), QByteArray::fromStdString(gbk)); };
+    add(Gbk("全部类别"));
+    if (cat.HasSetMeals()) add(Gbk("99套餐"));
+    for (const std::string& line : cat.CategoryLines()) add(line);
+    ComboBox1->setCurrentIndex(0);
+    ComboBox1Change();
+}
+
+void TForm2::ComboBox1Change() {
+    ComboBox2->clear();
+    catalogue::Catalogue cat(mState.workspace, kAppVersion);
+    const std::string key = CurrentGbk(*ComboBox1).substr(0, 2);
+    auto add = [this](const std::string& gbk) { ComboBox2->addItem(Ui(gbk), QByteArray::fromStdString(gbk)); };
+    if (key != "99") {
+        // "全" is the first two bytes of "全部类别".
+        const bool all = key == Gbk("全");
+        for (const std::string& line : cat.DishLines(all ? "all" : key)) {
+            std::string entry = line.substr(0, 5);
+            if (line.size() > 7) entry += line.substr(7, 20);
+            add(entry);
+        }
+    } else {
+        for (const std::string& line : cat.SetMealLines()) add(line);
+    }
+    if (ComboBox2->count() > 0) ComboBox2->setCurrentIndex(0);
+}
+
+void TForm2::Button1Click() {
+    mState.PendingPicturePath.clear();
+    std::optional<QString> chosen = commands::ChoosePictureFile(mState, mPrompt, commands::StandardPictureFilter());
+    if (!chosen) return;
+    mState.PendingPicturePath = chosen->toStdString();
+    if (!commands::CheckPictureFile(*chosen, mPrompt)) return;
+    (PageControl1->currentIndex() == 0 ? Edit1 : Edit2)->setText(*chosen);
+}
+
+void TForm2::CheckBox1Click() { RadioGroup1->setEnabled(CheckBox1->isChecked()); }
+
+void TForm2::Button2Click() {
+    if (PageControl1->currentIndex() != 0)
+        ConfirmPictureTab();
+    else
+        ConfirmDishTab();
+}
+
+void TForm2::Button3Click() { reject(); }
+
+void TForm2::ConfirmPictureTab() {
+    mState.PendingScope = std::max(0, RadioGroup1Items->checkedId());
+    mState.PendingPicturePath = Edit2->text().toStdString();
+    mState.PendingCode = CheckBox1->isChecked() ? "1" : "0";
+    mState.PendingShowThumb = true;
+    // A background that cannot be loaded raises before the dialog closes, so
+    // the operator can choose another picture.
+    if (mAddImage) mAddImage();
+    Finish();
+}
+
+void TForm2::ConfirmDishTab() {
+    // An empty dish list would give an empty code and a copy named by the
+    // extension alone.
+    if (ComboBox2->count() == 0 || CurrentGbk(*ComboBox2).empty()) {
+        mPrompt.MessageBox(QStringLiteral("提示"), QStringLiteral("请选择菜品！"), Prompt::Icon::Information,
+                           Prompt::Buttons::Ok);
+        return;
+    }
+    mState.PendingShowThumb = RadioButton1->isChecked();
+    const std::string dish = CurrentGbk(*ComboBox2);
+    const bool setMeal = CurrentGbk(*ComboBox1).starts_with("99");
+    const std::string code = dish.substr(0, setMeal ? 2 : 5);
+    mState.PendingCode = code;
+
+    QString source;
+    if (RadioButton4->isChecked()) {
+        if (Edit1->text().isEmpty()) {
+            mPrompt.MessageBox(QStringLiteral("提示"), QStringLiteral("请选择菜品图片！"), Prompt::Icon::Information,
+                               Prompt::Buttons::Ok);
+            return;
+        }
+        source = Edit1->text();
+    } else {
+        source = QString::fromStdString(mState.workspace.Resolve(Label7->text().toStdString()).string());
+    }
+    mState.PendingPicturePath = source.toStdString();
+
+    if (!PlaceDishPicture(code, source)) return;
+    if (mAddImage) mAddImage();
+    Finish();
+}
+
+bool TForm2::PlaceDishPicture(const std::string& code, const QString& source) {
+    const Workspace& ws = mState.workspace;
+    std::vector<std::filesystem::path> existing;
+    for (const char* ext : {".jpg", ".bmp", ".png"}) {
+        if (auto found = ws.FindGbk("TP\\" + code + ext); found && std::filesystem::is_regular_file(*found))
+            existing.push_back(*found);
+    }
+
+    if (!existing.empty()) {
+        // The picture already in TP, chosen again: nothing to copy. A file of
+        // that name from elsewhere is not in TP, so its record would name a
+        // picture the menu cannot find; it is offered as a replacement.
+        std::error_code ec;
+        const auto tp = ws.Find("TP");
+        const bool inTp = tp && std::filesystem::equivalent(FsPath(QFileInfo(source).absolutePath()), *tp, ec);
+        if (BaseNamePart(source).toStdString() == GbkToUtf8(code) && inTp) return true;
+
+        Prompt::Answer answer = mPrompt.MessageBox(QStringLiteral("提示"),
+                                                   QStringLiteral("对应此菜品的图片已存在，是否替换？"),
+                                                   Prompt::Icon::Information, Prompt::Buttons::YesNo);
+        if (answer != Prompt::Answer::Yes) return false;
+        for (const auto& path : existing) {
+            // Only another letter case can make the chosen file one of these;
+            // it is kept so that there is still something to show.
+            if (!std::filesystem::equivalent(path, FsPath(source), ec)) std::filesystem::remove(path, ec);
+        }
+    }
+
+    // Never overwrites: a file of the target name (in any letter case) makes
+    // the copy fail, and the element then shows the source where it is.
+    const std::string target = "TP\\" + GbkNameToFileSystem(code) + ExtensionPart(source).toStdString();
+    if (ws.Find(target)) return true;
+    std::error_code ec;
+    const std::filesystem::path to = ws.Resolve(target);
+    if (std::filesystem::copy_file(FsPath(source), to, std::filesystem::copy_options::none, ec) && !ec)
+        mState.PendingPicturePath = to.string();
+    return true;
+}
+
+void TForm2::Finish() { accept(); }
+
+} // namespace qv

@@ -1,0 +1,277 @@
+// Backgrounds, dish tables, delete, thumbnail switch, administrator entry,
+// font and save.
+#include "commands/editing_commands.h"
+
+#include "canvas/captions.h"
+#include "canvas/page_io.h"
+#include "canvas/ta.h"
+#include "canvas/tb.h"
+#include "canvas/tms.h"
+#include "commands/Unit5.h"
+#include "commands/Unit6.h"
+#include "commands/Unit8.h"
+#include "platform/desktop/prompt.h"
+#include "platform/errors.h"
+#include "platform/gbk.h"
+#include "records/record_grammar.h"
+#include "records/record_store.h"
+
+#include <QDialog>
+
+namespace qv::commands {
+
+namespace {
+
+constexpr int kLastSlot = 20;
+
+bool OrderingMode(const EditorState& state) { return state.CurrentRecordFile == records::kOrderingFile; }
+bool HomeMode(const EditorState& state) { return state.CurrentRecordFile == records::kHomeFile; }
+
+} // namespace
+
+// ---- Backgrounds ------------------------------------------------------------
+
+void SetCategoryBackground(const records::RecordStore& store, std::string_view recordFile,
+                           std::string_view pictureFileName, int scope, std::string_view categoryCode,
+                           int pageCount, int activePageNo) {
+    if (recordFile != records::kOrderingFile) return;
+    // One write for all pages; the lines are those the page-by-page deletions
+    // and appends would leave.
+    records::RecordBatch batch(store, recordFile);
+    bool changed = false;
+    try {
+        const std::vector<std::string> lines = store.LoadLines(recordFile);
+        for (int page = 1; page <= pageCount; ++page) {
+            if (page == activePageNo) continue;
+            std::vector<std::string> backgrounds;
+            for (const std::string& line : lines) {
+                const records::OrderingRecord r = records::CutOrderingLine(line);
+                if (r.Kind == "B" && r.CategoryCode == categoryCode && records::ToInteger(r.PageNo) == page)
+                    backgrounds.push_back(line);
+            }
+            const std::string record = records::OrderingBackgroundRecord(categoryCode, page, pictureFileName);
+            if (scope == 1) {
+                for (const std::string& line : backgrounds) batch.DeleteRecordsByPrefix(line.substr(0, 12));
+                batch.AppendRecord(record);
+                changed = true;
+            } else if (backgrounds.empty()) {
+                batch.AppendRecord(record);
+                changed = true;
+            }
+        }
+    } catch (...) {
+        // A page field that is not a number stops here; the pages before it
+        // keep what they were given.
+        if (changed) batch.Commit();
+        throw;
+    }
+    if (changed) batch.Commit();
+}
+
+void SetCategoryBackground(CommandContext& ctx, std::string_view pictureFileName, int scope,
+                           std::string_view categoryCode) {
+    if (!ctx.page) return;
+    SetCategoryBackground(records::RecordStore(ctx.state.workspace), ctx.state.CurrentRecordFile, pictureFileName,
+                          scope, categoryCode, ctx.page->PageCount, ctx.page->PageNo);
+}
+
+void SetBackgroundFromFile(CommandContext& ctx, const std::string& picturePath, int scope) {
+    TMS* page = ctx.page;
+    if (!page) return;
+    if (picturePath.empty()) throw EInvalidGraphic("no picture file");
+    page->SetBackgroundPicture(std::filesystem::path(picturePath));
+    ctx.host.SetControlEnabled(CanvasControl::DeleteBackground, true);
+    if (scope == 1 || scope == 2)
+        SetCategoryBackground(ctx, LastPathPartGbk(page->BackgroundFileName), scope, page->CategoryCode);
+}
+
+void SetBackgroundCommand(CommandContext& ctx, TForm8& usageDialog) {
+    TMS* page = ctx.page;
+    TA* element = ctx.state.SelectedPicture;
+    if (!page || !element) return;
+    usageDialog.BackgroundChoice = -1;
+    ctx.prompt.ExecDialog(usageDialog);
+    const int scope = usageDialog.BackgroundChoice;
+    if (scope < 0) return;
+    ctx.state.BackgroundScope = scope;
+    page->SetBackgroundPicture(element->PicturePath, element->FileNamePart());
+    DeletePictureCommand(ctx);
+    ctx.host.SetControlEnabled(CanvasControl::DeleteBackground, true);
+    if (scope == 1 || scope == 2)
+        SetCategoryBackground(ctx, LastPathPartGbk(page->BackgroundFileName), scope, page->CategoryCode);
+}
+
+void DeleteBackgroundCommand(CommandContext& ctx) {
+    if (ctx.page) ctx.page->RemoveBackground();
+}
+
+// ---- Dish tables --------------------------------------------------------------
+
+void AddTableCommand(CommandContext& ctx, TForm5& picker) {
+    picker.SetAddTable([&ctx](const std::vector<std::string>& ids, int count) {
+        return AddTable(ctx, ids, count, 1, 0);
+    });
+    struct Unbind {
+        TForm5& picker;
+        ~Unbind() { picker.SetAddTable(nullptr); }
+    } unbind{picker};
+    ctx.prompt.ExecDialog(picker);
+}
+
+bool AddTable(CommandContext& ctx, const std::vector<std::string>& ids, int count, int columns, int /*spare*/) {
+    TMS* page = ctx.page;
+    if (ids.empty() || !OrderingMode(ctx.state) || !page) return false;
+    // 21 table slots: a further table would have nowhere to go.
+    if (page->TableLast + 1 > kLastSlot) {
+        ctx.prompt.ShowMessage(QStringLiteral("超过最大菜品列表数量!"));
+        return false;
+    }
+    TB* table = page->NewTable();
+    if (!table) {
+        ctx.prompt.ShowMessage(QStringLiteral("超过最大菜品列表数量!"));
+        return false;
+    }
+    count = std::clamp(count, 0, static_cast<int>(ids.size()));
+    table->DishIds.assign(ids.begin(), ids.begin() + count);
+    table->SetOwnColour(Qt::white);
+    table->RaisedBevel = true;
+    QStringList rows;
+    for (const std::string& id : table->DishIds) rows << QString::fromStdString(GbkToUtf8(id));
+    table->CreateRowGroup(rows, std::max(1, columns));
+    table->show();
+    table->raise();
+    // The first layout looks the dishes up; a price that is not a number
+    // reaches the reporter and the table keeps its placeholder rows.
+    table->SetBounds(100, 200, 300, 500);
+    return true;
+}
+
+void DeleteTableCommand(CommandContext& ctx) {
+    TB* table = ctx.state.SelectedTable;
+    if (table && ctx.page) ctx.page->DeleteTable(table);
+    ctx.state.SelectedTable = nullptr;
+    ctx.host.SetControlEnabled(CanvasControl::DeleteTable, false);
+}
+
+// ---- Delete, thumbnail, administrator, font, save ----------------------------
+
+void DeletePictureCommand(CommandContext& ctx) {
+    TMS* page = ctx.page;
+    TA* element = ctx.state.SelectedPicture;
+    if (!page || !element) return;
+    if (HomeMode(ctx.state)) {
+        const std::string id = element->ElementId;
+        if (!id.empty()) {
+            records::RecordStore store(ctx.state.workspace);
+            store.DeleteRecordById(id);
+            store.DeleteLevelSubtree(id);
+        }
+        ctx.host.SetControlEnabled(CanvasControl::NextPage, false);
+    }
+    page->DeletePicture(element);
+    ctx.state.SelectedPicture = nullptr;
+    ctx.host.RepaintWindow();
+    ctx.host.SetControlEnabled(CanvasControl::DeletePicture, false);
+    ctx.host.SetControlEnabled(CanvasControl::SetBackground, false);
+}
+
+void DeleteKeyCommand(CommandContext& ctx) {
+    if (ctx.host.IsControlEnabled(CanvasControl::DeletePicture)) DeletePictureCommand(ctx);
+}
+
+void ThumbnailCommand(CommandContext& ctx) {
+    TA* element = ctx.state.SelectedPicture;
+    if (!element) return;
+    if (element->ShowState == 10) {
+        ctx.host.SetThumbSwitchCaption(QStringLiteral("显示"));
+        element->ShowState = 11;
+    } else {
+        ctx.host.SetThumbSwitchCaption(QStringLiteral("不显示"));
+        element->ShowState = 10;
+    }
+}
+
+bool HasAdminEntry(const TMS& page) {
+    for (const TA* element : page.LivePictures()) {
+        if (element->Removed == 0 && element->PicturePath.filename() == "enter.png") return true;
+    }
+    return false;
+}
+
+void AddAdminCommand(CommandContext& ctx) {
+    EditorState& state = ctx.state;
+    TMS* page = ctx.page;
+    if (!HomeMode(state) || !page) return;
+    if (HasAdminEntry(*page)) {
+        ctx.prompt.ShowMessage(QStringLiteral("已经添加管理员!"));
+        return;
+    }
+    if (page->PictureLast + 1 > kLastSlot) {
+        ctx.prompt.ShowMessage(QStringLiteral("超过最大图片数量!"));
+        return;
+    }
+    TA* element = page->NewPicture();
+    if (!element) {
+        ctx.prompt.ShowMessage(QStringLiteral("超过最大图片数量!"));
+        return;
+    }
+    state.SelectedPicture = element;
+    element->Removed = 0;
+    element->Kind = "T";
+    element->BackLink = state.ParentScreenId;
+    element->ElementId = "10000";
+    const std::filesystem::path path = state.workspace.Resolve("TP\\enter.png");
+    ctx.prompt.ShowMessage(QString::fromStdString(path.string()));
+    try {
+        element->SetPicture(path, "enter.png");
+        element->SetBounds(0, TMS::kBand, 110, 110);
+        element->show();
+        element->raise();
+    } catch (...) {
+        // Like a picture that cannot be added: nothing half-made stays.
+        page->DiscardPicture(element);
+        state.SelectedPicture = nullptr;
+        throw;
+    }
+    ctx.host.RestoreDefaultCursor();
+    ctx.host.SetControlEnabled(CanvasControl::SetBackground, true);
+    ctx.host.SetControlEnabled(CanvasControl::DeletePicture, true);
+}
+
+void FontCommand(CommandContext& ctx, TForm6& fontDialog) {
+    if (ctx.prompt.ExecDialog(fontDialog) == QDialog::Accepted) UpdateFont(ctx, fontDialog.Choice());
+}
+
+void UpdateFont(CommandContext& ctx, const QString& choice) {
+    EditorState& state = ctx.state;
+    state.CaptionFont = MeasuringFont(state);
+    if (choice != QStringLiteral("默认")) {
+        ctx.prompt.ShowMessage(choice);
+        state.CaptionFont->setFamily(QStringLiteral("宋体"));
+    }
+    TMS* page = ctx.page;
+    if (!page) return;
+    // The home page has no captions; its level depth and counter stay.
+    if (page->Caption.substr(0, 2) == "00") return;
+    ctx.host.SetControlEnabled(CanvasControl::DeletePicture, false);
+    ctx.host.SetControlEnabled(CanvasControl::SetBackground, false);
+    ctx.host.SetControlEnabled(CanvasControl::PreviousPage, false);
+    SaveOrderingPage(page);
+    ClearPage(*page);
+    page->PageNo = 1;
+    ctx.host.ShowPageCounter(1, page->PageCount);
+    BuildOrderingPage(*page);
+}
+
+void SaveCommand(CommandContext& ctx) {
+    TMS* page = ctx.page;
+    if (!page || !page->Built) return;
+    if (ctx.state.StopPreviewServer) ctx.state.StopPreviewServer();
+    ctx.host.SetServerButtonCaption(QStringLiteral("开启服务"));
+    const bool saved = OrderingMode(ctx.state) ? SaveOrderingPage(page) : SaveHomeLevel(page);
+    if (saved)
+        ctx.prompt.MessageBox(QStringLiteral("完成"), QStringLiteral("数据保存完成！"), Prompt::Icon::Information,
+                              Prompt::Buttons::Ok);
+}
+
+} // namespace qv::commands

@@ -1,0 +1,156 @@
+// Adding pictures and dish pictures: the picture-file check, the file
+// dialogs, the add-picture command and AddImage.
+#include "commands/editing_commands.h"
+
+#include "canvas/captions.h"
+#include "canvas/tms.h"
+#include "canvas/ta.h"
+#include "commands/Unit2.h"
+#include "platform/desktop/prompt.h"
+#include "platform/errors.h"
+#include "platform/gbk.h"
+#include "records/record_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace qv::commands {
+
+namespace {
+
+QString FileNamePart(const QString& path) {
+    qsizetype cut = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+    return path.mid(cut + 1);
+}
+
+constexpr int kLastSlot = 20;
+
+} // namespace
+
+QString MainPictureFilter() {
+    return QStringLiteral(
+        "All (*.jpg *.jpeg *.bmp *.png *.ico *.emf *.wmf);;JPEG Image File (*.jpg);;JPEG Image File (*.jpeg);;"
+        "Bitmaps (*.bmp);;Icons (*.ico);;Enhanced Metafiles (*.emf);;Metafiles (*.wmf);;png (*.png)");
+}
+
+QString StandardPictureFilter() {
+    return QStringLiteral(
+        "All (*.jpg *.jpeg *.png *.bmp *.ico *.emf *.wmf);;JPEG Image File (*.jpg);;JPEG Image File (*.jpeg);;"
+        "Portable Network Graphics (*.png);;Bitmaps (*.bmp);;Icons (*.ico);;Enhanced Metafiles (*.emf);;"
+        "Metafiles (*.wmf)");
+}
+
+std::optional<QString> ChoosePictureFile(EditorState& state, Prompt& prompt, const QString& filter) {
+    QString folder = state.LastDialogFolder;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QString::fromStdString(state.workspace.Root().string());
+    std::optional<QString> chosen = prompt.OpenFile(QStringLiteral("打开"), folder, filter);
+    if (chosen && !chosen->isEmpty()) state.LastDialogFolder = QFileInfo(*chosen).absolutePath();
+    if (chosen && chosen->isEmpty()) return std::nullopt;
+    return chosen;
+}
+
+bool CheckPictureFile(const QString& path, Prompt& prompt) {
+    const QString name = FileNamePart(path);
+    static const QString illegal = QStringLiteral(" @#$&()-+");
+    for (QChar c : name) {
+        if (illegal.contains(c)) {
+            prompt.ShowMessage(name + QStringLiteral("图片名称不能含有非法字符!"));
+            return false;
+        }
+    }
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile()) {
+        prompt.ShowMessage(name + QStringLiteral("图片不存在!"));
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError("Cannot open file \"" + path.toStdString() + "\". " + file.errorString().toStdString());
+    const qint64 size = file.size();
+    file.close();
+    if (size == 0) {
+        prompt.ShowMessage(name + QStringLiteral("无效图片!"));
+        return false;
+    }
+    if (size > 1048576) prompt.ShowMessage(name + QStringLiteral("图片过大，请将其修改为1024*768分辨率的图片！"));
+    return true;
+}
+
+void AddPictureCommand(CommandContext& ctx, TForm2& editDialog) {
+    EditorState& state = ctx.state;
+    if (state.CurrentRecordFile == records::kOrderingFile) {
+        editDialog.SetAddImage([&ctx] { return AddImage(ctx); });
+        struct Unbind {
+            TForm2& dialog;
+            ~Unbind() { dialog.SetAddImage(nullptr); }
+        } unbind{editDialog};
+        ctx.prompt.ExecDialog(editDialog);
+        return;
+    }
+    state.PendingPicturePath.clear();
+    std::optional<QString> chosen = ChoosePictureFile(state, ctx.prompt, MainPictureFilter());
+    if (!chosen) return;
+    state.PendingPicturePath = chosen->toStdString();
+    if (!CheckPictureFile(*chosen, ctx.prompt)) return;
+    state.PendingCode = "0";
+    AddImage(ctx);
+}
+
+bool AddImage(CommandContext& ctx) {
+    EditorState& state = ctx.state;
+    if (state.PendingCode == "1") {
+        SetBackgroundFromFile(ctx, state.PendingPicturePath, state.PendingScope);
+        return true;
+    }
+    TMS* page = ctx.page;
+    if (!page) return false;
+    if (page->PictureLast + 1 > kLastSlot) {
+        ctx.prompt.ShowMessage(QStringLiteral("超过最大图片数量!"));
+        return false;
+    }
+    const bool ordering = state.CurrentRecordFile == records::kOrderingFile;
+    // Drawn before the element exists, so that a failure leaves nothing behind.
+    const std::string elementId = records::RecordStore(state.workspace).NewElementId();
+
+    TA* element = page->NewPicture();
+    if (!element) {
+        ctx.prompt.ShowMessage(QStringLiteral("超过最大图片数量!"));
+        return false;
+    }
+    state.SelectedPicture = element;
+    element->Kind = ordering ? "V" : "T";
+    element->BackLink = state.ParentScreenId;
+    element->ElementId = elementId;
+    element->DishCode = state.PendingCode;
+    element->ShowState = state.PendingShowThumb ? 10 : 11;
+    element->Removed = 0;
+
+    const QString path = QString::fromStdString(state.PendingPicturePath);
+    try {
+        if (path.isEmpty()) throw EInvalidGraphic("no picture file");
+        element->SetPicture(std::filesystem::path(path.toStdString()));
+        if (element->DishCode != "0") element->CreateCaptionGroup(FileNamePart(path) + QStringLiteral("菜品名称"));
+        element->SetBounds(0, TMS::kBand, 110, 110);
+        element->show();
+        element->raise();
+    } catch (const EInvalidGraphic&) {
+        page->DiscardPicture(element);
+        state.SelectedPicture = nullptr;
+        ctx.prompt.ShowMessage(FileNamePart(path) + QStringLiteral("图片格式错误!"));
+        return false;
+    } catch (...) {
+        // Anything else (a dish caption that cannot be made) goes to the
+        // reporter, without leaving a half-made element on the page.
+        page->DiscardPicture(element);
+        state.SelectedPicture = nullptr;
+        throw;
+    }
+    ctx.host.RestoreDefaultCursor();
+    ctx.host.SetControlEnabled(CanvasControl::SetBackground, true);
+    ctx.host.SetControlEnabled(CanvasControl::DeletePicture, true);
+    return true;
+}
+
+} // namespace qv::commands
