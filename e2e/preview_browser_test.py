@@ -1,0 +1,424 @@
+#!/usr/bin/env python3
+"""The preview page in a real browser.
+
+Makes a demo workspace, adds known records, catalogue lines and pictures,
+serves it with the preview server alone (qvserve, on a free loopback port) and
+loads the page in headless Chromium through the DevTools pipe. Checks that the
+elements of a home level and of an ordering page stand at their record
+positions and sizes with the catalogue's names and prices, that real mouse
+clicks on a level picture, the ordering entry, the category strip and the page
+buttons open what they lead to, and that the pictures are really drawn there
+(pixels of the screenshot). Screenshots go to the artefacts folder.
+
+usage: preview_browser_test.py --qvdemo EXE --qvserve EXE --web DIR
+                               --artifacts DIR [--docs-screenshot FILE]
+--docs-screenshot copies one screenshot of a passing run there (for the README).
+"""
+
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import cdp  # noqa: E402
+from workspace_fixture import (  # noqa: E402
+    Image, append_lines, dish_line, free_port, gbk, home_background, home_record,
+    near, ordering_background, ordering_record, png, set_meal_item_line,
+    set_meal_line, stop, wait_for_port)
+
+# Colours of the test's own pictures, told apart in the screenshot.
+BACKGROUND = (30, 110, 60)
+LEVEL_PICTURE = (200, 40, 40)
+PLAIN_PICTURE = (40, 40, 200)
+DISH_1 = (230, 160, 20)
+DISH_2 = (150, 20, 150)
+SET_MEAL = (20, 160, 160)
+
+LEVEL = "31415"           # a level of the test's own below the root
+SUB_LEVEL = "27182"
+CATEGORY = "E9"           # a category of the test's own, two pages
+
+# The screenshot that --docs-screenshot copies.
+DOCS_SHOT = "preview-ordering-first.png"
+
+failures = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what)
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+# -- the workspace ------------------------------------------------------------
+
+def column_ids(path, first, last):
+    """Values of the given byte columns of every line of a file."""
+    if not os.path.exists(path):
+        return []
+    with open(path, "rb") as f:
+        return [line.rstrip(b"\r")[first - 1:last] for line in f.read().split(b"\n")]
+
+
+def make_workspace(qvdemo, web, folder):
+    subprocess.run([qvdemo, folder], check=True, timeout=60,
+                   stdout=subprocess.DEVNULL)
+    txt, tp = os.path.join(folder, "TXT"), os.path.join(folder, "TP")
+
+    # The demo generator installs the preview page into a workspace without one.
+    for name in ("index.html", "menu.js", "menu.css"):
+        with open(os.path.join(web, name), "rb") as f:
+            source = f.read()
+        installed = os.path.join(folder, name)
+        check(os.path.exists(installed) and open(installed, "rb").read() == source,
+              "the demo workspace holds the preview page's %s" % name)
+
+    pictures = {
+        "e2e_bg.png": (64, 48, BACKGROUND),
+        "e2e_level.png": (190, 140, LEVEL_PICTURE),
+        "e2e_plain.png": (190, 140, PLAIN_PICTURE),
+        "E0001.png": (290, 170, DISH_1),
+        "E0002.png": (290, 150, DISH_2),
+        "Q1.png": (290, 170, SET_MEAL),
+    }
+    for name, (w, h, rgb) in pictures.items():
+        with open(os.path.join(tp, name), "wb") as f:
+            f.write(png(w, h, rgb))
+
+    # Catalogue lines of the test's own, after the demo's (the first match
+    # wins, so the ids must be new).
+    dishes = os.path.join(txt, "菜品表.txt")
+    taken = set(column_ids(dishes, 1, 5))
+    for dish in (b"E0001", b"E0002", b"E0003", b"E0004"):
+        if dish in taken:
+            raise SystemExit("the demo catalogue already has dish %s" % dish.decode())
+    append_lines(dishes, [
+        dish_line("E0001", CATEGORY, "宫保鸡丁", "  12.50", "份"),
+        dish_line("E0002", CATEGORY, "清蒸鲈鱼", "0", "条"),
+        dish_line("E0003", CATEGORY, "米饭", "2", "碗"),
+    ])
+    append_lines(os.path.join(txt, "菜品类别表.txt"), [gbk(CATEGORY + "测试菜")])
+    meals = os.path.join(txt, "菜品套餐表.txt")
+    if b"Q1" in column_ids(meals, 1, 2):
+        raise SystemExit("the demo catalogue already has set meal Q1")
+    append_lines(meals, [set_meal_line("Q1", "商务套餐")])
+    append_lines(os.path.join(txt, "菜品套餐内容表.txt"), [
+        set_meal_item_line("Q1", "20", True),
+        set_meal_item_line("Q1", "16", True),
+        set_meal_item_line("Q1", "5", False),
+    ])
+
+    # Home: a picture on the root level opening the test's level, which has a
+    # background and one picture whose width is written "0" (shown 61 wide).
+    append_lines(os.path.join(txt, "process.txt"), [
+        home_record("T", "00001", LEVEL, "00000", 600, 300, 200, 150, "e2e_level.png"),
+        home_background(LEVEL, "e2e_bg.png"),
+        home_record("T", LEVEL, SUB_LEVEL, "00001", 50, 100, 0, 80, "e2e_plain.png"),
+    ])
+
+    # Ordering: category E9 has a page 1 and a page 2; page 2 holds a
+    # background, two dish pictures (one with the no-thumbnail flag and a Y of
+    # "0"), a set meal, a plain picture and a table of eleven dish ids.
+    ids = "E0001E0002E0003E0004E0001E0002E0003E0001E0002E0003E0001"
+    append_lines(os.path.join(txt, "layout.txt"), [
+        ordering_record("V", CATEGORY, 1, 100, 100, 300, 180, "E0003.png"),
+        ordering_background(CATEGORY, 2, "e2e_bg.png"),
+        ordering_record("V", CATEGORY, 2, 20, 40, 300, 200, "E0001.png"),
+        ordering_record("V", CATEGORY, 2, 340, 0, 300, 180, "E0002.pngN"),
+        ordering_record("V", CATEGORY, 2, 660, 40, 300, 200, "Q1.png"),
+        ordering_record("V", CATEGORY, 2, 20, 330, 200, 150, "e2e_plain.png"),
+        ordering_record("G", CATEGORY, 2, 340, 330, 440, 370, ids),
+    ])
+
+
+def home_common_records(folder):
+    """(X, Y + 61, W, H, file) of every "C" record of process.txt."""
+    found = []
+    for line in column_ids(os.path.join(folder, "TXT", "process.txt"), 1, 10000):
+        if line[:1] == b"C":
+            w = int(line[24:28])
+            found.append((int(line[16:20]), int(line[20:24]) + 61, 61 if w == 0 else w,
+                          int(line[28:32]), line[32:].strip().decode("gbk")))
+    return found
+
+
+def ordering_common_records(folder):
+    found = []
+    for line in column_ids(os.path.join(folder, "TXT", "layout.txt"), 1, 10000):
+        if line[:4] == b"002C":
+            y = int(line[16:20])
+            name = line[28:].strip()
+            if name.endswith(b"N"):
+                name = name[:-1]
+            found.append((int(line[12:16]), (61 if y == 0 else y) + 61, int(line[20:24]),
+                          int(line[24:28]), name.decode("gbk")))
+    return found
+
+
+def strip_codes(folder):
+    codes = [line[:2].decode("gbk") for line in
+             column_ids(os.path.join(folder, "TXT", "菜品类别表.txt"), 1, 10000)]
+    if codes and codes[-1] == "":
+        codes.pop()      # the final line break
+    meals = os.path.join(folder, "TXT", "菜品套餐表.txt")
+    if os.path.exists(meals) and os.path.getsize(meals) > 0:
+        codes.insert(0, "99")
+    return codes
+
+
+# -- the page -----------------------------------------------------------------
+
+ELEMENTS = """
+Array.from(document.querySelectorAll('#stage .el')).map((e) => ({
+  kind: e.dataset.kind, id: e.dataset.id || null, file: e.dataset.file || null,
+  href: e.getAttribute('href'), thumb: e.dataset.thumb || null,
+  box: [e.offsetLeft, e.offsetTop, e.offsetWidth, e.offsetHeight],
+  loaded: Array.from(e.querySelectorAll('img')).every((i) => i.complete && i.naturalWidth > 0),
+  name: e.querySelector('.caption .name') ? e.querySelector('.caption .name').textContent : null,
+  price: e.querySelector('.caption .price') ? e.querySelector('.caption .price').textContent : null,
+  rows: Array.from(e.querySelectorAll('.row')).map((r) => [
+    r.dataset.dishId, r.querySelector('.name').textContent.trim(), r.querySelector('.price').textContent]),
+}))
+"""
+
+
+def wait_view(browser, view):
+    return browser.wait_for(
+        "(() => { const s = document.getElementById('stage');"
+        " return s && s.dataset.state === 'ready' && s.dataset.view === %s"
+        " && Array.from(document.images).every((i) => i.complete); })()" % json.dumps(view))
+
+
+def current_view(browser):
+    return browser.evaluate("document.getElementById('stage').dataset.view")
+
+
+def elements(browser):
+    return browser.evaluate(ELEMENTS)
+
+
+def find(items, **fields):
+    return [e for e in items if all(e.get(k) == v for k, v in fields.items())]
+
+
+def one(items, what, **fields):
+    found = find(items, **fields)
+    check(len(found) == 1, "%s: exactly one element %s (found %d)" % (what, fields, len(found)))
+    return found[0] if found else None
+
+
+def click_centre(browser, selector):
+    """A real mouse click on the element the selector finds: at its centre, or,
+    when something else lies on top there, at the nearest point of a grid over
+    it where the element itself is hit."""
+    point = browser.evaluate("""(() => {
+      const e = document.querySelector(%s);
+      if (!e) return null;
+      const r = e.getBoundingClientRect();
+      const cx = r.left + r.width / 2, cy = r.top + r.height / 2;
+      let best = null;
+      for (let i = 1; i < 10; i++)
+        for (let j = 1; j < 10; j++) {
+          const x = r.left + r.width * i / 10, y = r.top + r.height * j / 10;
+          if (!e.contains(document.elementFromPoint(x, y))) continue;
+          const d = (x - cx) ** 2 + (y - cy) ** 2;
+          if (!best || d < best[2]) best = [x, y, d];
+        }
+      return best; })()""" % json.dumps(selector))
+    if not check(point is not None, "something to click: " + selector):
+        raise SystemExit("cannot click " + selector)
+    browser.click(point[0], point[1])
+
+
+def free_background_point(browser):
+    """A point of the stage where the background picture itself is on top."""
+    return browser.evaluate("""(() => {
+      for (let y = 700; y > 70; y -= 23)
+        for (let x = 1010; x > 0; x -= 29) {
+          const e = document.elementFromPoint(x, y);
+          if (e && e.classList.contains('background')) return [x, y];
+        }
+      return null; })()""")
+
+
+def pixel_at(shot, x, y):
+    return shot.pixel(int(x), int(y))
+
+
+def check_home(browser, folder, artifacts):
+    wait_view(browser, "level:00001")
+    root = elements(browser)
+    entry = one(root, "root level", id=LEVEL)
+    if entry:
+        check(entry["box"] == [600, 361, 200, 150], "level picture at (X, Y + 61) with W x H: %s" % entry["box"])
+        check(entry["href"] == "#level=" + LEVEL, "level picture leads to its level: %s" % entry["href"])
+        check(entry["loaded"], "level picture loaded")
+    ordering = one(root, "root level", id="20000")
+    if ordering:
+        check(ordering["href"] == "#order", "the ordering entry leads to the ordering screen")
+    commons = home_common_records(folder)
+    check(len(commons) > 0, "the demo's home file has common records")
+    check(not find(root, kind="C"), "no common element shown on the root level")
+
+    # A real click on the level picture opens the level.
+    click_centre(browser, '#stage .el[data-id="%s"]' % LEVEL)
+    wait_view(browser, "level:" + LEVEL)
+    check(current_view(browser) == "level:" + LEVEL, "a click on the level picture opened level " + LEVEL)
+    level = elements(browser)
+    picture = one(level, "level " + LEVEL, id=SUB_LEVEL)
+    if picture:
+        check(picture["box"] == [50, 161, 61, 80], "a W of 0 is drawn 61 wide: %s" % picture["box"])
+        check(picture["href"] == "#level=" + SUB_LEVEL, "sub-level picture leads to " + SUB_LEVEL)
+    shown = sorted((tuple(e["box"]), e["file"]) for e in find(level, kind="C"))
+    expected = sorted(((x, y, w, h), f) for x, y, w, h, f in commons)
+    check(shown == expected, "common elements shown on level %s at their records: %s" % (LEVEL, shown))
+    background = browser.evaluate(
+        "(() => { const b = document.querySelector('#stage img.background');"
+        " return b && [b.dataset.file, b.offsetLeft, b.offsetTop, b.offsetWidth, b.offsetHeight]; })()")
+    check(background == ["e2e_bg.png", 0, 0, 1024, 768], "level background stretched over the stage: %s" % background)
+
+    data = browser.screenshot()
+    with open(os.path.join(artifacts, "preview-level.png"), "wb") as f:
+        f.write(data)
+    shot = Image(data)
+    check(near(pixel_at(shot, 80, 201), PLAIN_PICTURE), "the level's picture is drawn at its place")
+    point = free_background_point(browser)
+    check(point is not None and near(pixel_at(shot, *point), BACKGROUND),
+          "the background picture is drawn (at %s)" % (point,))
+
+    # The way back up, by a real click.
+    click_centre(browser, '#stage [data-nav="up"]')
+    wait_view(browser, "level:00001")
+    check(current_view(browser) == "level:00001", "上一级 returns to the root level")
+
+
+def check_ordering(browser, folder, artifacts):
+    # A real click on the ordering entry opens the first category's page 1.
+    codes = strip_codes(folder)
+    click_centre(browser, '#stage .el[data-id="20000"]')
+    wait_view(browser, "order:%s/1" % codes[0])
+    check(current_view(browser) == "order:%s/1" % codes[0], "the ordering entry opened the first category")
+    strip = browser.evaluate(
+        "Array.from(document.querySelectorAll('#stage .strip-tile')).map((t) => ["
+        "t.dataset.code, t.offsetLeft, t.offsetTop, t.offsetWidth, t.offsetHeight,"
+        " t.querySelector('.label').textContent, t.classList.contains('selected')])")
+    check([t[0] for t in strip] == codes, "category strip: %s, expected %s" % ([t[0] for t in strip], codes))
+    check(codes[0] == "99", "set meals come first in the strip")
+    check(all(t[1:5] == [60 * n, 0, 60, 60] for n, t in enumerate(strip)), "strip tiles 60 x 60 side by side")
+    check([t[6] for t in strip] == [n == 0 for n in range(len(strip))], "the first category is marked")
+    mine = [t for t in strip if t[0] == CATEGORY]
+    check(bool(mine) and mine[0][5] == "测试\n菜", "a name over 4 bytes is broken after 4 bytes: %r"
+          % (mine[0][5] if mine else None))
+    data = browser.screenshot()
+    with open(os.path.join(artifacts, "preview-ordering-first.png"), "wb") as f:
+        f.write(data)
+
+    # The test's category, by a real click on its strip tile, then page 2.
+    click_centre(browser, '#stage .strip-tile[data-code="%s"]' % CATEGORY)
+    wait_view(browser, "order:%s/1" % CATEGORY)
+    check(current_view(browser) == "order:%s/1" % CATEGORY, "the strip tile opened category " + CATEGORY)
+    check(browser.evaluate("document.querySelector('#stage [data-nav=counter]').textContent") == "1/2",
+          "category %s has two pages" % CATEGORY)
+    click_centre(browser, '#stage [data-nav="next"]')
+    wait_view(browser, "order:%s/2" % CATEGORY)
+    check(current_view(browser) == "order:%s/2" % CATEGORY, "下一页 opened page 2")
+
+    page = elements(browser)
+    dish = one(page, "page 2", file="E0001.png")
+    if dish:
+        check(dish["box"] == [20, 101, 300, 200], "dish picture box %s" % dish["box"])
+        check((dish["name"], dish["price"]) == ("宫保鸡丁", "12.5元/份"),
+              "dish caption from the catalogue: %s %s" % (dish["name"], dish["price"]))
+        check(dish["thumb"] == "on" and dish["loaded"], "dish picture loaded, thumbnail on")
+    free = one(page, "page 2", file="E0002.png")
+    if free:
+        check(free["box"] == [340, 122, 300, 180], "a Y of 0 is drawn at top 122: %s" % free["box"])
+        check((free["name"], free["price"]) == ("清蒸鲈鱼", None), "a price of 0 is not shown: %s" % free["price"])
+        check(free["thumb"] == "off", "the flag N turns the thumbnail off")
+    meal = one(page, "page 2", file="Q1.png")
+    if meal:
+        check(meal["box"] == [660, 101, 300, 200], "set-meal picture box %s" % meal["box"])
+        check((meal["name"], meal["price"]) == ("商务套餐", "36元/份"),
+              "set meal named and priced from the set-meal files (aliases): %s %s" % (meal["name"], meal["price"]))
+    plain = one(page, "page 2", file="e2e_plain.png")
+    if plain:
+        check(plain["box"] == [20, 391, 200, 150] and plain["name"] is None, "plain picture without caption")
+    tables = find(page, kind="G")
+    check(len(tables) == 1, "one dish table")
+    if tables:
+        table = tables[0]
+        check(table["box"] == [340, 391, 440, 370], "table box %s" % table["box"])
+        expected = [["E0001", "宫保鸡丁", "12.5元/份"], ["E0002", "清蒸鲈鱼", "0元/条"],
+                    ["E0003", "米饭", "2元/碗"], ["E0004", "E0004", "0元/ "]]
+        expected = (expected + expected[:1] + expected[1:3] + expected[:1] + expected[1:3])[:10]
+        check(table["rows"] == expected, "table rows: %s" % table["rows"])
+    shown = sorted((tuple(e["box"]), e["file"]) for e in find(page, kind="C"))
+    wanted = sorted(((x, y, w, h), f) for x, y, w, h, f in ordering_common_records(folder))
+    check(bool(wanted) and shown == wanted, "common pictures on the page: %s" % shown)
+    check(not find(page, file="E0003.png"), "page 1's picture is not on page 2")
+
+    data = browser.screenshot()
+    with open(os.path.join(artifacts, "preview-ordering.png"), "wb") as f:
+        f.write(data)
+    shot = Image(data)
+    check(near(pixel_at(shot, 170, 191), DISH_1), "dish picture drawn inside its box")
+    check(near(pixel_at(shot, 490, 202), DISH_2), "flagged dish picture drawn inside its box")
+    check(near(pixel_at(shot, 810, 191), SET_MEAL), "set-meal picture drawn inside its box")
+    check(near(pixel_at(shot, 120, 460), PLAIN_PICTURE), "plain picture drawn inside its box")
+    check(near(pixel_at(shot, 200, 279), (255, 255, 255), 40), "caption line drawn white under the picture")
+    point = free_background_point(browser)
+    check(point is not None and near(pixel_at(shot, *point), BACKGROUND),
+          "page background drawn (at %s)" % (point,))
+
+    outside = browser.evaluate(
+        "performance.getEntriesByType('resource').map((r) => r.name)"
+        ".filter((n) => !n.startsWith(location.origin + '/'))")
+    check(outside == [], "nothing fetched from outside the workspace: %s" % outside)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--qvdemo", required=True)
+    parser.add_argument("--qvserve", required=True)
+    parser.add_argument("--web", required=True)
+    parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--docs-screenshot")
+    args = parser.parse_args()
+    os.makedirs(args.artifacts, exist_ok=True)
+
+    scratch = tempfile.mkdtemp(prefix="qv-preview-e2e-")
+    server = None
+    try:
+        folder = os.path.join(scratch, "workspace")
+        make_workspace(args.qvdemo, args.web, folder)
+        port = free_port()
+        server = subprocess.Popen([args.qvserve, folder, str(port), "--bind", "127.0.0.1"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for_port(port, server)
+        with cdp.Browser(1024, 768) as browser:
+            browser.navigate("http://127.0.0.1:%d/" % port)
+            check_home(browser, folder, args.artifacts)
+            check_ordering(browser, folder, args.artifacts)
+    finally:
+        if server is not None:
+            stop(server)
+        shutil.rmtree(scratch, ignore_errors=True)
+
+    if failures:
+        print("\n%d check(s) failed" % len(failures))
+        return 1
+    if args.docs_screenshot:
+        # Only a screenshot of a run that passed goes into the documentation.
+        shutil.copyfile(os.path.join(args.artifacts, DOCS_SHOT), args.docs_screenshot)
+    print("\nall checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
