@@ -1,0 +1,190 @@
+#include "canvas/canvas_element.h"
+
+#include "canvas/tms.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace qv {
+
+std::array<HandleRect, 8> ComputeHandles(int w, int h) {
+    const int w2 = w / 2, h2 = h / 2;  // C++ division rounds toward zero
+    return {{
+        {0, 0, 5, 5},
+        {w2 - 3, 0, w2 + 2, 5},
+        {w - 5, 0, w, 5},
+        {w - 5, h2 - 3, w, h2 + 2},
+        {w - 5, h - 5, w, h},
+        {w2 - 3, h - 5, w2 + 2, h},
+        {0, h - 5, 5, h},
+        {0, h2 - 3, 5, h2 + 2},
+    }};
+}
+
+int HitTestHandles(const std::array<HandleRect, 8>& handles, int x, int y) {
+    int result = 0;
+    for (size_t i = 0; i < handles.size(); ++i)
+        if (handles[i].Contains(x, y)) result = kHitCodes[i];
+    return result;
+}
+
+namespace {
+
+bool MovesLeft(int code) { return code == HTLEFT || code == HTTOPLEFT || code == HTBOTTOMLEFT; }
+bool MovesRight(int code) { return code == HTRIGHT || code == HTTOPRIGHT || code == HTBOTTOMRIGHT; }
+bool MovesTop(int code) { return code == HTTOP || code == HTTOPLEFT || code == HTTOPRIGHT; }
+bool MovesBottom(int code) { return code == HTBOTTOM || code == HTBOTTOMLEFT || code == HTBOTTOMRIGHT; }
+
+Qt::CursorShape SizingCursor(int code) {
+    switch (code) {
+    case HTTOPLEFT: case HTBOTTOMRIGHT: return Qt::SizeFDiagCursor;
+    case HTTOPRIGHT: case HTBOTTOMLEFT: return Qt::SizeBDiagCursor;
+    case HTLEFT: case HTRIGHT: return Qt::SizeHorCursor;
+    case HTTOP: case HTBOTTOM: return Qt::SizeVerCursor;
+    default: return Qt::ArrowCursor;
+    }
+}
+
+} // namespace
+
+QRect SizedBounds(const QRect& start, int code, QPoint delta, QSize minimum) {
+    int left = start.x(), top = start.y();
+    int right = left + start.width(), bottom = top + start.height();  // exclusive
+    if (MovesLeft(code)) left += delta.x();
+    if (MovesRight(code)) right += delta.x();
+    if (MovesTop(code)) top += delta.y();
+    if (MovesBottom(code)) bottom += delta.y();
+    const int minW = std::max(0, minimum.width()), minH = std::max(0, minimum.height());
+    if (right - left < minW) {
+        if (MovesLeft(code)) left = right - minW;
+        else right = left + minW;
+    }
+    if (bottom - top < minH) {
+        if (MovesTop(code)) top = bottom - minH;
+        else bottom = top + minH;
+    }
+    return QRect(left, top, right - left, bottom - top);
+}
+
+CanvasElement::CanvasElement(TMS& page) : QWidget(&page), mPage(&page) {
+    setFocusPolicy(Qt::ClickFocus);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setCursor(Qt::ArrowCursor);
+    hide();  // shown when the builder or command puts it on the page
+}
+
+CanvasContext& CanvasElement::Context() const { return mPage->Context(); }
+
+void CanvasElement::SetBounds(const QRect& bounds) {
+    const QSize min = MinimumSize();
+    const QRect r(bounds.x(), bounds.y(), std::max({bounds.width(), min.width(), 0}),
+                  std::max({bounds.height(), min.height(), 0}));
+    mInSetBounds = true;
+    if (minimumSize() != min) setMinimumSize(min);
+    setGeometry(r);
+    mInSetBounds = false;
+    if (size() != mHandledSize) RunSizeHandler();
+}
+
+void CanvasElement::Relayout() {
+    RunSizeHandler();
+}
+
+void CanvasElement::RunSizeHandler() {
+    mHandledSize = size();
+    SizeChanged();
+    mHandles = ComputeHandles(width(), height());
+    update();
+}
+
+void CanvasElement::resizeEvent(QResizeEvent*) {
+    if (mInSetBounds) return;
+    // A size set by other means (Qt itself, a caller using resize) still
+    // gets the minimum and the size handler.
+    const QSize min = MinimumSize();
+    if (width() < min.width() || height() < min.height())
+        resize(std::max(width(), min.width()), std::max(height(), min.height()));
+    if (size() == mHandledSize) return;
+    try {
+        RunSizeHandler();
+    } catch (...) {
+        Context().host.ReportFailure(std::current_exception());
+    }
+}
+
+void CanvasElement::moveEvent(QMoveEvent*) { update(); }
+
+void CanvasElement::focusOutEvent(QFocusEvent*) { update(); }
+
+void CanvasElement::leaveEvent(QEvent*) {
+    if (!mSizingCode) setCursor(Qt::ArrowCursor);
+}
+
+void CanvasElement::PaintHandles(QPainter& painter) const {
+    const QColor colour = hasFocus() ? QColor(Qt::black) : UnfocusedHandleColour();
+    for (const HandleRect& h : mHandles)
+        painter.fillRect(QRect(h.left, h.top, h.right - h.left, h.bottom - h.top), colour);
+}
+
+void CanvasElement::ShowBoundsInStatus() { Context().host.ShowElementBounds(geometry()); }
+
+void CanvasElement::UpdateHoverCursor(QPoint p) {
+    setCursor(SizingCursor(HitTest(p)));
+}
+
+void CanvasElement::mousePressEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    if (int code = HitTest(p)) {
+        // A handle: only the left button sizes, as on a window border; the
+        // element's own mouse handling does not run.
+        if (event->button() == Qt::LeftButton) {
+            mSizingCode = code;
+            mSizingStart = geometry();
+            mSizingGlobalStart = event->globalPosition().toPoint();
+        }
+        event->accept();
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    Dragging = true;
+    DownX = p.x();
+    DownY = p.y();
+    try {
+        MouseDownRules();
+    } catch (...) {
+        Context().host.ReportFailure(std::current_exception());
+    }
+    update();
+    event->accept();
+}
+
+void CanvasElement::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    if (mSizingCode) {
+        const QPoint delta = event->globalPosition().toPoint() - mSizingGlobalStart;
+        try {
+            SetBounds(SizedBounds(mSizingStart, mSizingCode, delta, MinimumSize()));
+        } catch (...) {
+            Context().host.ReportFailure(std::current_exception());
+        }
+        return;
+    }
+    if (!Dragging) {
+        UpdateHoverCursor(p);
+        return;
+    }
+    const int newLeft = x() + p.x() - DownX;
+    const int newTop = y() + p.y() - DownY;
+    move(newLeft, newTop);
+    update();
+    ShowBoundsInStatus();
+}
+
+void CanvasElement::mouseReleaseEvent(QMouseEvent* event) {
+    if (mSizingCode && event->button() == Qt::LeftButton) mSizingCode = 0;
+    Dragging = false;
+    event->accept();
+}
+
+} // namespace qv

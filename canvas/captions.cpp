@@ -1,0 +1,70 @@
+#include "canvas/captions.h"
+
+#include "canvas/editor_state.h"
+#include "platform/errors.h"
+
+#include <QFontMetrics>
+
+#include <charconv>
+
+namespace qv {
+
+QFont DefaultCaptionFont() {
+    QFont font(QStringLiteral("华文细黑"));
+    font.setPixelSize(16);
+    return font;
+}
+
+QFont MeasuringFont(const EditorState& state) {
+    return state.CaptionFont ? *state.CaptionFont : DefaultCaptionFont();
+}
+
+QFont RowFont(const EditorState& state) { return MeasuringFont(state); }
+
+std::string ShortestPriceText(std::string_view price) {
+    std::string_view s = price;
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    std::string_view digits = s;
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    double value = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size())
+        throw EConvertError("'" + std::string(price) + "' is not a valid floating point value");
+    if (value == 0) value = 0;  // no "-0"
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    return std::string(buf, res.ptr);
+}
+
+QString PadCaption(QString name, const QString& tail, int margin, int width, const QFont& font) {
+    const QFontMetrics fm(font);
+    const QString blank = QStringLiteral(" ");
+    const int blankWidth = fm.horizontalAdvance(blank);
+    auto measure = [&](int blanks) {
+        return fm.horizontalAdvance(name + blank.repeated(blanks) + tail) + margin;
+    };
+    if (blankWidth <= 0 || measure(0) >= width) return name + tail;
+    // Widths grow with every blank, so the first count that reaches the width
+    // can be found from an estimate instead of one blank at a time.
+    int n = std::max(0, (width - measure(0)) / blankWidth - 1);
+    while (n > 0 && measure(n) >= width) --n;
+    while (measure(n) < width) ++n;
+    return name + blank.repeated(n) + tail;
+}
+
+std::string LastPathPartGbk(std::string_view path) {
+    size_t start = 0;
+    for (size_t i = 0; i < path.size();) {
+        const auto c = static_cast<unsigned char>(path[i]);
+        if (c >= 0x81 && c <= 0xFE && i + 1 < path.size()) {
+            i += 2;
+            continue;
+        }
+        if (c == '\\' || c == '/') start = i + 1;
+        ++i;
+    }
+    return std::string(path.substr(start));
+}
+
+} // namespace qv

@@ -1,0 +1,136 @@
+#include "canvas/ta.h"
+
+#include "canvas/captions.h"
+#include "canvas/editor_state.h"
+#include "canvas/tms.h"
+#include "catalogue/QVMem.h"
+#include "platform/gbk.h"
+#include "platform/version.h"
+
+#include <QPainter>
+
+namespace qv {
+
+namespace {
+
+QString FromGbk(std::string_view gbk) { return QString::fromStdString(GbkToUtf8(gbk)); }
+
+std::string TrimBlanks(std::string s) {
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    size_t e = s.find_last_not_of(' ');
+    return s.substr(b, e - b + 1);
+}
+
+} // namespace
+
+TA::TA(TMS& page) : CanvasElement(page), mCaptionFont(RowFont(page.Context().state)) {}
+
+void TA::SetPicture(const std::filesystem::path& path, std::string fileNameGbk) {
+    Imager.Load(path);
+    PicturePath = path;
+    FileName = std::move(fileNameGbk);
+    update();
+}
+
+void TA::SetPicture(const std::filesystem::path& path) {
+    SetPicture(path, Utf8ToGbk(path.filename().string()));
+}
+
+void TA::SetPicture(const std::filesystem::path& path, std::string fileNameGbk, QImage decoded) {
+    Imager.SetImage(std::move(decoded));
+    PicturePath = path;
+    FileName = std::move(fileNameGbk);
+    update();
+}
+
+std::string TA::FileNamePart() const { return LastPathPartGbk(FileName); }
+
+void TA::CreateCaptionGroup(const QString& placeholder) {
+    mHasCaption = true;
+    mCaptionText = placeholder;
+    mCaptionFont = RowFont(Context().state);
+    update();
+}
+
+void TA::RemoveCaptionGroup() {
+    mHasCaption = false;
+    mCaptionText.clear();
+    update();
+}
+
+void TA::UpdateCaptionFont() {
+    if (const auto& f = Context().state.CaptionFont) mCaptionFont.setFamily(f->family());
+    RebuildCaption();
+    update();
+}
+
+QSize TA::MinimumSize() const { return Kind == "V" ? QSize(300, 180) : QSize(30, 30); }
+
+bool TA::DrawsCaption() const {
+    return Context().state.CurrentRecordFile == "layout.txt" && Kind == "V" && mHasCaption;
+}
+
+QRect TA::PictureRect() const {
+    return DrawsCaption() ? QRect(5, 5, width() - 10, height() - 30) : QRect(5, 5, width() - 10, height() - 10);
+}
+
+QRect TA::CaptionRect() const {
+    if (!DrawsCaption()) return {};
+    return QRect(5, 5 + (height() - 30), width() - 10, 20);
+}
+
+void TA::SizeChanged() {
+    if (Kind == "V" && Context().state.CurrentRecordFile == "layout.txt" && mHasCaption) RebuildCaption();
+}
+
+void TA::RebuildCaption() {
+    const EditorState& state = Context().state;
+    const catalogue::Catalogue cat(state.workspace, kAppVersion);
+    const catalogue::CatalogueItem item = cat.LookUpCatalogueItem(DishCode);
+    std::string pricePart;
+    if (item.Price != "0") pricePart = TrimBlanks(ShortestPriceText(item.Price) + Gbk("元/") + item.Unit);
+    const std::string namePart = TrimBlanks(item.Name);
+    mCaptionText = PadCaption(FromGbk(namePart), FromGbk(pricePart), 16, width(), MeasuringFont(state));
+    if (state.CaptionFont) mCaptionFont.setFamily(state.CaptionFont->family());
+}
+
+void TA::MouseDownRules() {
+    EditorState& state = Context().state;
+    CanvasHost& host = Context().host;
+    state.SelectedPicture = this;
+    state.SelectedKind = 1;
+    const std::string name = FileNamePart();
+    host.ShowPictureName(FromGbk(name));
+    host.ShowElementBounds(geometry());
+    host.SetControlEnabled(CanvasControl::ThumbSwitch, Kind == "V" && state.CurrentRecordFile == "layout.txt");
+    host.SetThumbSwitchCaption(ShowState == 10 ? QStringLiteral("不显示") : QStringLiteral("显示"));
+    if (Kind == "C" && state.CurrentRecordFile == "process.txt") {
+        host.SetControlEnabled(CanvasControl::NextPage, false);
+    } else {
+        state.NextScreenId = ElementId;
+        state.ParentScreenId = BackLink;
+        host.SetControlEnabled(CanvasControl::NextPage, true);
+    }
+    host.SetControlEnabled(CanvasControl::DeletePicture, true);
+    host.SetControlEnabled(CanvasControl::SetBackground, true);
+    host.SetControlEnabled(CanvasControl::DeleteTable, false);
+    if (state.CurrentScreenId == "00001" && name == "enter.png")
+        host.SetControlEnabled(CanvasControl::NextPage, false);
+}
+
+void TA::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Page().PageColour());
+    Imager.Draw(p, PictureRect());
+    if (DrawsCaption()) {
+        const QRect r = CaptionRect();
+        p.fillRect(r, Qt::white);
+        p.setFont(mCaptionFont);
+        p.setPen(Qt::black);
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, mCaptionText);
+    }
+    PaintHandles(p);
+}
+
+} // namespace qv

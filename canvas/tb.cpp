@@ -1,0 +1,106 @@
+#include "canvas/tb.h"
+
+#include "canvas/captions.h"
+#include "canvas/editor_state.h"
+#include "canvas/tms.h"
+#include "platform/errors.h"
+#include "platform/gbk.h"
+#include "platform/version.h"
+
+#include <QPainter>
+#include <qdrawutil.h>
+
+namespace qv {
+
+namespace {
+QString FromGbk(std::string_view gbk) { return QString::fromStdString(GbkToUtf8(gbk)); }
+} // namespace
+
+TB::TB(TMS& page) : CanvasElement(page), mRowFont(RowFont(page.Context().state)) {}
+
+void TB::SetOwnColour(const QColor& colour) {
+    mOwnColour = colour;
+    update();
+}
+
+void TB::CreateRowGroup(const QStringList& placeholders, int columns) {
+    mRows = placeholders;
+    mColumns = std::max(1, columns);
+    mRowFont = RowFont(Context().state);
+    update();
+}
+
+void TB::SetPendingItems(std::vector<catalogue::CatalogueItem> items) { mPendingItems = std::move(items); }
+
+void TB::UpdateRowFont() {
+    Relayout();
+}
+
+void TB::SizeChanged() {
+    const EditorState& state = Context().state;
+    std::vector<catalogue::CatalogueItem> items;
+    if (mPendingItems) {
+        items = std::move(*mPendingItems);
+        mPendingItems.reset();
+    }
+    const size_t wanted = std::min(static_cast<size_t>(mRows.size()), DishIds.size());
+    if (items.size() < wanted) {
+        const catalogue::Catalogue cat(state.workspace, kAppVersion);
+        items = cat.LookUpCatalogueItems(std::vector<std::string>(DishIds.begin(), DishIds.begin() + wanted));
+    }
+    const QFont font = MeasuringFont(state);
+    for (int i = 0; i < mRows.size(); ++i) {
+        if (static_cast<size_t>(i) >= DishIds.size())
+            throw EListError("List index out of bounds (" + std::to_string(i) + ")");
+        const catalogue::CatalogueItem& item = items[i];
+        const QString pricePart = FromGbk(ShortestPriceText(item.Price) + Gbk("元/") + item.Unit);
+        mRows[i] = PadCaption(FromGbk(item.Name), pricePart, 26, width(), font);
+        if (state.CaptionFont) mRowFont.setFamily(state.CaptionFont->family());
+    }
+}
+
+void TB::MouseDownRules() {
+    EditorState& state = Context().state;
+    CanvasHost& host = Context().host;
+    state.SelectedTable = this;
+    state.SelectedKind = 2;
+    host.ShowElementBounds(geometry());
+    host.SetControlEnabled(CanvasControl::ThumbSwitch, false);
+    host.SetControlEnabled(CanvasControl::DeleteTable, true);
+    host.SetControlEnabled(CanvasControl::DeletePicture, false);
+    host.SetControlEnabled(CanvasControl::SetBackground, false);
+}
+
+QRect TB::RowListRect() const { return QRect(5, 5, width() - 10, height() - 10); }
+
+QRect TB::RowRect(int i) const {
+    const QRect list = RowListRect();
+    const int n = RowCount();
+    if (n == 0 || i < 0 || i >= n) return {};
+    const int perColumn = (n + mColumns - 1) / mColumns;
+    const int spacing = 20;
+    const int rowH = (list.height() - spacing * (perColumn - 1)) / perColumn;
+    const int colW = (list.width() - spacing * (mColumns - 1)) / mColumns;
+    const int col = i / perColumn, row = i % perColumn;
+    return QRect(list.left() + col * (colW + spacing), list.top() + row * (rowH + spacing), colW, rowH);
+}
+
+void TB::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), mOwnColour);
+    if (RaisedBevel) qDrawShadePanel(&p, rect(), palette(), false, 1);
+    p.save();
+    p.setClipRect(RowListRect());
+    p.setFont(mRowFont);
+    p.setPen(Qt::black);
+    for (int i = 0; i < RowCount(); ++i) {
+        const QRect r = RowRect(i);
+        if (r.isEmpty()) continue;
+        p.fillRect(r, Qt::white);
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, mRows[i]);
+    }
+    p.restore();
+    PaintHandles(p);
+}
+
+} // namespace qv

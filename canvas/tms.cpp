@@ -1,0 +1,137 @@
+#include "canvas/tms.h"
+
+#include "canvas/captions.h"
+#include "canvas/editor_state.h"
+#include "canvas/nudge.h"
+#include "canvas/ta.h"
+#include "canvas/tb.h"
+#include "platform/gbk.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace qv {
+
+PageBackground::PageBackground(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+}
+
+void PageBackground::paintEvent(QPaintEvent*) {
+    if (!HasPicture()) return;
+    QPainter p(this);
+    Picture.DrawStretched(p, rect());
+}
+
+void PageBackground::mouseMoveEvent(QMouseEvent* event) {
+    emit mouseMoved(event->position().toPoint());
+    QWidget::mouseMoveEvent(event);
+}
+
+TMS::TMS(CanvasContext context, QWidget* parent) : QWidget(parent), mContext(context) {
+    setAutoFillBackground(true);
+    Background = new PageBackground(this);
+    Background->setGeometry(rect());
+    connect(Background, &PageBackground::mouseMoved, this,
+            [this](QPoint) { imgfMouseMove(*this, mContext.host.WindowCursor()); });
+}
+
+TMS::~TMS() = default;
+
+void TMS::resizeEvent(QResizeEvent*) { Background->setGeometry(rect()); }
+
+QColor TMS::PageColour() const { return palette().color(QPalette::Window); }
+
+TA* TMS::NewPicture() {
+    const int index = PictureLast + 1;
+    if (index < 0 || index >= kSlotCount) return nullptr;
+    auto* element = new TA(*this);
+    Pictures[index] = element;
+    PictureLast = index;
+    return element;
+}
+
+TB* TMS::NewTable() {
+    const int index = TableLast + 1;
+    if (index < 0 || index >= kSlotCount) return nullptr;
+    auto* element = new TB(*this);
+    Tables[index] = element;
+    TableLast = index;
+    return element;
+}
+
+namespace {
+
+template <typename Element, typename Slots>
+void EmptySlots(Slots& slotArray, int last, Element* element) {
+    for (int i = 0; i <= last && i < static_cast<int>(slotArray.size()); ++i)
+        if (slotArray[i] == element) slotArray[i] = nullptr;
+}
+
+} // namespace
+
+void TMS::DiscardPicture(TA* element) {
+    if (!element) return;
+    if (PictureLast >= 0 && PictureLast < kSlotCount && Pictures[PictureLast] == element) --PictureLast;
+    EmptySlots(Pictures, kSlotCount - 1, element);
+    if (mContext.state.SelectedPicture == element) mContext.state.SelectedPicture = nullptr;
+    delete element;
+}
+
+void TMS::DiscardTable(TB* element) {
+    if (!element) return;
+    if (TableLast >= 0 && TableLast < kSlotCount && Tables[TableLast] == element) --TableLast;
+    EmptySlots(Tables, kSlotCount - 1, element);
+    if (mContext.state.SelectedTable == element) mContext.state.SelectedTable = nullptr;
+    delete element;
+}
+
+void TMS::DeletePicture(TA* element) {
+    if (!element) return;
+    EmptySlots(Pictures, PictureLast, element);
+    element->Removed = -1;
+    if (mContext.state.SelectedPicture == element) mContext.state.SelectedPicture = nullptr;
+    delete element;
+}
+
+void TMS::DeleteTable(TB* element) {
+    if (!element) return;
+    EmptySlots(Tables, TableLast, element);
+    element->Removed = -1;
+    if (mContext.state.SelectedTable == element) mContext.state.SelectedTable = nullptr;
+    delete element;
+}
+
+std::vector<TA*> TMS::LivePictures() const {
+    std::vector<TA*> out;
+    for (int i = 0; i <= PictureLast && i < kSlotCount; ++i)
+        if (TA* e = Pictures[i]; e && e->Removed == 0) out.push_back(e);
+    return out;
+}
+
+std::vector<TB*> TMS::LiveTables() const {
+    std::vector<TB*> out;
+    for (int i = 0; i <= TableLast && i < kSlotCount; ++i)
+        if (TB* e = Tables[i]; e && e->Removed == 0) out.push_back(e);
+    return out;
+}
+
+void TMS::SetBackgroundPicture(const std::filesystem::path& path, std::string fileNameGbk) {
+    Background->Picture.Load(path);
+    BackgroundPath = path;
+    BackgroundFileName = std::move(fileNameGbk);
+    Background->update();
+}
+
+void TMS::SetBackgroundPicture(const std::filesystem::path& path) {
+    SetBackgroundPicture(path, Utf8ToGbk(path.filename().string()));
+}
+
+void TMS::RemoveBackground() {
+    Background->Picture.Clear();
+    BackgroundPath.clear();
+    BackgroundFileName.clear();
+    Background->update();
+}
+
+} // namespace qv
