@@ -83,6 +83,7 @@ def make_workspace(qvdemo, web, folder):
         "e2e_bg.png": (64, 48, BACKGROUND),
         "e2e_level.png": (190, 140, LEVEL_PICTURE),
         "e2e_plain.png": (190, 140, PLAIN_PICTURE),
+        "测试图片.png": (190, 140, PLAIN_PICTURE),
         "E0001.png": (290, 170, DISH_1),
         "E0002.png": (290, 150, DISH_2),
         "Q1.png": (290, 170, SET_MEAL),
@@ -124,7 +125,8 @@ def make_workspace(qvdemo, web, folder):
 
     # Ordering: category E9 has a page 1 and a page 2; page 2 holds a
     # background, two dish pictures (one with the no-thumbnail flag and a Y of
-    # "0"), a set meal, a plain picture and a table of eleven dish ids.
+    # "0"), a set meal, a plain picture with a Chinese name and a table of
+    # eleven dish ids.
     ids = "E0001E0002E0003E0004E0001E0002E0003E0001E0002E0003E0001"
     append_lines(os.path.join(txt, "layout.txt"), [
         ordering_record("V", CATEGORY, 1, 100, 100, 300, 180, "E0003.png"),
@@ -132,7 +134,7 @@ def make_workspace(qvdemo, web, folder):
         ordering_record("V", CATEGORY, 2, 20, 40, 300, 200, "E0001.png"),
         ordering_record("V", CATEGORY, 2, 340, 0, 300, 180, "E0002.pngN"),
         ordering_record("V", CATEGORY, 2, 660, 40, 300, 200, "Q1.png"),
-        ordering_record("V", CATEGORY, 2, 20, 330, 200, 150, "e2e_plain.png"),
+        ordering_record("V", CATEGORY, 2, 20, 330, 200, 150, "测试图片.png"),
         ordering_record("G", CATEGORY, 2, 340, 330, 440, 370, ids),
     ])
 
@@ -346,9 +348,10 @@ def check_ordering(browser, folder, artifacts):
         check(meal["box"] == [660, 101, 300, 200], "set-meal picture box %s" % meal["box"])
         check((meal["name"], meal["price"]) == ("商务套餐", "36元/份"),
               "set meal named and priced from the set-meal files (aliases): %s %s" % (meal["name"], meal["price"]))
-    plain = one(page, "page 2", file="e2e_plain.png")
+    plain = one(page, "page 2", file="测试图片.png")
     if plain:
         check(plain["box"] == [20, 391, 200, 150] and plain["name"] is None, "plain picture without caption")
+        check(plain["loaded"], "a picture with a Chinese file name is fetched and drawn")
     tables = find(page, kind="G")
     check(len(tables) == 1, "one dish table")
     if tables:
@@ -380,6 +383,10 @@ def check_ordering(browser, folder, artifacts):
         "performance.getEntriesByType('resource').map((r) => r.name)"
         ".filter((n) => !n.startsWith(location.origin + '/'))")
     check(outside == [], "nothing fetched from outside the workspace: %s" % outside)
+    fetched = browser.evaluate(
+        "performance.getEntriesByType('resource').map((r) => decodeURI(r.name.slice(location.origin.length)))")
+    check("/TXT/套餐表 .txt" in fetched and "/TXT/套餐内容表.txt" in fetched,
+          "the set-meal files are requested under the server's aliases")
 
 
 def main():
