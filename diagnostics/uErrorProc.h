@@ -65,6 +65,9 @@ public:
     // Assertion logs of this size or more are emptied before the next entry.
     static constexpr qint64 kAssertionLogLimit = 401 * 128; // 51 328 bytes
 
+    // The executable's file name without its extension ("QVEdit").
+    static QString ProgramName();
+
 private:
     void Report(const QString& kindName, const QString& message, const std::exception* e) noexcept;
     int AppendLogLine(const QString& reportText); // the running number; 0 on failure

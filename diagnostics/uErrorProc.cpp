@@ -1,0 +1,419 @@
+#include "diagnostics/uErrorProc.h"
+
+#include "platform/desktop/prompt.h"
+#include "platform/desktop/screen_capture.h"
+#include "platform/errors.h"
+#include "platform/gbk.h"
+#include "platform/textfile.h"
+#include "platform/workspace.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QLocale>
+#include <QWidget>
+
+#include <cxxabi.h>
+
+#include <cstdio>
+#include <new>
+#include <string>
+#include <system_error>
+#include <typeinfo>
+#include <vector>
+
+namespace qv {
+
+namespace {
+
+ExceptionReporter* gInstalled = nullptr;
+
+// The program's own date and time formats, the "regional settings" its logs
+// are written in. They start as the desktop locale's.
+struct TimeStampFormats {
+    QString date = QLocale::system().dateFormat(QLocale::ShortFormat);
+    QString time = QLocale::system().timeFormat(QLocale::LongFormat);
+};
+
+TimeStampFormats& Formats() {
+    static TimeStampFormats formats;
+    return formats;
+}
+
+// Longest window title the log takes, in GBK bytes.
+constexpr std::size_t kTitleLimit = 254;
+
+QString ToQString(const std::filesystem::path& p) {
+    return QString::fromStdString(p.string());
+}
+
+QString TruncateToGbkBytes(const QString& text, std::size_t limit) {
+    QString out;
+    std::size_t bytes = 0;
+    for (int i = 0; i < text.size();) {
+        const int len = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        const QString ch = text.mid(i, len);
+        const std::size_t n = Utf8ToGbk(ch.toStdString()).size();
+        if (bytes + n > limit) break;
+        bytes += n;
+        out += ch;
+        i += len;
+    }
+    return out;
+}
+
+QString FoldLineBreaks(QString text) {
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+bool IsBlank(const std::string& line) {
+    return line.find_first_not_of(" \t") == std::string::npos;
+}
+
+QString ExecutableFilePath() {
+    if (QCoreApplication::instance()) return QCoreApplication::applicationFilePath();
+    std::error_code ec;
+    return ToQString(std::filesystem::read_symlink("/proc/self/exe", ec));
+}
+
+// Name of the type of the exception being handled, for failures that are not
+// std::exceptions.
+QString CurrentExceptionTypeName() {
+    const std::type_info* type = abi::__cxa_current_exception_type();
+    if (!type) return QString();
+    int status = 0;
+    char* name = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
+    QString out = QString::fromUtf8(status == 0 && name ? name : type->name());
+    std::free(name);
+    return out;
+}
+
+// The seven kinds that have their own explanation, tested in this order; a
+// derived kind gets its base's.
+struct KnownKind {
+    bool (*matches)(const std::exception&);
+    const char* text;
+};
+
+template <typename Kind>
+bool Is(const std::exception& e) {
+    return dynamic_cast<const Kind*>(&e) != nullptr;
+}
+
+const KnownKind kKnownKinds[] = {
+    {Is<EOleException>, " OLE主键值错误!"},
+    {Is<EDivByZero>, "除数不能为零!"},
+    {Is<EAccessViolation>, "访问了无效的内存区域!"},
+    {Is<EDatabaseError>, "数据库操作出现错误!"},
+    {Is<EFOpenError>, "文件不能打开!"},
+    {Is<EConvertError>, "非法的类型转换!"},
+    {Is<EListError>, "数组的下标越界!"},
+};
+
+// A report shown while another report's box is open is only logged: a
+// failure that repeats on every repaint would otherwise stack boxes without
+// end.
+int gBoxesOpen = 0;
+
+} // namespace
+
+// ---- regional settings
+
+void ApplyRegionalSettings() {
+    Formats().date = QStringLiteral("yyyy-MM-dd");
+    Formats().time = QStringLiteral("HH:mm:ss");
+}
+
+QString FormatTimeStamp(const QDateTime& when) {
+    // The C locale, so that month and day names (if a format had them) do not
+    // depend on the desktop's language.
+    const QLocale c = QLocale::c();
+    return c.toString(when.date(), Formats().date) + QLatin1Char(' ') + c.toString(when.time(), Formats().time);
+}
+
+// ---- reporter
+
+ExceptionReporter::ExceptionReporter(std::filesystem::path workspace, QString programName, Prompt& prompt)
+    : mWorkspace(std::move(workspace)), mProgram(std::move(programName)), mPrompt(&prompt),
+      mGrab(&CaptureScreen), mExecutable(ExecutableFilePath()), mClock(&QDateTime::currentDateTime) {}
+
+void ExceptionReporter::Install(ExceptionReporter* reporter) {
+    gInstalled = reporter;
+}
+
+ExceptionReporter* ExceptionReporter::Installed() {
+    return gInstalled;
+}
+
+QString ExceptionReporter::ProgramName() {
+    return QFileInfo(ExecutableFilePath()).completeBaseName();
+}
+
+std::filesystem::path ExceptionReporter::ExceptionLogPath() const {
+    return Workspace(mWorkspace).Resolve("log/" + mProgram.toStdString() + ".txt");
+}
+
+std::filesystem::path ExceptionReporter::ScreenshotPath(int number) const {
+    return Workspace(mWorkspace).Resolve("log/" + mProgram.toStdString() + std::to_string(number) + ".JPG");
+}
+
+std::filesystem::path ExceptionReporter::TemporaryBitmapPath() const {
+    return Workspace(mWorkspace).Resolve("log/" + mProgram.toStdString() + ".BMP");
+}
+
+std::filesystem::path ExceptionReporter::AssertionLogPath() const {
+    return Workspace(mWorkspace).Resolve(mProgram.toStdString() + ".txt");
+}
+
+QString ExceptionReporter::KindName(const std::exception& e) {
+    if (auto* own = dynamic_cast<const Exception*>(&e)) return QString::fromUtf8(own->KindName());
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return QStringLiteral("EOutOfMemory");
+    return QStringLiteral("Exception");
+}
+
+QString ExceptionReporter::ReportText(const QString& kindName, const QString& message) {
+    QString title;
+    if (QWidget* active = QApplication::activeWindow()) {
+        title = active->windowTitle();
+        if (title.isEmpty()) title = QStringLiteral("无标题");
+        title = TruncateToGbkBytes(title, kTitleLimit);
+    }
+    return FoldLineBreaks(title + QLatin1Char(' ') + kindName + QLatin1Char(' ') + message);
+}
+
+void ExceptionReporter::ReportException(QObject*, const std::exception& e) noexcept {
+    try {
+        Report(KindName(e), QString::fromUtf8(e.what()), &e);
+    } catch (...) {
+        // The reporter is the last resort; nothing is left to tell.
+    }
+}
+
+void ExceptionReporter::ReportUnknownException(QObject*) noexcept {
+    try {
+        QString message = QStringLiteral("未知错误");
+        const QString type = CurrentExceptionTypeName();
+        if (!type.isEmpty()) message += QStringLiteral(" (") + type + QLatin1Char(')');
+        Report(QStringLiteral("Exception"), message, nullptr);
+    } catch (...) {
+    }
+}
+
+void ExceptionReporter::Report(const QString& kindName, const QString& message, const std::exception* e) noexcept {
+    try {
+        const int number = AppendLogLine(ReportText(kindName, message));
+        if (number > 0) WriteScreenshot(number);
+    } catch (...) {
+        // Logging failed (disk full, no log folder): the box still tells.
+    }
+    if (gBoxesOpen > 0) return;
+    try {
+        ++gBoxesOpen;
+        ShowMessage(kindName, message, e);
+    } catch (...) {
+    }
+    --gBoxesOpen;
+}
+
+int ExceptionReporter::AppendLogLine(const QString& reportText) {
+    const std::filesystem::path path = ExceptionLogPath();
+    int number = 1;
+    bool needsLineBreak = false;
+    if (auto existing = TryReadFile(path)) {
+        for (const std::string& line : SplitLines(*existing))
+            if (!IsBlank(line)) ++number;
+        needsLineBreak = !existing->empty() && existing->back() != '\n' && existing->back() != '\r';
+    }
+    const QString line = QStringLiteral("%1").arg(number, 5) + QLatin1Char(' ') + FormatTimeStamp(mClock()) +
+                         QLatin1Char(' ') + reportText;
+    std::string bytes = (needsLineBreak ? "\r\n" : "") + Utf8ToGbk(line.toStdString()) + "\r\n";
+
+    std::FILE* f = std::fopen(path.c_str(), "ab");
+    if (!f) return 0;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const bool closed = std::fclose(f) == 0;
+    return written && closed ? number : 0;
+}
+
+void ExceptionReporter::WriteScreenshot(int number) {
+    const QImage screen = mGrab ? mGrab() : QImage();
+    if (screen.isNull()) return;
+    const QString bitmap = ToQString(TemporaryBitmapPath());
+    if (screen.save(bitmap, "BMP")) {
+        const QImage reloaded(bitmap, "BMP");
+        if (!reloaded.isNull()) {
+            QImageWriter writer(ToQString(ScreenshotPath(number)), "jpeg");
+            writer.setQuality(20);
+            writer.write(reloaded);
+        }
+    }
+    QFile::remove(bitmap);
+}
+
+void ExceptionReporter::ShowMessage(const QString& kindName, const QString& message, const std::exception* e) {
+    if (e) {
+        for (const auto& kind : kKnownKinds) {
+            if (kind.matches(*e)) {
+                mPrompt->MessageBox(QStringLiteral("错误"), QString::fromUtf8(kind.text), Prompt::Icon::Error,
+                                    Prompt::Buttons::Ok);
+                return;
+            }
+        }
+    }
+    mPrompt->MessageBox(QString(), kindName + QLatin1Char(':') + message, Prompt::Icon::Information,
+                        Prompt::Buttons::Ok);
+}
+
+// ---- assertion log
+
+namespace {
+
+std::string TrimAscii(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return std::string();
+    const auto e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Sets key=value in [section] of INI text, as Windows does: an existing key
+// of the section gets the new value, a new key goes after the section's last
+// entry, a missing section is added at the end.
+std::vector<std::string> SetIniValue(std::vector<std::string> lines, const std::string& section,
+                                     const std::string& key, const std::string& value) {
+    const std::string entry = key + "=" + value;
+    std::size_t i = 0;
+    for (; i < lines.size(); ++i) {
+        const std::string t = TrimAscii(lines[i]);
+        if (t.size() >= 2 && t.front() == '[' && t.back() == ']' &&
+            EqualsIgnoringAsciiCase(TrimAscii(t.substr(1, t.size() - 2)), section))
+            break;
+    }
+    if (i == lines.size()) {
+        lines.push_back("[" + section + "]");
+        lines.push_back(entry);
+        return lines;
+    }
+    std::size_t insertAt = i + 1;
+    for (std::size_t j = i + 1; j < lines.size(); ++j) {
+        const std::string t = TrimAscii(lines[j]);
+        if (!t.empty() && t.front() == '[') break;
+        if (t.empty() || t.front() == ';') continue;
+        const auto eq = t.find('=');
+        if (eq != std::string::npos && EqualsIgnoringAsciiCase(TrimAscii(t.substr(0, eq)), key)) {
+            lines[j] = entry;
+            return lines;
+        }
+        insertAt = j + 1;
+    }
+    lines.insert(lines.begin() + std::ptrdiff_t(insertAt), entry);
+    return lines;
+}
+
+} // namespace
+
+void ExceptionReporter::LogAssertion(const QString& message, const char* file, int line) noexcept {
+    try {
+        const std::filesystem::path path = AssertionLogPath();
+        std::string text;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(path, ec)) {
+            const auto size = std::filesystem::file_size(path, ec);
+            if (!ec && size < std::uintmax_t(kAssertionLogLimit)) text = TryReadFile(path).value_or(std::string());
+        }
+        std::string fileName = file ? file : "";
+        if (const auto slash = fileName.find_last_of("/\\"); slash != std::string::npos)
+            fileName = fileName.substr(slash + 1);
+        const QString value = FoldLineBreaks(message) + QLatin1Char(' ') + QString::fromUtf8(fileName.c_str()) +
+                              QStringLiteral("--") + QString::number(line);
+        const auto lines = SetIniValue(SplitLines(text), Utf8ToGbk(FoldLineBreaks(mExecutable).toStdString()),
+                                       Utf8ToGbk(FormatTimeStamp(mClock()).toStdString()),
+                                       Utf8ToGbk(value.toStdString()));
+        WriteFileAtomic(path, JoinLinesCrlf(lines));
+    } catch (...) {
+        // An assertion never reports anything else.
+    }
+}
+
+// ---- application object and free functions
+
+QVApplication::QVApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool QVApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (const std::exception& e) {
+        qv::ReportException(receiver, e);
+    } catch (...) {
+        qv::ReportException(receiver);
+    }
+    return false;
+}
+
+namespace {
+
+// Without a widget application there is nobody to show a box to.
+class StderrPrompt : public Prompt {
+public:
+    void ShowMessage(const QString& text) override { std::fprintf(stderr, "%s\n", text.toUtf8().constData()); }
+    Answer MessageBox(const QString&, const QString& text, Icon, Buttons) override {
+        ShowMessage(text);
+        return Answer::Ok;
+    }
+    std::optional<QString> OpenFile(const QString&, const QString&, const QString&) override { return std::nullopt; }
+    int ExecDialog(QDialog&) override { return 0; }
+};
+
+template <typename Fn>
+void WithReporter(Fn&& fn) {
+    if (ExceptionReporter* r = ExceptionReporter::Installed()) {
+        fn(*r);
+        return;
+    }
+    WidgetPrompt widgets(QApplication::activeWindow());
+    StderrPrompt console;
+    Prompt& prompt = qobject_cast<QApplication*>(QCoreApplication::instance()) ? static_cast<Prompt&>(widgets)
+                                                                               : static_cast<Prompt&>(console);
+    ExceptionReporter fallback(std::filesystem::path(QFileInfo(ExecutableFilePath()).absolutePath().toStdString()),
+                               ExceptionReporter::ProgramName(), prompt);
+    fn(fallback);
+}
+
+} // namespace
+
+void ReportException(QObject* sender, const std::exception& e) noexcept {
+    try {
+        WithReporter([&](ExceptionReporter& r) { r.ReportException(sender, e); });
+    } catch (...) {
+    }
+}
+
+void ReportException(QObject* sender) noexcept {
+    try {
+        WithReporter([&](ExceptionReporter& r) { r.ReportUnknownException(sender); });
+    } catch (...) {
+    }
+}
+
+void LogAssertion(const QString& message, const char* file, int line) noexcept {
+    try {
+        WithReporter([&](ExceptionReporter& r) { r.LogAssertion(message, file, line); });
+    } catch (...) {
+    }
+}
+
+} // namespace qv
