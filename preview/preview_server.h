@@ -1,0 +1,94 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+struct MHD_Daemon;
+
+namespace qv {
+
+inline constexpr uint16_t kPreviewPort = 6061;
+
+// Limits that keep the server up when the local network misbehaves. The
+// defaults are the editor's; tests and benchmarks change them.
+struct PreviewServerOptions {
+    // IPv4 address to listen on; the editor listens on every interface.
+    std::string bindAddress = "0.0.0.0";
+    // Connections served at once. Up to `overflowAllowance` more are accepted
+    // only to be answered 503; beyond that new connections are closed at once.
+    unsigned connectionLimit = 1000;
+    unsigned overflowAllowance = 32;
+    // Connections from one address at once (0: no limit of its own).
+    unsigned perAddressLimit = 256;
+    // A connection that sends or receives nothing for this long is dropped.
+    unsigned connectionTimeoutSeconds = 10;
+    // Worker threads; 0 means one per core, at most 16.
+    unsigned threads = 0;
+    // Memory per connection for the request line and headers; a request that
+    // does not fit is refused by the library (414/431).
+    size_t requestMemoryLimit = 32 * 1024;
+    unsigned listenBacklog = 4096;
+    // A request body (POST) is read and ignored up to this size; a larger
+    // one closes the connection.
+    size_t maxBodyBytes = 1 << 20;
+    // How long Stop waits for requests still being answered.
+    std::chrono::milliseconds stopGrace{1000};
+};
+
+// The HTTP preview server: serves the files of a workspace folder read-only
+// so that a browser shows the menu as the device would. One response per
+// connection; GET, POST and HEAD are answered alike. Start and Stop are
+// called from one thread (the user interface's); the serving threads read
+// only the document root fixed at Start and the files beneath it.
+class PreviewServer {
+public:
+    explicit PreviewServer(std::filesystem::path documentRoot, uint16_t port = kPreviewPort,
+                           PreviewServerOptions options = {});
+    ~PreviewServer();
+    PreviewServer(const PreviewServer&) = delete;
+    PreviewServer& operator=(const PreviewServer&) = delete;
+
+    // The folder served by the next Start (a running server keeps its own).
+    void SetDocumentRoot(std::filesystem::path documentRoot);
+    const std::filesystem::path& DocumentRoot() const { return mDocumentRoot; }
+
+    // Starts listening. Does nothing when already running. Throws
+    // ESocketError when the port is taken or listening fails, EFOpenError
+    // when the document root cannot be opened.
+    void Start();
+
+    // Stops accepting, waits up to the stop grace for requests being
+    // answered, then closes every connection. Does nothing when stopped.
+    void Stop();
+
+    bool IsRunning() const { return mDaemon != nullptr; }
+
+    // The socket's bound address, e.g. "0.0.0.0:6061"; empty when stopped.
+    std::string BoundAddress() const;
+    // The bound port (the chosen one when constructed with port 0); 0 when stopped.
+    uint16_t BoundPort() const { return mBoundPort; }
+
+    uint16_t Port() const { return mPort; }
+
+    // Connections open now (0 when stopped); for status display and tests.
+    unsigned OpenConnections() const;
+    const PreviewServerOptions& Options() const { return mOptions; }
+
+    struct Running;  // state shared with the serving threads
+
+private:
+    std::filesystem::path mDocumentRoot;
+    uint16_t mPort;
+    PreviewServerOptions mOptions;
+    ::MHD_Daemon* mDaemon = nullptr;
+    std::unique_ptr<Running> mRunning;
+    std::string mBoundAddress;
+    uint16_t mBoundPort = 0;
+};
+
+} // namespace qv

@@ -1,0 +1,450 @@
+#include "preview/preview_server.h"
+
+#include "http_client.h"
+#include "platform/errors.h"
+#include "platform/gbk.h"
+#include "platform/textfile.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ConnectLoopback;
+using test::Exchange;
+using test::HttpReply;
+using test::ReadUntilClosed;
+using test::Request;
+using test::SendAll;
+
+// GBK name on disk as the file system spells it (UTF-8).
+void WriteFile(const fs::path& path, std::string_view bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string NotFound(std::string_view decodedGbk) {
+    return "The requested URL " + std::string(decodedGbk) + " was not found on this server.";
+}
+
+// Waits (bounded) for a condition the server reaches on its own threads.
+template <typename Condition>
+bool Eventually(Condition condition) {
+    for (int i = 0; i < 1000; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return condition();
+}
+
+const std::string kIndex = "<html><body>menu</body></html>\n";
+const std::string kPicture = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(3000, '\xAB');
+
+// A small workspace in a fresh temporary folder, with a secret file beside it
+// that no request may reach.
+class ServedFolder : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/qv-preview-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        mTop = pattern;
+        mRoot = mTop / "ws";
+        WriteFile(mTop / "secret.txt", "SECRET");
+        WriteFile(mRoot / "index.html", kIndex);
+        WriteFile(mRoot / "TXT" / "菜品套餐表.txt", Gbk("01套餐一\r\n"));
+        WriteFile(mRoot / "TXT" / "菜品套餐内容表.txt", Gbk("0110001\r\n"));
+        WriteFile(mRoot / "TXT" / "推荐菜品表.txt", Gbk("10001\r\n"));
+        // The recommended-dish contents file is left missing on purpose.
+        WriteFile(mRoot / "TXT" / "layout.txt", "002C00100000000220 82  120 45  hsy.png\r\n");
+        WriteFile(mRoot / "TP" / "Upper.PNG", kPicture);
+        fs::create_directories(mRoot / "TP" / "sub");
+    }
+    void TearDown() override {
+        mServer.reset();
+        std::error_code ec;
+        fs::remove_all(mTop, ec);
+    }
+
+    PreviewServer& Serve(PreviewServerOptions options = {}) {
+        options.bindAddress = "127.0.0.1";
+        mServer = std::make_unique<PreviewServer>(mRoot, 0, options);
+        mServer->Start();
+        return *mServer;
+    }
+    uint16_t Port() const { return mServer->BoundPort(); }
+
+    fs::path mTop;
+    fs::path mRoot;
+    std::unique_ptr<PreviewServer> mServer;
+};
+
+struct ServeCase {
+    const char* name;
+    std::string method;
+    std::string target;  // as sent on the request line
+    int status;
+    std::string body;    // expected body
+
+    friend void PrintTo(const ServeCase& c, std::ostream* os) { *os << c.method << " " << c.target; }
+};
+
+class Requests : public ServedFolder, public testing::WithParamInterface<ServeCase> {};
+
+TEST_P(Requests, AnswerAsTheDeviceExpects) {
+    Serve();
+    const auto& c = GetParam();
+    HttpReply reply = Request(Port(), c.method, c.target);
+    ASSERT_TRUE(reply.answered);
+    EXPECT_EQ(reply.status, c.status);
+    EXPECT_EQ(reply.body, c.body);
+    EXPECT_EQ(reply.Header("Connection"), "close");
+    if (c.status == 200) {
+        EXPECT_EQ(reply.Header("Content-Type"), "text/html;Charset=utf-8");
+        if (c.method != "HEAD") {
+            EXPECT_EQ(reply.Header("Content-Length"), std::to_string(c.body.size()));
+        }
+    }
+    EXPECT_EQ(reply.body.find("SECRET"), std::string::npos);
+}
+
+const std::string kSetMeals = Gbk("01套餐一\r\n");
+
+INSTANTIATE_TEST_SUITE_P(
+    Served, Requests,
+    testing::Values(
+        ServeCase{"root", "GET", "/", 200, kIndex},
+        ServeCase{"index_by_name", "GET", "/index.html", 200, kIndex},
+        ServeCase{"query_is_ignored", "GET", "/index.html?x=1&y=%zz", 200, kIndex},
+        ServeCase{"escaped_set_meal_alias", "GET", "/TXT/%E5%A5%97%E9%A4%90%E8%A1%A8%20.txt", 200, kSetMeals},
+        ServeCase{"set_meal_file_by_name", "GET", "/TXT/%E8%8F%9C%E5%93%81%E5%A5%97%E9%A4%90%E8%A1%A8.txt", 200,
+                  kSetMeals},
+        ServeCase{"set_meal_file_raw_utf8", "GET", "/TXT/菜品套餐表.txt", 200, kSetMeals},
+        ServeCase{"contents_alias", "GET", "/TXT/套餐内容表.txt", 200, Gbk("0110001\r\n")},
+        ServeCase{"recommended_alias", "GET", "/TXT/推荐菜.txt", 200, Gbk("10001\r\n")},
+        ServeCase{"case_ignored", "GET", "/tp/upper.png", 200, kPicture},
+        ServeCase{"backslash_separates", "GET", "/TP%5CUpper.PNG", 200, kPicture},
+        ServeCase{"record_file", "GET", "/txt/LAYOUT.TXT", 200, "002C00100000000220 82  120 45  hsy.png\r\n"},
+        ServeCase{"head", "HEAD", "/", 200, ""},
+        ServeCase{"post", "POST", "/", 200, kIndex},
+        ServeCase{"missing_picture", "GET", "/nothere.png", 404, NotFound("/nothere.png")},
+        ServeCase{"missing_chinese_name", "GET", "/TP/%E7%BC%BA.png", 404, NotFound(Gbk("/TP/缺.png"))},
+        // The text shows the path as requested, before the mapping.
+        ServeCase{"missing_alias_target", "GET", "/TXT/推荐菜内容表.txt", 404, NotFound(Gbk("/TXT/推荐菜内容表.txt"))},
+        ServeCase{"not_utf8", "GET", "/TP/%FF%FE.png", 404, NotFound("")},
+        ServeCase{"folder", "GET", "/TP", 404, NotFound("/TP")},
+        ServeCase{"folder_slash", "GET", "/TP/sub/", 404, NotFound("/TP/sub/")},
+        ServeCase{"file_as_folder", "GET", "/index.html/", 404, NotFound("/index.html/")},
+        ServeCase{"dot_dot", "GET", "/../secret.txt", 404, NotFound("/../secret.txt")},
+        ServeCase{"dot_dot_deeper", "GET", "/TP/../../secret.txt", 404, NotFound("/TP/../../secret.txt")},
+        ServeCase{"dot_dot_inside_root", "GET", "/TP/../index.html", 404, NotFound("/TP/../index.html")},
+        ServeCase{"escaped_dots", "GET", "/%2e%2e/secret.txt", 404, NotFound("/../secret.txt")},
+        ServeCase{"escaped_dots_and_slash", "GET", "/%2E%2E%2Fsecret.txt", 404, NotFound("/../secret.txt")},
+        ServeCase{"backslash_dots", "GET", "/..%5Csecret.txt", 404, NotFound("/..\\secret.txt")},
+        ServeCase{"raw_backslash_dots", "GET", "/..\\secret.txt", 404, NotFound("/..\\secret.txt")},
+        ServeCase{"nul_after_dots", "GET", "/..%00/secret.txt", 404, NotFound(std::string("/..\0/secret.txt", 15))},
+        ServeCase{"nul_cuts_nothing", "GET", "/index.html%00.png", 404,
+                  NotFound(std::string("/index.html\0.png", 16))},
+        ServeCase{"malformed_escape", "GET", "/TP/%zz.png", 500, "The requested URL holds a malformed escape."},
+        ServeCase{"other_method", "DELETE", "/index.html", 501, "Only GET, POST and HEAD are served."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ServedFolder, PostBodyIsReadAndIgnored) {
+    Serve();
+    HttpReply reply = Request(Port(), "POST", "/index.html", std::string(100000, 'x'));
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, kIndex);
+    // A chunked body too.
+    reply = Exchange(Port(),
+                     "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, kIndex);
+}
+
+TEST_F(ServedFolder, OversizedBodyDropsTheConnection) {
+    PreviewServerOptions options;
+    options.maxBodyBytes = 1000;
+    Serve(options);
+    HttpReply reply = Request(Port(), "POST", "/", std::string(200000, 'x'));
+    EXPECT_NE(reply.status, 200);
+    EXPECT_EQ(Request(Port(), "GET", "/").status, 200);
+}
+
+TEST_F(ServedFolder, HeadSendsTheLengthWithoutTheBody) {
+    Serve();
+    HttpReply reply = Request(Port(), "HEAD", "/TP/Upper.PNG");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.Header("Content-Length"), std::to_string(kPicture.size()));
+    EXPECT_TRUE(reply.body.empty());
+}
+
+TEST_F(ServedFolder, UnreadableFileIsAnInternalError) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    WriteFile(mRoot / "locked.html", "x");
+    fs::permissions(mRoot / "locked.html", fs::perms::none);
+    Serve();
+    EXPECT_EQ(Request(Port(), "GET", "/locked.html").status, 500);
+}
+
+TEST_F(ServedFolder, FifoIsNotAFileAndDoesNotBlock) {
+    ASSERT_EQ(::mkfifo((mRoot / "pipe").c_str(), 0644), 0);
+    Serve();
+    EXPECT_EQ(Request(Port(), "GET", "/pipe").status, 404);
+}
+
+TEST_F(ServedFolder, GarbageRequestsNeverStopTheServer) {
+    Serve();
+    const std::vector<std::string> garbage = {
+        std::string("\0\0\0\0\r\n\r\n", 8),
+        "GET\r\n\r\n",
+        "GET  HTTP/1.1\r\n\r\n",
+        "GET / HTTP/9.9\r\n\r\n",
+        std::string("GET /a\0b HTTP/1.1\r\nHost: x\r\n\r\n", 30),
+        "GET /\xFF\xFE\x80 HTTP/1.1\r\nHost: x\r\n\r\n",
+        "GET %%%%%%%% HTTP/1.1\r\nHost: x\r\n\r\n",
+        "GET /" + std::string(20000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n",
+        "GET / HTTP/1.1\r\nHost: x\r\nX: " + std::string(70000, 'b') + "\r\n\r\n",
+        "POST / HTTP/1.1\r\nContent-Length: -5\r\n\r\n",
+        "POST / HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n",
+        "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
+        "\r\n\r\n\r\n",
+        "GET / HTTP/1.1\r\n",  // never finished: ends when the client closes
+    };
+    for (const auto& request : garbage) {
+        HttpReply reply = Exchange(Port(), request, 3000);
+        EXPECT_TRUE(!reply.answered || reply.status >= 400) << request.substr(0, 40);
+        ASSERT_EQ(Request(Port(), "GET", "/").status, 200) << "after " << request.substr(0, 40);
+    }
+}
+
+TEST_F(ServedFolder, LongHeaderIsRefused) {
+    Serve();
+    HttpReply reply = Exchange(Port(), "GET / HTTP/1.1\r\nHost: x\r\nX: " + std::string(70000, 'b') + "\r\n\r\n");
+    if (reply.answered) {
+        EXPECT_GE(reply.status, 400);
+    }
+    EXPECT_EQ(Request(Port(), "GET", "/").status, 200);
+}
+
+TEST_F(ServedFolder, ConnectionsBeyondTheLimitAreTurnedAway) {
+    PreviewServerOptions options;
+    options.connectionLimit = 2;
+    options.overflowAllowance = 1;
+    options.perAddressLimit = 0;
+    PreviewServer& server = Serve(options);
+
+    int idle1 = ConnectLoopback(Port());
+    int idle2 = ConnectLoopback(Port());
+    ASSERT_GE(idle1, 0);
+    ASSERT_GE(idle2, 0);
+    ASSERT_TRUE(Eventually([&] { return server.OpenConnections() == 2; }));
+
+    // Within the allowance: accepted only to be told the server is busy.
+    int busy = ConnectLoopback(Port());
+    ASSERT_TRUE(Eventually([&] { return server.OpenConnections() == 3; }));
+    ASSERT_TRUE(SendAll(busy, "GET / HTTP/1.1\r\nHost: x\r\n\r\n"));
+    HttpReply reply = test::ParseReply(ReadUntilClosed(busy, 10000));
+    EXPECT_EQ(reply.status, 503);
+
+    // Beyond it: closed at once, nothing sent.
+    ASSERT_TRUE(Eventually([&] { return server.OpenConnections() == 2; }));
+    int second = ConnectLoopback(Port());
+    ASSERT_TRUE(Eventually([&] { return server.OpenConnections() == 3; }));
+    int third = ConnectLoopback(Port());
+    bool closed = false;
+    SendAll(third, "GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(ReadUntilClosed(third, 10000, &closed), "");
+    EXPECT_TRUE(closed);
+
+    for (int fd : {idle1, idle2, busy, second, third}) ::close(fd);
+    ASSERT_TRUE(Eventually([&] { return server.OpenConnections() == 0; }));
+    EXPECT_EQ(Request(Port(), "GET", "/").status, 200);
+}
+
+TEST_F(ServedFolder, OneAddressCannotTakeEverySlot) {
+    PreviewServerOptions options;
+    options.perAddressLimit = 1;
+    PreviewServer& server = Serve(options);
+    int idle = ConnectLoopback(Port());
+    ASSERT_TRUE(Eventually([&] { return server.OpenConnections() == 1; }));
+    bool closed = false;
+    int refused = ConnectLoopback(Port());
+    SendAll(refused, "GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(ReadUntilClosed(refused, 10000, &closed), "");
+    EXPECT_TRUE(closed);
+    ::close(refused);
+    ::close(idle);
+    ASSERT_TRUE(Eventually([&] { return server.OpenConnections() == 0; }));
+    EXPECT_EQ(Request(Port(), "GET", "/").status, 200);
+}
+
+TEST_F(ServedFolder, IdleConnectionTimesOutWhileOthersAreServed) {
+    PreviewServerOptions options;
+    options.connectionTimeoutSeconds = 1;
+    PreviewServer& server = Serve(options);
+    int idle = ConnectLoopback(Port());
+    ASSERT_GE(idle, 0);
+    SendAll(idle, "GET / HTTP/1.1\r\n");  // a request begun and never finished
+    ASSERT_TRUE(Eventually([&] { return server.OpenConnections() == 1; }));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Request(Port(), "GET", "/").status, 200);
+    bool closed = false;
+    EXPECT_EQ(ReadUntilClosed(idle, 15000, &closed), "");
+    EXPECT_TRUE(closed) << "the idle connection was not dropped";
+    ::close(idle);
+    EXPECT_TRUE(Eventually([&] { return server.OpenConnections() == 0; }));
+}
+
+TEST_F(ServedFolder, SaveRacingWithFetchesNeverTearsAFile) {
+    PreviewServerOptions options;
+    options.connectionLimit = 200;
+    Serve(options);
+    const fs::path record = mRoot / "TXT" / "layout.txt";
+    std::string oldBytes, newBytes;
+    for (int i = 0; i < 4000; ++i) oldBytes += "002V0010000000010 20  100 100 10001.jpg\r\n";
+    for (int i = 0; i < 3000; ++i) newBytes += "002V0010000100030 40  200 200 10002.png  N\r\n";
+    WriteFileAtomic(record, oldBytes);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> saves{0};
+    std::string saveFailure;
+    std::thread saver([&] {
+        try {
+            while (!done.load()) {
+                WriteFileAtomic(record, saves % 2 ? oldBytes : newBytes);
+                ++saves;
+            }
+        } catch (const std::exception& e) {
+            saveFailure = e.what();
+        }
+    });
+
+    constexpr int kFetchers = 50;
+    std::vector<HttpReply> replies(kFetchers * 3);
+    std::vector<std::thread> fetchers;
+    for (int t = 0; t < kFetchers; ++t)
+        fetchers.emplace_back([&, t] {
+            for (int k = 0; k < 3; ++k) replies[t * 3 + k] = Request(Port(), "GET", "/TXT/layout.txt");
+        });
+    for (auto& f : fetchers) f.join();
+    done = true;
+    saver.join();
+
+    EXPECT_EQ(saveFailure, "");
+    EXPECT_GT(saves.load(), 1);
+    int olds = 0, news = 0;
+    for (const auto& reply : replies) {
+        ASSERT_EQ(reply.status, 200);
+        bool whole = reply.body == oldBytes || reply.body == newBytes;
+        ASSERT_TRUE(whole) << "torn body of " << reply.body.size() << " bytes";
+        (reply.body == oldBytes ? olds : news)++;
+    }
+    RecordProperty("old_bodies", olds);
+    RecordProperty("new_bodies", news);
+}
+
+TEST_F(ServedFolder, StartStopAndRestart) {
+    PreviewServer& server = Serve();
+    EXPECT_TRUE(server.IsRunning());
+    uint16_t port = Port();
+    EXPECT_EQ(server.BoundAddress(), "127.0.0.1:" + std::to_string(port));
+    server.Start();  // already running: nothing happens
+    EXPECT_EQ(server.BoundPort(), port);
+
+    server.Stop();
+    EXPECT_FALSE(server.IsRunning());
+    EXPECT_EQ(server.BoundAddress(), "");
+    EXPECT_LT(ConnectLoopback(port), 0);
+    server.Stop();  // idempotent
+    EXPECT_FALSE(server.IsRunning());
+
+    server.Start();
+    EXPECT_TRUE(server.IsRunning());
+    EXPECT_EQ(Request(server.BoundPort(), "GET", "/").body, kIndex);
+}
+
+TEST_F(ServedFolder, DocumentRootIsTakenAtStart) {
+    PreviewServer& server = Serve();
+    fs::path other = mTop / "other";
+    WriteFile(other / "index.html", "other");
+    server.SetDocumentRoot(other);
+    EXPECT_EQ(Request(Port(), "GET", "/").body, kIndex);  // the running server keeps its root
+    server.Stop();
+    server.Start();
+    EXPECT_EQ(Request(server.BoundPort(), "GET", "/").body, "other");
+}
+
+TEST_F(ServedFolder, StopDoesNotHangOnAStalledDownload) {
+    WriteFile(mRoot / "TP" / "big.jpg", std::string(8 << 20, 'j'));
+    PreviewServer& server = Serve();
+    int slow = ConnectLoopback(Port());
+    SendAll(slow, "GET /TP/big.jpg HTTP/1.1\r\nHost: x\r\n\r\n");
+    char first[16];
+    ASSERT_GT(::recv(slow, first, sizeof first, 0), 0);  // the answer has begun; never read the rest
+    server.Stop();
+    EXPECT_FALSE(server.IsRunning());
+    bool closed = false;
+    ReadUntilClosed(slow, 10000, &closed);
+    EXPECT_TRUE(closed);
+    ::close(slow);
+}
+
+TEST_F(ServedFolder, PortInUseIsASocketError) {
+    int taken = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(taken, 4), 0);
+    socklen_t length = sizeof addr;
+    ::getsockname(taken, reinterpret_cast<sockaddr*>(&addr), &length);
+    uint16_t port = ntohs(addr.sin_port);
+
+    PreviewServer server(mRoot, port);
+    try {
+        server.Start();
+        FAIL() << "started on a port in use";
+    } catch (const ESocketError& e) {
+        EXPECT_NE(std::string(e.what()).find(std::to_string(port)), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(server.IsRunning());
+    ::close(taken);
+    server.Start();  // free now
+    EXPECT_TRUE(server.IsRunning());
+}
+
+TEST_F(ServedFolder, MissingRootIsAnOpenError) {
+    PreviewServer server(mTop / "absent", 0);
+    EXPECT_THROW(server.Start(), EFOpenError);
+    EXPECT_FALSE(server.IsRunning());
+}
+
+TEST_F(ServedFolder, EditorServerListensOnEveryInterfaceOnPort6061) {
+    PreviewServer server(mRoot);
+    EXPECT_EQ(server.Port(), 6061);
+    EXPECT_EQ(server.Options().bindAddress, "0.0.0.0");
+    // Any free port shows the binding; the real one may be in use here.
+    PreviewServer anyPort(mRoot, 0);
+    anyPort.Start();
+    EXPECT_EQ(anyPort.BoundAddress(), "0.0.0.0:" + std::to_string(anyPort.BoundPort()));
+    EXPECT_EQ(Request(anyPort.BoundPort(), "GET", "/").status, 200);
+    try {
+        server.Start();
+    } catch (const ESocketError&) {
+        GTEST_SKIP() << "port 6061 is in use on this machine";
+    }
+    EXPECT_EQ(server.BoundAddress(), "0.0.0.0:6061");
+}
+
+} // namespace
+} // namespace qv
