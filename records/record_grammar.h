@@ -19,6 +19,18 @@ struct OrderingRecord {
     std::string ScreenId, Kind, ElementId, CategoryCode, PageNo, X, Y, W, H, FileName;
 };
 
+// Records store an element's page top minus this offset.
+inline constexpr int kTopOffset = 61;
+
+// Coordinates that fit the 4 columns of "%-4d". The record writers clamp to
+// this range: a wider number would shift every later column of the record.
+inline constexpr int kMinCoord = -999;
+inline constexpr int kMaxCoord = 9999;
+
+// Removes the blanks and control characters (bytes up to 0x20) at both ends.
+// Safe on GBK: no byte of a two-byte character is that small.
+std::string_view TrimField(std::string_view field);
+
 // An element's place on the editor's page: Top is the page top, i.e. the
 // record's Y plus 61.
 struct Bounds {
@@ -38,18 +50,23 @@ Bounds OrderingBounds(const OrderingRecord& r);
 int ToInteger(std::string_view field);
 
 // A picture name with the no-thumbnail flag: a final "N" is removed and sets
-// NoThumb (ShowState 11).
+// NoThumb (ShowState 11). An "N" that is the second byte of a two-byte GBK
+// character belongs to the name and is kept.
 struct PictureName {
     std::string FileName;
     bool NoThumb = false;
 };
 PictureName SplitThumbFlag(std::string_view trimmedFileName);
+// Whether the text's last character is the single byte `c` (not the second
+// byte of a two-byte GBK character).
+bool EndsWithSingleByte(std::string_view gbk, char c);
 
 std::string FormatCoord(int value);    // "%-4d"
 std::string FormatHomeId(int value);   // "%.5d"
 std::string FormatPageNo(int value);   // "%.3d"
 
 // The fixed record shapes. Bounds carry page tops; the writers store Top - 61.
+// Each coordinate is clamped to kMinCoord..kMaxCoord so that it fits its field.
 std::string HomeBackgroundRecord(std::string_view screenId, std::string_view fileName);
 std::string HomeElementRecord(std::string_view kind, std::string_view screenId, std::string_view elementId,
                               std::string_view backLink, const Bounds& b, std::string_view fileName);

@@ -2,6 +2,10 @@
 
 #include "platform/workspace.h"
 
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,23 +24,53 @@ public:
 
     // All lines of "TXT\" + file; EFOpenError when it does not exist.
     std::vector<std::string> LoadLines(std::string_view file) const;
+    // The path of "TXT\" + file as found (names match without regard to
+    // case); EFOpenError when it does not exist.
+    std::filesystem::path RecordFilePath(std::string_view file) const;
+    // The file's bytes as they stand; EFOpenError when missing or unreadable.
+    std::string LoadBytes(std::string_view file) const;
 
     // `file` is the caller's CurrentRecordFile.
+    // Appends record + CR LF to the file as it stands (an unterminated last
+    // line is continued). Empty text does nothing; EFOpenError when the file
+    // is missing; EInOutError when the text holds a line break (it would
+    // become several records) or the write fails, the file then cut back to
+    // its old length.
     void AppendRecord(std::string_view file, std::string_view record) const;
+    // Deletes the lines that start with `prefix`, scanning from the top and
+    // stopping at the first empty line; always rewrites the file, every line
+    // ended by CR LF.
     void DeleteRecordsByPrefix(std::string_view file, std::string_view prefix) const;
 
     // Home tree operations on process.txt.
+    // Deletes the first line whose columns 7-11 equal `id`, whatever its kind.
     void DeleteRecordById(std::string_view id) const;
+    // Columns 7-11 of the "T" records of `level`, in file order (repeats kept).
     std::vector<std::string> ChildLevels(std::string_view level) const;
+    // Deletes every "T" and "B" record of `level` (the whole file is scanned).
     void DeleteLevelRecords(std::string_view level) const;
+    // Deletes the level's records and, recursively, those of every level
+    // below it. Computed in memory and written once, so a failure leaves the
+    // file as it was; the result is that of the level-by-level deletions.
     void DeleteLevelSubtree(std::string_view level) const;
+    // A random id "00001".."99998" not used in columns 7-11 of process.txt.
+    // EListError when every id is taken.
     std::string NewElementId() const;
+    // As NewElementId with the caller's random source: `draw` returns a value
+    // in 0..99998 (values outside are drawn again).
+    std::string NewElementIdWith(const std::function<std::uint32_t()>& draw) const;
 
+    // Whether the file holds exactly its default records (process.txt: six
+    // counted lines, layout.txt: both default common pictures); false for any
+    // other name.
     bool IsRecordFileComplete(std::string_view file) const;
+    // Rewrites the default records of an incomplete file, in one atomic write.
     void SeedDefaultRecords(std::string_view file) const;
 
     // The workspace checks: `notice` is emptied, then one GBK line is added per
-    // problem found. Result: no problem.
+    // problem found. Result: no problem. A missing record file is reported as
+    // "TXT\" + file, not thrown. CheckPictureSizes throws EFOpenError for a
+    // picture that cannot be opened.
     bool CheckCatalogueFiles(std::vector<std::string>& notice) const;
     bool CheckPicturesExist(std::string_view file, std::vector<std::string>& notice) const;
     bool CheckPictureSizes(std::string_view file, std::vector<std::string>& notice) const;
@@ -54,16 +88,31 @@ class RecordBatch {
 public:
     RecordBatch(const RecordStore& store, std::string_view file);
 
+    // Each operation loads the file on first use: EFOpenError when it is
+    // missing (an empty append never loads it).
     void DeleteRecordsByPrefix(std::string_view prefix);
     void AppendRecord(std::string_view record);
-    // Writes the result (EInOutError on failure, the file left as it was).
+    // Writes the result once (nothing when no operation changed anything);
+    // EInOutError on failure, the file then left as it was.
     void Commit();
 
+    // The bytes the file holds after Commit (the file as it stands when no
+    // operation has loaded it yet).
+    std::string Bytes() const;
+
 private:
+    void Load();
+
     const RecordStore& mStore;
     std::string mFile;
-    std::string mBytes;
+    std::filesystem::path mPath;
+    bool mLoaded = false;
     bool mChanged = false;
+    // The file as "every line in mLines ended by CR LF, then mTail raw".
+    // Lines are views into mText, whose strings never move.
+    std::deque<std::string> mText;
+    std::vector<std::string_view> mLines;
+    std::string mTail;
 };
 
 } // namespace qv::records

@@ -1,0 +1,231 @@
+#include "records/record_grammar.h"
+
+#include "platform/errors.h"
+#include "platform/gbk.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+
+namespace qv::records {
+namespace {
+
+// Bytes [start, start + width) of the line, as many as exist, trimmed.
+std::string Field(std::string_view line, size_t start, size_t width = std::string_view::npos) {
+    if (start >= line.size()) return {};
+    return std::string(TrimField(line.substr(start, width)));
+}
+
+std::string Printf(const char* format, int value) {
+    char buf[32];
+    int n = std::snprintf(buf, sizeof buf, format, value);
+    return std::string(buf, static_cast<size_t>(n));
+}
+
+std::string ClampedCoord(int value) {
+    return FormatCoord(std::clamp(value, kMinCoord, kMaxCoord));
+}
+
+std::string Xywh(const Bounds& b) {
+    // The top is stored minus the offset; compute in a wider type so that an
+    // extreme page top cannot overflow before it is clamped.
+    long long y = static_cast<long long>(b.Top) - kTopOffset;
+    int storedY = static_cast<int>(std::clamp<long long>(y, kMinCoord, kMaxCoord));
+    return ClampedCoord(b.Left) + FormatCoord(storedY) + ClampedCoord(b.Width) + ClampedCoord(b.Height);
+}
+
+constexpr std::string_view kBackgroundPlaceholder = "0000111122223333";
+constexpr std::string_view kOrderingScreen = "002";
+
+} // namespace
+
+std::string_view TrimField(std::string_view field) {
+    auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+    while (!field.empty() && blank(field.front())) field.remove_prefix(1);
+    while (!field.empty() && blank(field.back())) field.remove_suffix(1);
+    return field;
+}
+
+HomeRecord CutHomeLine(std::string_view line) {
+    HomeRecord r;
+    r.Kind = Field(line, 0, 1);
+    r.ScreenId = Field(line, 1, 5);
+    r.ElementId = Field(line, 6, 5);
+    r.BackLink = Field(line, 11, 5);
+    r.X = Field(line, 16, 4);
+    r.Y = Field(line, 20, 4);
+    r.W = Field(line, 24, 4);
+    r.H = Field(line, 28, 4);
+    r.FileName = Field(line, 32);
+    return r;
+}
+
+OrderingRecord CutOrderingLine(std::string_view line) {
+    OrderingRecord r;
+    r.ScreenId = Field(line, 0, 3);
+    r.Kind = Field(line, 3, 1);
+    r.ElementId = Field(line, 4, 3);
+    r.CategoryCode = Field(line, 7, 2);
+    r.PageNo = Field(line, 9, 3);
+    r.X = Field(line, 12, 4);
+    r.Y = Field(line, 16, 4);
+    r.W = Field(line, 20, 4);
+    r.H = Field(line, 24, 4);
+    r.FileName = Field(line, 28);
+    return r;
+}
+
+int ToInteger(std::string_view field) {
+    std::string_view digits = field;
+    bool negative = false;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+        negative = digits.front() == '-';
+        digits.remove_prefix(1);
+    }
+    long long value = 0;
+    bool ok = !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (ok) {
+        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        ok = ec == std::errc() && end == digits.data() + digits.size();
+        if (negative) value = -value;
+        ok = ok && value >= INT32_MIN && value <= INT32_MAX;
+    }
+    if (!ok) throw EConvertError("'" + GbkToUtf8(field) + "' is not a valid integer value");
+    return static_cast<int>(value);
+}
+
+Bounds HomeBounds(const HomeRecord& r) {
+    Bounds b;
+    b.Left = ToInteger(r.X);
+    b.Top = ToInteger(r.Y) + kTopOffset;
+    b.Width = r.W == "0" ? 61 : ToInteger(r.W);
+    b.Height = ToInteger(r.H);
+    return b;
+}
+
+Bounds OrderingBounds(const OrderingRecord& r) {
+    Bounds b;
+    b.Left = ToInteger(r.X);
+    b.Top = (r.Y == "0" ? 61 : ToInteger(r.Y)) + kTopOffset;
+    b.Width = ToInteger(r.W);
+    b.Height = ToInteger(r.H);
+    return b;
+}
+
+bool EndsWithSingleByte(std::string_view gbk, char c) {
+    if (gbk.empty() || gbk.back() != c) return false;
+    // Walk the characters from the start: the last byte may be the second
+    // byte of a two-byte character (trail bytes include "N").
+    size_t i = 0;
+    while (i + 1 < gbk.size()) {
+        auto lead = static_cast<unsigned char>(gbk[i]);
+        auto trail = static_cast<unsigned char>(gbk[i + 1]);
+        bool pair = lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
+        i += pair ? 2 : 1;
+    }
+    return i == gbk.size() - 1;
+}
+
+PictureName SplitThumbFlag(std::string_view trimmedFileName) {
+    PictureName p;
+    if (EndsWithSingleByte(trimmedFileName, 'N')) {
+        p.NoThumb = true;
+        trimmedFileName.remove_suffix(1);
+    }
+    p.FileName = std::string(trimmedFileName);
+    return p;
+}
+
+std::string FormatCoord(int value) { return Printf("%-4d", value); }
+std::string FormatHomeId(int value) { return Printf("%.5d", value); }
+std::string FormatPageNo(int value) { return Printf("%.3d", value); }
+
+std::string HomeBackgroundRecord(std::string_view screenId, std::string_view fileName) {
+    std::string s = "B";
+    s += screenId;
+    s += screenId;
+    s += "00000";
+    s += kBackgroundPlaceholder;
+    s += fileName;
+    return s;
+}
+
+std::string HomeElementRecord(std::string_view kind, std::string_view screenId, std::string_view elementId,
+                              std::string_view backLink, const Bounds& b, std::string_view fileName) {
+    std::string s(kind);
+    s += screenId;
+    s += elementId;
+    s += backLink;
+    s += Xywh(b);
+    s += fileName;
+    return s;
+}
+
+std::string OrderingBackgroundRecord(std::string_view categoryCode, int pageNo, std::string_view fileName) {
+    std::string s(kOrderingScreen);
+    s += "B";
+    s += kOrderingScreen;
+    s += categoryCode;
+    s += FormatPageNo(pageNo);
+    s += kBackgroundPlaceholder;
+    s += fileName;
+    return s;
+}
+
+std::string OrderingPictureRecord(std::string_view kind, std::string_view categoryCode, int pageNo,
+                                  const Bounds& b, std::string_view fileName, bool noThumb) {
+    std::string s(kOrderingScreen);
+    s += kind;
+    s += kOrderingScreen;
+    s += categoryCode;
+    s += FormatPageNo(pageNo);
+    s += Xywh(b);
+    s += fileName;
+    if (noThumb) s += "N";
+    return s;
+}
+
+std::string OrderingTableRecord(std::string_view categoryCode, int pageNo, const Bounds& b,
+                                std::string_view dishIds) {
+    return OrderingPictureRecord("G", categoryCode, pageNo, b, dishIds, false);
+}
+
+std::string OrderingCommonRecord(const Bounds& b, std::string_view fileName, bool noThumb) {
+    std::string s(kOrderingScreen);
+    s += "C";
+    s += fileName == "hsy.png" ? "001" : fileName == "ydcp.png" ? "003" : "002";
+    s += "00000";
+    s += Xywh(b);
+    s += fileName;
+    if (noThumb) s += "N";
+    return s;
+}
+
+std::string HomeBackgroundPrefix(std::string_view level) { return "B" + std::string(level); }
+std::string HomePicturesPrefix(std::string_view level) { return "T" + std::string(level); }
+
+std::string OrderingBackgroundPrefix(std::string_view categoryCode, int pageNo) {
+    return "002B002" + std::string(categoryCode) + FormatPageNo(pageNo);
+}
+std::string OrderingPicturesPrefix(std::string_view categoryCode, int pageNo) {
+    return "002V002" + std::string(categoryCode) + FormatPageNo(pageNo);
+}
+std::string OrderingTablesPrefix(std::string_view categoryCode, int pageNo) {
+    return "002G002" + std::string(categoryCode) + FormatPageNo(pageNo);
+}
+
+std::vector<std::string> OrderingCommonPrefixes() {
+    return {"002C00100000", "002C00200000", "002C00300000"};
+}
+
+bool BelongsToHomeLevel(const HomeRecord& r, std::string_view level) {
+    return r.ScreenId == level || r.Kind == "C";
+}
+
+bool BelongsToOrderingPage(const OrderingRecord& r, std::string_view categoryCode, int pageNo) {
+    if (r.ScreenId != kOrderingScreen) return false;
+    return r.Kind == "C" || (r.CategoryCode == categoryCode && r.PageNo == FormatPageNo(pageNo));
+}
+
+} // namespace qv::records
