@@ -1,0 +1,388 @@
+// The add-picture command: the edit dialog's two tabs, the dish-picture copy
+// into TP, AddImage and its slot limit, the home-mode road.
+#include "commands/tests/command_fixture.h"
+
+#include "canvas/page_io.h"
+#include "canvas/ta.h"
+#include "canvas/tms.h"
+#include "commands/Unit2.h"
+#include "platform/gbk.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+
+namespace qv::commands::testing {
+namespace {
+
+class DishPictureTest : public CommandTest {
+protected:
+    DishPictureTest() : form(state, prompt) {}
+
+    int FindItem(const QComboBox& box, const std::string& gbkPrefix) {
+        for (int i = 0; i < box.count(); ++i)
+            if (TForm2::ItemGbk(box, i).starts_with(gbkPrefix)) return i;
+        return -1;
+    }
+    void SelectCategory(const std::string& gbkPrefix) {
+        int i = FindItem(*form.ComboBox1, gbkPrefix);
+        ASSERT_GE(i, 0) << gbkPrefix;
+        form.ComboBox1->setCurrentIndex(i);
+        form.ComboBox1Change();
+    }
+    void SelectDish(const std::string& gbkPrefix) {
+        int i = FindItem(*form.ComboBox2, gbkPrefix);
+        ASSERT_GE(i, 0) << gbkPrefix;
+        form.ComboBox2->setCurrentIndex(i);
+    }
+
+    struct Outcome {
+        int result = -1;
+        bool stillOpen = false;
+    };
+
+    // Runs "添加图片" in ordering mode; `fill` operates the dialog, then
+    // "确定" is pressed.
+    Outcome AddDishPicture(TMS* page, const std::function<void()>& fill) {
+        Outcome outcome;
+        prompt.dialogs.push_back([&](QDialog& d) {
+            fill();
+            form.Button2Click();
+            outcome.stillOpen = d.isVisible();
+            return d.result();
+        });
+        CommandContext ctx = Ctx(page);
+        AddPictureCommand(ctx, form);
+        outcome.result = form.result();
+        return outcome;
+    }
+
+    // The dish tab with an own picture chosen through "选择".
+    std::function<void()> OwnPicture(const std::string& category, const std::string& dish, const QString& file) {
+        return [=, this] {
+            form.PageControl1->setCurrentIndex(0);
+            SelectCategory(category);
+            SelectDish(dish);
+            form.RadioButton4->setChecked(true);
+            prompt.files.push_back(file);
+            form.Button1Click();
+        };
+    }
+
+    TA* LastPicture(TMS* page) { return page->PictureLast >= 0 ? page->Pictures[page->PictureLast].data() : nullptr; }
+
+    TForm2 form;
+};
+
+TEST_F(DishPictureTest, ShowingListsAllCategoriesSetMealsAndDishEntriesOfTwentyNameBytes) {
+    EnterOrdering();
+    form.show();
+    ASSERT_GE(form.ComboBox1->count(), 5);
+    EXPECT_EQ(TForm2::ItemGbk(*form.ComboBox1, 0), G("全部类别"));
+    EXPECT_EQ(TForm2::ItemGbk(*form.ComboBox1, 1), G("99套餐"));
+    EXPECT_EQ(TForm2::ItemGbk(*form.ComboBox1, 2), "01" + G("凉菜"));
+    EXPECT_EQ(form.ComboBox1->count(), 5);
+    // "全部类别": every dish, in file order, id plus bytes 8-27.
+    ASSERT_EQ(form.ComboBox2->count(), 14);
+    const std::string first = DishLine("01001", "01", "凉拌黄瓜", "10", "份");
+    EXPECT_EQ(TForm2::ItemGbk(*form.ComboBox2, 0), first.substr(0, 5) + first.substr(7, 20));
+    EXPECT_EQ(TForm2::ItemGbk(*form.ComboBox2, 13).substr(0, 5), "02002");
+    SelectCategory("02");
+    ASSERT_EQ(form.ComboBox2->count(), 2);
+    EXPECT_EQ(TForm2::ItemGbk(*form.ComboBox2, 0).substr(0, 5), "02001");
+    SelectCategory("99");
+    ASSERT_EQ(form.ComboBox2->count(), 2);
+    EXPECT_EQ(TForm2::ItemGbk(*form.ComboBox2, 0), "05" + G("双人套餐  "));
+    form.hide();
+
+    // Without set meals there is no "99套餐"; showing again does not repeat.
+    std::filesystem::remove(Path("TXT/菜品套餐表.txt"));
+    form.show();
+    EXPECT_EQ(form.ComboBox1->count(), 4);
+    EXPECT_EQ(TForm2::ItemGbk(*form.ComboBox1, 1), "01" + G("凉菜"));
+    form.hide();
+}
+
+TEST_F(DishPictureTest, FirstPictureOfADishIsCopiedIntoTpUnderItsId) {
+    TMS* page = EnterOrdering();
+    MakePicture("elsewhere/a.png", 50, 50, Qt::green);
+    Outcome out = AddDishPicture(page, OwnPicture("01", "01001", QPath("elsewhere/a.png")));
+    EXPECT_EQ(out.result, QDialog::Accepted);
+    EXPECT_FALSE(out.stillOpen);
+    ASSERT_TRUE(Exists("TP/01001.png"));
+    EXPECT_EQ(ReadBytes("TP/01001.png"), ReadBytes("elsewhere/a.png"));
+    EXPECT_TRUE(Exists("elsewhere/a.png"));
+    TA* e = LastPicture(page);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->PicturePath, Path("TP/01001.png"));
+    EXPECT_EQ(e->DishCode, "01001");
+    EXPECT_EQ(e->Kind, "V");
+    EXPECT_EQ(e->ShowState, 10);
+    EXPECT_TRUE(e->HasCaptionGroup());
+    EXPECT_EQ(e->Bounds(), QRect(0, 61, 300, 180));
+    EXPECT_EQ(state.SelectedPicture, e);
+    EXPECT_TRUE(host.IsControlEnabled(CanvasControl::DeletePicture));
+    EXPECT_TRUE(host.IsControlEnabled(CanvasControl::SetBackground));
+    EXPECT_TRUE(prompt.shown.empty());
+
+    ASSERT_TRUE(SaveOrderingPage(page));
+    const auto lines = ReadLines("TXT/layout.txt");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "002V00201001" "0   0   300 180 01001.png"), lines.end());
+}
+
+TEST_F(DishPictureTest, ReplacingWithYesDeletesTheOldPictureAndCopiesTheNewOne) {
+    TMS* page = EnterOrdering();
+    MakePicture("TP/01001.png", 20, 20, Qt::green);
+    MakePicture("elsewhere/b.jpg", 30, 30, Qt::yellow);
+    prompt.answers.push_back(Prompt::Answer::Yes);
+    Outcome out = AddDishPicture(page, OwnPicture("01", "01001", QPath("elsewhere/b.jpg")));
+    EXPECT_FALSE(out.stillOpen);
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].text, QStringLiteral("对应此菜品的图片已存在，是否替换？"));
+    EXPECT_EQ(prompt.shown[0].caption, QStringLiteral("提示"));
+    EXPECT_EQ(prompt.shown[0].icon, Prompt::Icon::Information);
+    EXPECT_EQ(prompt.shown[0].buttons, Prompt::Buttons::YesNo);
+    EXPECT_FALSE(Exists("TP/01001.png"));
+    EXPECT_EQ(ReadBytes("TP/01001.jpg"), ReadBytes("elsewhere/b.jpg"));
+    ASSERT_NE(LastPicture(page), nullptr);
+    EXPECT_EQ(LastPicture(page)->PicturePath, Path("TP/01001.jpg"));
+}
+
+TEST_F(DishPictureTest, ReplacingWithNoChangesNothingAndKeepsTheDialogOpen) {
+    TMS* page = EnterOrdering();
+    MakePicture("TP/01001.png", 20, 20, Qt::green);
+    const std::string before = ReadBytes("TP/01001.png");
+    MakePicture("elsewhere/b.jpg");
+    const int lastBefore = page->PictureLast;
+    prompt.answers.push_back(Prompt::Answer::No);
+    Outcome out = AddDishPicture(page, OwnPicture("01", "01001", QPath("elsewhere/b.jpg")));
+    EXPECT_TRUE(out.stillOpen);
+    EXPECT_EQ(ReadBytes("TP/01001.png"), before);
+    EXPECT_FALSE(Exists("TP/01001.jpg"));
+    EXPECT_EQ(page->PictureLast, lastBefore);
+}
+
+TEST_F(DishPictureTest, ChoosingTheDishsOwnTpPictureNeitherAsksNorCopies) {
+    TMS* page = EnterOrdering();
+    MakePicture("TP/01001.png", 20, 20, Qt::green);
+    Outcome out = AddDishPicture(page, OwnPicture("01", "01001", QPath("TP/01001.png")));
+    EXPECT_FALSE(out.stillOpen);
+    EXPECT_TRUE(prompt.shown.empty());
+    EXPECT_FALSE(Exists("TP/01001.jpg"));
+    ASSERT_NE(LastPicture(page), nullptr);
+    EXPECT_EQ(LastPicture(page)->PicturePath, Path("TP/01001.png"));
+}
+
+TEST_F(DishPictureTest, AFileNamedLikeTheDishFromElsewhereIsOfferedAsReplacement) {
+    // Its record would otherwise name a picture that TP does not hold.
+    TMS* page = EnterOrdering();
+    MakePicture("TP/01001.jpg", 20, 20, Qt::green);
+    MakePicture("elsewhere/01001.png");
+    prompt.answers.push_back(Prompt::Answer::Yes);
+    AddDishPicture(page, OwnPicture("01", "01001", QPath("elsewhere/01001.png")));
+    EXPECT_EQ(Texts(prompt), std::vector<std::string>{"对应此菜品的图片已存在，是否替换？"});
+    EXPECT_FALSE(Exists("TP/01001.jpg"));
+    EXPECT_EQ(ReadBytes("TP/01001.png"), ReadBytes("elsewhere/01001.png"));
+    EXPECT_EQ(LastPicture(page)->PicturePath, Path("TP/01001.png"));
+}
+
+TEST_F(DishPictureTest, TheDefaultPictureIsCopiedUnderTheDishsId) {
+    TMS* page = EnterOrdering();
+    Outcome out = AddDishPicture(page, [&] {
+        form.PageControl1->setCurrentIndex(0);
+        SelectCategory("01");
+        SelectDish("01002");
+        form.RadioButton3->setChecked(true);
+        form.RadioButton2->setChecked(true);  // no thumbnail
+    });
+    EXPECT_FALSE(out.stillOpen);
+    EXPECT_EQ(ReadBytes("TP/01002.jpg"), ReadBytes("TP/noimage.jpg"));
+    TA* e = LastPicture(page);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->PicturePath, Path("TP/01002.jpg"));
+    EXPECT_EQ(e->ShowState, 11);
+    ASSERT_TRUE(SaveOrderingPage(page));
+    const auto lines = ReadLines("TXT/layout.txt");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "002V00201001" "0   0   300 180 01002.jpgN"), lines.end());
+}
+
+TEST_F(DishPictureTest, ASetMealPictureIsNamedByItsTwoCharacterId) {
+    TMS* page = EnterOrdering();
+    MakePicture("elsewhere/meal.png");
+    AddDishPicture(page, OwnPicture("99", "05", QPath("elsewhere/meal.png")));
+    EXPECT_EQ(ReadBytes("TP/05.png"), ReadBytes("elsewhere/meal.png"));
+    ASSERT_NE(LastPicture(page), nullptr);
+    EXPECT_EQ(LastPicture(page)->DishCode, "05");
+}
+
+TEST_F(DishPictureTest, TheCopyNeverOverwritesAFileOfTheTargetName) {
+    TMS* page = EnterOrdering();
+    // ".jpeg" is not among the names searched, so the copy is tried and fails.
+    WriteBytes("TP/01003.JPEG", "kept");
+    MakePicture("elsewhere/c.jpeg");
+    AddDishPicture(page, OwnPicture("01", "01003", QPath("elsewhere/c.jpeg")));
+    EXPECT_TRUE(prompt.shown.empty());
+    EXPECT_EQ(ReadBytes("TP/01003.JPEG"), "kept");
+    EXPECT_FALSE(Exists("TP/01003.jpeg"));
+    TA* e = LastPicture(page);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->PicturePath, Path("elsewhere/c.jpeg"));
+}
+
+TEST_F(DishPictureTest, ConfirmationIsRefusedWithoutADishOrWithoutAPicture) {
+    TMS* page = EnterOrdering();
+    WriteLines("TXT/菜品表.txt", {DishLine("02001", "02", "宫保鸡丁", "28", "份")});
+    const int lastBefore = page->PictureLast;
+    Outcome out = AddDishPicture(page, [&] {
+        form.PageControl1->setCurrentIndex(0);
+        SelectCategory("01");  // no dish of category 01 any more
+        form.RadioButton3->setChecked(true);
+    });
+    EXPECT_TRUE(out.stillOpen);
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].text, QStringLiteral("请选择菜品！"));
+    EXPECT_EQ(prompt.shown[0].caption, QStringLiteral("提示"));
+
+    prompt.shown.clear();
+    out = AddDishPicture(page, [&] {
+        SelectCategory("02");
+        SelectDish("02001");
+        form.RadioButton4->setChecked(true);
+        form.Edit1->clear();
+    });
+    EXPECT_TRUE(out.stillOpen);
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].text, QStringLiteral("请选择菜品图片！"));
+    EXPECT_EQ(prompt.shown[0].caption, QStringLiteral("提示"));
+    EXPECT_EQ(prompt.shown[0].icon, Prompt::Icon::Information);
+    EXPECT_EQ(page->PictureLast, lastBefore);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("TP")), {}), 7);
+}
+
+TEST_F(DishPictureTest, APlainPictureOnThePictureTabHasCodeZeroAndNoCaption) {
+    TMS* page = EnterOrdering();
+    MakePicture("elsewhere/plain.png");
+    Outcome out = AddDishPicture(page, [&] {
+        form.PageControl1->setCurrentIndex(1);
+        prompt.files.push_back(QPath("elsewhere/plain.png"));
+        form.Button1Click();
+        form.CheckBox1->setChecked(false);
+    });
+    EXPECT_FALSE(out.stillOpen);
+    EXPECT_EQ(form.Edit2->text(), QPath("elsewhere/plain.png"));
+    TA* e = LastPicture(page);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->DishCode, "0");
+    EXPECT_FALSE(e->HasCaptionGroup());
+    EXPECT_EQ(e->PicturePath, Path("elsewhere/plain.png"));
+    EXPECT_FALSE(Exists("TP/plain.png"));  // plain pictures are not copied
+}
+
+TEST_F(DishPictureTest, ARefusedPictureChoiceKeepsThePathBox) {
+    EnterOrdering();
+    form.show();
+    form.PageControl1->setCurrentIndex(1);
+    form.Edit2->setText("before");
+    MakeSized("elsewhere/bad name.png", 10);
+    prompt.files.push_back(QPath("elsewhere/bad name.png"));
+    form.Button1Click();
+    EXPECT_EQ(form.Edit2->text(), "before");
+    prompt.files.push_back(std::nullopt);
+    form.Button1Click();
+    EXPECT_EQ(form.Edit2->text(), "before");
+    EXPECT_TRUE(state.PendingPicturePath.empty());
+    // The scope group follows the check box.
+    form.CheckBox1->setChecked(true);
+    EXPECT_TRUE(form.RadioGroup1->isEnabled());
+    form.CheckBox1->setChecked(false);
+    EXPECT_FALSE(form.RadioGroup1->isEnabled());
+    form.hide();
+}
+
+TEST_F(DishPictureTest, APictureThatCannotBeLoadedLeavesNoElement) {
+    TMS* page = EnterOrdering();
+    WriteBytes("elsewhere/broken.png", "not a picture at all");
+    const int lastBefore = page->PictureLast;
+    Outcome out = AddDishPicture(page, [&] {
+        form.PageControl1->setCurrentIndex(1);
+        prompt.files.push_back(QPath("elsewhere/broken.png"));
+        form.Button1Click();
+    });
+    EXPECT_FALSE(out.stillOpen);
+    EXPECT_EQ(Texts(prompt), std::vector<std::string>{"broken.png图片格式错误!"});
+    EXPECT_EQ(page->PictureLast, lastBefore);
+    EXPECT_TRUE(page->LivePictures().empty());
+    EXPECT_EQ(state.SelectedPicture, nullptr);
+
+    // No picture chosen at all: the name part is empty.
+    prompt.shown.clear();
+    form.Edit2->clear();
+    AddDishPicture(page, [&] { form.PageControl1->setCurrentIndex(1); });
+    EXPECT_EQ(Texts(prompt), std::vector<std::string>{"图片格式错误!"});
+    EXPECT_EQ(page->PictureLast, lastBefore);
+}
+
+TEST_F(CommandTest, HomeModeGoesStraightThroughTheFileDialog) {
+    TMS* page = EnterHome();
+    MakePicture("elsewhere/link.png");
+    state.PendingShowThumb = true;
+    prompt.files = {std::nullopt};
+    CommandContext ctx = Ctx(page);
+    TForm2 unused(state, prompt);
+    AddPictureCommand(ctx, unused);
+    EXPECT_TRUE(page->LivePictures().empty());
+    EXPECT_TRUE(prompt.shown.empty());
+
+    prompt.files = {QPath("elsewhere/link.png")};
+    AddPictureCommand(ctx, unused);
+    ASSERT_EQ(page->LivePictures().size(), 1u);
+    TA* e = page->LivePictures()[0];
+    EXPECT_EQ(e->Kind, "T");
+    EXPECT_EQ(e->DishCode, "0");
+    EXPECT_EQ(e->BackLink, "00000");
+    EXPECT_EQ(e->ElementId.size(), 5u);
+    EXPECT_NE(e->ElementId, "00000");
+    EXPECT_EQ(e->Bounds(), QRect(0, 61, 110, 110));
+    EXPECT_FALSE(unused.isVisible());
+    EXPECT_GT(host.cursorRestores, 0);
+}
+
+TEST_F(CommandTest, DeletedPicturesFreeNoSlot) {
+    std::vector<std::string> records;
+    for (int i = 0; i < 16; ++i) {
+        char line[80];
+        std::snprintf(line, sizeof line, "T00001%05d00000%-4d%-4d%-4d%-4dhsy.png", 21000 + i, 10 * i, 0, 50, 50);
+        records.push_back(line);
+    }
+    WriteLines("TXT/process.txt", records);
+    TMS* page = EnterHome();
+    ASSERT_EQ(page->PictureLast, 15);
+    CommandContext ctx = Ctx(page);
+    for (int i = 0; i < 5; ++i) {
+        state.SelectedPicture = page->Pictures[i];
+        DeletePictureCommand(ctx);
+    }
+    ASSERT_EQ(page->LivePictures().size(), 11u);
+    MakePicture("TP/p.png");
+    TForm2 unused(state, prompt);
+    for (int i = 0; i < 6; ++i) {
+        prompt.files.push_back(QPath("TP/p.png"));
+        AddPictureCommand(ctx, unused);
+    }
+    EXPECT_EQ(page->PictureLast, 20);
+    EXPECT_EQ(page->LivePictures().size(), 16u);
+    EXPECT_EQ(Texts(prompt), std::vector<std::string>{"超过最大图片数量!"});
+
+    // Building the level again counts the slots afresh.
+    ASSERT_TRUE(SaveHomeLevel(page));
+    ClearPage(*page);
+    BuildHomeLevel(*page);
+    EXPECT_EQ(page->PictureLast, 15);
+}
+
+} // namespace
+} // namespace qv::commands::testing

@@ -1,0 +1,78 @@
+// The picture-file check and where the picture file dialogs start.
+#include "commands/tests/command_fixture.h"
+
+#include "commands/editing_commands.h"
+
+namespace qv::commands::testing {
+namespace {
+
+struct FileCase {
+    const char* label;
+    const char* name;     // file name in a folder outside the workspace
+    qint64 size;          // -1: the file does not exist
+    bool accepted;
+    const char* message;  // expected message after the name; "" for none
+};
+
+const FileCase kFileCases[] = {
+    {"Empty", "empty.jpg", 0, false, "无效图片!"},
+    {"ExactlyOneMiB", "limit.jpg", 1048576, true, ""},
+    {"OneByteOver", "over.jpg", 1048577, true, "图片过大，请将其修改为1024*768分辨率的图片！"},
+    {"Small", "small.png", 10, true, ""},
+    {"Missing", "missing.png", -1, false, "图片不存在!"},
+    {"Blank", "my pic.jpg", 10, false, "图片名称不能含有非法字符!"},
+    {"At", "a@b.jpg", 10, false, "图片名称不能含有非法字符!"},
+    {"Hash", "a#b.jpg", 10, false, "图片名称不能含有非法字符!"},
+    {"Dollar", "a$b.jpg", 10, false, "图片名称不能含有非法字符!"},
+    {"Ampersand", "a&b.jpg", 10, false, "图片名称不能含有非法字符!"},
+    {"OpenParen", "a(b.jpg", 10, false, "图片名称不能含有非法字符!"},
+    {"CloseParen", "a)b.jpg", 10, false, "图片名称不能含有非法字符!"},
+    {"Minus", "a-b.jpg", 10, false, "图片名称不能含有非法字符!"},
+    {"Plus", "a+b.jpg", 10, false, "图片名称不能含有非法字符!"},
+    // The characters are refused before the file is looked for.
+    {"IllegalBeforeMissing", "gone-too.jpg", -1, false, "图片名称不能含有非法字符!"},
+    {"ChineseName", "菜单.jpg", 10, true, ""},
+};
+
+class PictureFileCheck : public CommandTest, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(PictureFileCheck, AcceptsOrRefusesWithItsMessage) {
+    const FileCase& c = GetParam();
+    const std::string relative = std::string("elsewhere/") + c.name;
+    if (c.size >= 0) MakeSized(relative, c.size);
+    EXPECT_EQ(CheckPictureFile(QPath(relative), prompt), c.accepted);
+    if (*c.message == 0) {
+        EXPECT_TRUE(prompt.shown.empty()) << prompt.shown.front().text.toStdString();
+    } else {
+        ASSERT_EQ(prompt.shown.size(), 1u);
+        // A plain message box: only the text, the name joined directly.
+        EXPECT_EQ(prompt.shown[0].text, QString::fromUtf8(c.name) + QString::fromUtf8(c.message));
+        EXPECT_EQ(prompt.shown[0].caption, QString());
+        EXPECT_EQ(prompt.shown[0].buttons, Prompt::Buttons::Ok);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PictureFileCheck, ::testing::ValuesIn(kFileCases),
+                         [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.label); });
+
+TEST_F(CommandTest, PictureDialogStartsInTheWorkspaceThenWhereTheOperatorLeftIt) {
+    MakePicture("far/away/a.png");
+    prompt.files = {QPath("far/away/a.png"), std::nullopt};
+    EXPECT_EQ(ChoosePictureFile(state, prompt, MainPictureFilter()), QPath("far/away/a.png"));
+    EXPECT_FALSE(ChoosePictureFile(state, prompt, MainPictureFilter()).has_value());
+    ASSERT_EQ(prompt.openFileFolders.size(), 2);
+    EXPECT_EQ(prompt.openFileFolders[0], QString::fromStdString(root.string()));
+    EXPECT_EQ(prompt.openFileFolders[1], QPath("far/away"));
+    // A cancelled dialog keeps the folder.
+    EXPECT_EQ(state.LastDialogFolder, QPath("far/away"));
+}
+
+TEST_F(CommandTest, PictureDialogFallsBackToTheWorkspaceWhenItsFolderIsGone) {
+    state.LastDialogFolder = QPath("removed");
+    prompt.files = {std::nullopt};
+    ChoosePictureFile(state, prompt, StandardPictureFilter());
+    EXPECT_EQ(prompt.openFileFolders.value(0), QString::fromStdString(root.string()));
+}
+
+} // namespace
+} // namespace qv::commands::testing
