@@ -4,6 +4,7 @@
 #include "platform/desktop/scripted_prompt.h"
 #include "platform/gbk.h"
 #include "platform/textfile.h"
+#include "platform/desktop/tests/qstring_printer.h"
 
 #include <QApplication>
 #include <QColor>

@@ -3,6 +3,7 @@
 #include "platform/desktop/screen_capture.h"
 #include "platform/desktop/single_instance.h"
 #include "probe_process.h"
+#include "qstring_printer.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -16,6 +17,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -61,6 +65,15 @@ INSTANTIATE_TEST_SUITE_P(Faces, FontSubstitution,
 TEST(Fonts, DefaultFontFallsBackToSimplifiedChinese) {
     qv::InstallFontSubstitutions();
     EXPECT_TRUE(QApplication::font().families().contains(QStringLiteral("Noto Sans CJK SC")));
+    // Chinese text in the default font is drawn with the Simplified Chinese
+    // face, not the Japanese one fontconfig prefers under C.UTF-8.
+    QTextLayout layout(QString::fromUtf8("菜品"), QApplication::font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const auto runs = layout.glyphRuns();
+    ASSERT_FALSE(runs.isEmpty());
+    for (const auto& run : runs) EXPECT_EQ(run.rawFont().familyName(), QStringLiteral("Noto Sans CJK SC"));
     // Installing twice does not pile up families.
     const auto count = QApplication::font().families().count(QStringLiteral("Noto Sans CJK SC"));
     qv::InstallFontSubstitutions();

@@ -3,6 +3,7 @@
 #include "platform/desktop/screen_capture.h"
 #include "platform/desktop/single_instance.h"
 #include "probe_process.h"
+#include "qstring_printer.h"
 #include "x11_test_main.h"
 
 #include <QDir>
