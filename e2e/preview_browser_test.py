@@ -27,7 +27,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import cdp  # noqa: E402
 from workspace_fixture import (  # noqa: E402
-    Image, append_lines, dish_line, free_port, gbk, home_background, home_record,
+    Image, append_lines, dish_line, write_lines, free_port, gbk, home_background, home_record,
     near, ordering_background, ordering_record, png, set_meal_item_line,
     set_meal_line, stop, wait_for_port)
 
@@ -42,9 +42,12 @@ SET_MEAL = (20, 160, 160)
 LEVEL = "31415"           # a level of the test's own below the root
 SUB_LEVEL = "27182"
 CATEGORY = "E9"           # a category of the test's own, two pages
+# Dishes of the demo catalogue shown on page 1 of category 01.
+DEMO_DISHES = ["10001", "10002", "10003", "10004", "10005", "10006"]
+DEMO_TABLE = ["10007", "10008", "10009", "10010"]
 
 # The screenshot that --docs-screenshot copies.
-DOCS_SHOT = "preview-ordering-first.png"
+DOCS_SHOT = "preview-demo.png"
 
 failures = []
 
@@ -115,20 +118,37 @@ def make_workspace(qvdemo, web, folder):
         set_meal_item_line("Q1", "5", False),
     ])
 
-    # Home: a picture on the root level opening the test's level, which has a
-    # background and one picture whose width is written "0" (shown 61 wide).
-    append_lines(os.path.join(txt, "process.txt"), [
+    # Home (the demo's record files are empty until the editor seeds them):
+    # the three default records, the administrator entry, a root background
+    # and a picture opening the test's level, which has a background and one
+    # picture whose width is written "0" (shown 61 wide).
+    write_lines(os.path.join(txt, "process.txt"), [
+        home_record("C", "00001", "50000", "00000", 100, 40, 160, 60, "hsy.png"),
+        home_record("C", "00001", "60000", "00000", 400, 40, 160, 60, "syj.png"),
+        home_record("T", "00001", "20000", "00000", 150, 200, 213, 307, "dh_meal.png"),
+        home_record("T", "00001", "10000", "00000", 880, -40, 120, 60, "enter.png"),
+        home_background("00001", "bg_home.jpg"),
         home_record("T", "00001", LEVEL, "00000", 600, 300, 200, 150, "e2e_level.png"),
         home_background(LEVEL, "e2e_bg.png"),
         home_record("T", LEVEL, SUB_LEVEL, "00001", 50, 100, 0, 80, "e2e_plain.png"),
     ])
 
-    # Ordering: category E9 has a page 1 and a page 2; page 2 holds a
+    # Ordering: the two default common pictures; a page of the demo's dishes
+    # (category 01, page 1: background, six dish pictures, a table); and the
+    # test's category E9 with a page 1 and a page 2. Page 2 holds a
     # background, two dish pictures (one with the no-thumbnail flag and a Y of
     # "0"), a set meal, a plain picture with a Chinese name and a table of
     # eleven dish ids.
     ids = "E0001E0002E0003E0004E0001E0002E0003E0001E0002E0003E0001"
-    append_lines(os.path.join(txt, "layout.txt"), [
+    demo = [ordering_background("01", 1, "bg_order.jpg")]
+    for n, dish in enumerate(DEMO_DISHES):
+        demo.append(ordering_record("V", "01", 1, 20 + 335 * (n % 3), 20 + 210 * (n // 3), 310, 195,
+                                    dish + ".jpg"))
+    demo.append(ordering_record("G", "01", 1, 20, 450, 640, 240, "".join(DEMO_TABLE)))
+    write_lines(os.path.join(txt, "layout.txt"), [
+        ordering_record("C", "00", 0, 220, 143, 120, 45, "hsy.png", element="001"),
+        ordering_record("C", "00", 0, 513, 143, 120, 45, "ydcp.png", element="003"),
+    ] + demo + [
         ordering_record("V", CATEGORY, 1, 100, 100, 300, 180, "E0003.png"),
         ordering_background(CATEGORY, 2, "e2e_bg.png"),
         ordering_record("V", CATEGORY, 2, 20, 40, 300, 200, "E0001.png"),
@@ -137,6 +157,17 @@ def make_workspace(qvdemo, web, folder):
         ordering_record("V", CATEGORY, 2, 20, 330, 200, 150, "测试图片.png"),
         ordering_record("G", CATEGORY, 2, 340, 330, 440, 370, ids),
     ])
+
+
+def demo_dish(folder, dish):
+    """(name, price text as shown, unit) of a dish of the demo catalogue, read
+    here on its own from the byte columns: name 8-25, price 26-34, unit 58-59."""
+    for line in column_ids(os.path.join(folder, "TXT", "菜品表.txt"), 1, 10000):
+        if line[:5] == dish.encode():
+            value = float(line[25:34].strip())
+            price = str(int(value)) if value.is_integer() else repr(value)
+            return line[7:25].decode("gbk").strip(), price, line[57:59].strip().decode("gbk")
+    raise SystemExit("the demo catalogue has no dish " + dish)
 
 
 def home_common_records(folder):
@@ -264,6 +295,12 @@ def check_home(browser, folder, artifacts):
     ordering = one(root, "root level", id="20000")
     if ordering:
         check(ordering["href"] == "#order", "the ordering entry leads to the ordering screen")
+    admin = one(root, "root level", id="10000")
+    if admin:
+        check(admin["box"] == [880, 21, 120, 60] and admin["href"] is None,
+              "the administrator entry is shown and opens nothing")
+    background = browser.evaluate("document.querySelector('#stage img.background').dataset.file")
+    check(background == "bg_home.jpg", "root background: %s" % background)
     commons = home_common_records(folder)
     check(len(commons) > 0, "the demo's home file has common records")
     check(not find(root, kind="C"), "no common element shown on the root level")
@@ -317,9 +354,27 @@ def check_ordering(browser, folder, artifacts):
     mine = [t for t in strip if t[0] == CATEGORY]
     check(bool(mine) and mine[0][5] == "测试\n菜", "a name over 4 bytes is broken after 4 bytes: %r"
           % (mine[0][5] if mine else None))
-    data = browser.screenshot()
-    with open(os.path.join(artifacts, "preview-ordering-first.png"), "wb") as f:
-        f.write(data)
+
+    # The demo's dishes, by a real click on the strip tile of category 01.
+    click_centre(browser, '#stage .strip-tile[data-code="01"]')
+    wait_view(browser, "order:01/1")
+    check(current_view(browser) == "order:01/1", "the strip tile opened category 01")
+    page = elements(browser)
+    for n, dish in enumerate(DEMO_DISHES):
+        name, price, unit = demo_dish(folder, dish)
+        found = one(page, "demo page", file=dish + ".jpg")
+        if found:
+            check(found["box"] == [20 + 335 * (n % 3), 81 + 210 * (n // 3), 310, 195] and found["loaded"],
+                  "demo dish %s at its record: %s" % (dish, found["box"]))
+            check((found["name"], found["price"]) == (name, price + "元/" + unit),
+                  "demo dish %s captioned %s %s" % (dish, found["name"], found["price"]))
+    tables = find(page, kind="G")
+    if check(len(tables) == 1, "one table on the demo page"):
+        wanted = [[d, demo_dish(folder, d)[0], demo_dish(folder, d)[1] + "元/" + demo_dish(folder, d)[2]]
+                  for d in DEMO_TABLE]
+        check(tables[0]["rows"] == wanted, "demo table rows: %s" % tables[0]["rows"])
+    with open(os.path.join(artifacts, "preview-demo.png"), "wb") as f:
+        f.write(browser.screenshot())
 
     # The test's category, by a real click on its strip tile, then page 2.
     click_centre(browser, '#stage .strip-tile[data-code="%s"]' % CATEGORY)

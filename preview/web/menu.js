@@ -324,11 +324,15 @@
     return img;
   }
 
+  // The page's background lies under every element, wherever its record
+  // stands in the file; of several, the last one read is shown.
   function drawBackground(fileName) {
     const img = makeImage(fileName, 'background');
     img.dataset.kind = 'B';
     img.dataset.file = fileName;
-    stage.appendChild(img);
+    const earlier = stage.querySelector(':scope > img.background');
+    if (earlier) earlier.remove();
+    stage.prepend(img);
   }
 
   // A picture element at its record's place: the box is (X, Y + 61, W, H);

@@ -1,0 +1,347 @@
+#!/usr/bin/env python3
+"""The editor itself on a real X display, driven by real input events.
+
+Starts Xvfb on a free display, copies QVEdit into a demo workspace and runs it
+there (the workspace is the executable's folder). With xdotool: enter ordering
+mode, add a dish picture through the edit dialog (default picture), drag it
+with the mouse, nudge it one pixel right with Ctrl+Right while another X client
+(xmessage) has the keyboard focus, save, and compare the bytes of
+TXT/layout.txt with the record the editor must have written. Then press
+"开启服务", fetch /TXT/layout.txt over HTTP from 127.0.0.1:6061 and, when
+Chromium is there, check that the preview page shows the new dish picture
+where it was put. Screenshots of the display go to the artefacts folder.
+
+usage: editor_xvfb_test.py --qvdemo EXE --qvedit EXE --artifacts DIR
+                           [--docs-screenshot FILE]
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import x11_capture  # noqa: E402
+from workspace_fixture import (  # noqa: E402
+    dish_line, gbk, ordering_record, stop, wait_for_port, write_lines)
+
+MAIN_TITLE = "QV-58电子菜谱界面编辑工具V2.2"
+PREVIEW_PORT = 6061
+
+# Controls of the main window, (x, y) of their centres in client coordinates.
+BUTTON_ORDERING = (105, 28)        # "点菜  "
+BUTTON_ADD_PICTURE = (254, 14)     # "添加图片"
+BUTTON_SAVE = (851, 28)            # "保存 "
+BUTTON_SERVER = (921, 28)          # "开启服务"
+PAGE_TOP = 57                      # the page area starts below the toolbar
+BAND = 61
+
+# Edit dialog "编辑": "确定" is a direct child of the dialog; "默认图片" sits in
+# a group box on the first tab, whose page starts below the tab bar (its
+# height depends on the style and font, hence the list of guesses).
+DIALOG_OK = (327, 453)
+DEFAULT_PICTURE_X = 8 + 8 + 12 + 30
+DEFAULT_PICTURE_Y_IN_PAGE = 8 + 128 + 100 + 10
+TAB_PAGE_OFFSETS = (26, 30, 22, 34, 18, 38)
+
+DISH = "E0001"
+DISH_NAME = "测试鸡丁"
+DISH_PRICE = "18"
+
+failures = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what)
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+class Display:
+    """Xvfb on a display number nobody uses, with xdotool on it."""
+
+    def __init__(self, artifacts):
+        for number in range(90, 200):
+            if not os.path.exists("/tmp/.X11-unix/X%d" % number) and not os.path.exists("/tmp/.X%d-lock" % number):
+                break
+        else:
+            raise SystemExit("no free X display number")
+        self.name = ":%d" % number
+        self.log = open(os.path.join(artifacts, "xvfb.log"), "wb")
+        self.process = subprocess.Popen(
+            ["Xvfb", self.name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+            stdout=self.log, stderr=self.log)
+        deadline = time.monotonic() + 15
+        while not os.path.exists("/tmp/.X11-unix/X%d" % number):
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                raise SystemExit("Xvfb did not start on " + self.name)
+            time.sleep(0.05)
+        self.env = dict(os.environ, DISPLAY=self.name)
+        self.env.pop("WAYLAND_DISPLAY", None)
+
+    def xdotool(self, *args, check_rc=True):
+        result = subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env,
+                                capture_output=True, text=True, timeout=30)
+        if check_rc and result.returncode != 0:
+            raise RuntimeError("xdotool %s failed: %s" % (" ".join(map(str, args)), result.stderr))
+        return result.stdout
+
+    def windows(self, title):
+        """Visible windows whose whole title is `title`."""
+        out = self.xdotool("search", "--onlyvisible", "--name", "^%s$" % title, check_rc=False)
+        return [w for w in out.split() if w]
+
+    def wait_window(self, title, timeout=15.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = self.windows(title)
+            if found:
+                return found[0]
+            time.sleep(0.1)
+        return None
+
+    def wait_gone(self, window, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if window not in self.xdotool("search", "--onlyvisible", "--name", ".", check_rc=False).split():
+                return True
+            time.sleep(0.1)
+        return False
+
+    def geometry(self, window):
+        out = self.xdotool("getwindowgeometry", "--shell", window)
+        values = dict(line.split("=", 1) for line in out.split())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def click(self, window, point):
+        self.xdotool("mousemove", "--sync", "--window", window, point[0], point[1])
+        self.xdotool("click", 1)
+
+    def drag(self, window, start, end, steps=10):
+        self.xdotool("mousemove", "--sync", "--window", window, start[0], start[1])
+        self.xdotool("mousedown", 1)
+        for i in range(1, steps + 1):
+            x = start[0] + (end[0] - start[0]) * i // steps
+            y = start[1] + (end[1] - start[1]) * i // steps
+            self.xdotool("mousemove", "--sync", "--window", window, x, y)
+            time.sleep(0.02)
+        self.xdotool("mouseup", 1)
+
+    def screenshot(self, path, window=None):
+        if window is None:
+            return x11_capture.save_png(self.name, path)
+        x, y, w, h = self.geometry(window)
+        return x11_capture.save_png(self.name, path, x, y, w, h)
+
+    def close(self):
+        stop(self.process)
+        self.log.close()
+
+
+def settle():
+    """Time for the editor to handle the events just sent."""
+    time.sleep(0.6)
+
+
+def prepare_workspace(qvdemo, qvedit, folder):
+    subprocess.run([qvdemo, folder], check=True, timeout=60, stdout=subprocess.DEVNULL)
+    txt, tp = os.path.join(folder, "TXT"), os.path.join(folder, "TP")
+    shutil.copy2(qvedit, os.path.join(folder, "QVEdit"))
+    if not os.path.exists(os.path.join(tp, "noimage.jpg")):
+        raise SystemExit("the demo workspace has no TP/noimage.jpg")
+    for ext in (".jpg", ".bmp", ".png"):
+        if os.path.exists(os.path.join(tp, DISH + ext)):
+            raise SystemExit("the demo workspace already has a picture for " + DISH)
+
+    # The test's dish comes first in the dish file, so that the edit dialog
+    # offers it first ("全部类别" lists every dish in file order).
+    with open(os.path.join(txt, "菜品类别表.txt"), "rb") as f:
+        categories = [l for l in f.read().split(b"\r\n") if l]
+    dishes_path = os.path.join(txt, "菜品表.txt")
+    with open(dishes_path, "rb") as f:
+        dishes = f.read()
+    with open(dishes_path, "wb") as f:
+        f.write(dish_line(DISH, categories[0][:2].decode(), DISH_NAME, DISH_PRICE, "份") + b"\r\n" + dishes)
+
+    # The page the editor opens first is the first strip entry: the set meals
+    # when there are any, else the first category.
+    meals = os.path.join(txt, "菜品套餐表.txt")
+    first = "99" if os.path.exists(meals) and os.path.getsize(meals) > 0 else categories[0][:2].decode()
+    other = categories[1][:2].decode() if len(categories) > 1 and categories[1][:2].decode() != first else first
+    other_page = 1 if other != first else 2
+    commons = [
+        ordering_record("C", "00", 0, 220, 143, 120, 45, "hsy.png", element="001"),
+        ordering_record("C", "00", 0, 513, 143, 120, 45, "ydcp.png", element="003"),
+    ]
+    elsewhere = ordering_record("V", other, other_page, 400, 300, 300, 180, "hsy.png")
+    write_lines(os.path.join(txt, "layout.txt"), commons + [elsewhere])
+    return first, commons, elsewhere
+
+
+def add_dish_picture(display, main):
+    """"添加图片", then "默认图片" and "确定" in the edit dialog. Returns
+    whether the dialog accepted the dish."""
+    display.click(main, BUTTON_ADD_PICTURE)
+    dialog = display.wait_window("编辑")
+    if not check(dialog is not None, "添加图片 opened the edit dialog"):
+        return False
+    for offset in TAB_PAGE_OFFSETS:
+        display.click(dialog, (DEFAULT_PICTURE_X, DEFAULT_PICTURE_Y_IN_PAGE + offset))
+        settle()
+        display.click(dialog, DIALOG_OK)
+        settle()
+        if display.wait_gone(dialog, timeout=2):
+            return True
+        # Still the own-picture choice: "请选择菜品图片！" is shown; close it and
+        # try the next place for "默认图片".
+        box = display.wait_window("提示", timeout=2)
+        if box:
+            display.xdotool("key", "--window", box, "Return")
+            display.wait_gone(box, timeout=3)
+    return False
+
+
+def fetch(url):
+    result = subprocess.run(["curl", "--silent", "--show-error", "--noproxy", "*",
+                             "--max-time", "10", "--dump-header", "-", url],
+                            capture_output=True, timeout=30)
+    if result.returncode != 0:
+        raise RuntimeError("curl failed: %s" % result.stderr.decode(errors="replace"))
+    head, _, body = result.stdout.partition(b"\r\n\r\n")
+    return head.decode("latin-1"), body
+
+
+def check_preview_page(category, record_box):
+    """The preview page from the editor's own server shows the new picture."""
+    import cdp
+    with cdp.Browser(1024, 768) as browser:
+        browser.navigate("http://127.0.0.1:%d/#order=%s/1" % (PREVIEW_PORT, category))
+        browser.wait_for("(() => { const s = document.getElementById('stage');"
+                         " return s && s.dataset.state === 'ready'; })()")
+        found = browser.evaluate(
+            "Array.from(document.querySelectorAll('#stage .el[data-file=\"%s.jpg\"]')).map((e) => ["
+            "e.offsetLeft, e.offsetTop, e.offsetWidth, e.offsetHeight,"
+            " e.querySelector('.caption .name') && e.querySelector('.caption .name').textContent,"
+            " e.querySelector('.caption .price') && e.querySelector('.caption .price').textContent])" % DISH)
+        check(found == [record_box + [DISH_NAME, DISH_PRICE + "元/份"]],
+              "the preview page from the editor's server shows the new dish picture: %s" % found)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--qvdemo", required=True)
+    parser.add_argument("--qvedit", required=True)
+    parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--docs-screenshot")
+    args = parser.parse_args()
+    os.makedirs(args.artifacts, exist_ok=True)
+
+    import socket
+    with socket.socket() as s:
+        if s.connect_ex(("127.0.0.1", PREVIEW_PORT)) == 0:
+            raise SystemExit("port %d is in use; the editor's server needs it" % PREVIEW_PORT)
+
+    scratch = tempfile.mkdtemp(prefix="qv-editor-e2e-")
+    display = editor = other = None
+    editor_log = open(os.path.join(args.artifacts, "editor-e2e.log"), "wb")
+    try:
+        folder = os.path.join(scratch, "workspace")
+        category, commons, elsewhere = prepare_workspace(args.qvdemo, args.qvedit, folder)
+        layout = os.path.join(folder, "TXT", "layout.txt")
+
+        display = Display(args.artifacts)
+        runtime = os.path.join(scratch, "runtime")
+        os.mkdir(runtime, 0o700)
+        env = dict(display.env, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime,
+                   HOME=os.path.join(scratch, "home"))
+        os.mkdir(env["HOME"])
+        # Started from another folder: the workspace is the executable's folder.
+        editor = subprocess.Popen([os.path.join(folder, "QVEdit")], cwd=scratch, env=env,
+                                  stdout=editor_log, stderr=editor_log)
+        main_window = display.wait_window(MAIN_TITLE, timeout=30)
+        if not check(main_window is not None, "the editor's main window is shown"):
+            return 1
+        settle()
+
+        display.click(main_window, BUTTON_ORDERING)
+        settle()
+        check(not display.windows("提示"), "ordering mode entered without a notice")
+
+        if not check(add_dish_picture(display, main_window), "the edit dialog took the dish with the default picture"):
+            return 1
+        settle()
+        with open(os.path.join(folder, "TP", "noimage.jpg"), "rb") as f:
+            default_picture = f.read()
+        copied = os.path.join(folder, "TP", DISH + ".jpg")
+        check(os.path.exists(copied) and open(copied, "rb").read() == default_picture,
+              "the default picture was copied to TP/%s.jpg" % DISH)
+
+        # The new picture lies at page (0, 61), 300 x 180; drag it from its
+        # middle by (+100, +50).
+        start = (150, PAGE_TOP + BAND + 90)
+        display.drag(main_window, start, (start[0] + 100, start[1] + 50))
+        settle()
+
+        # Ctrl+Right while another X client has the keyboard focus.
+        other = subprocess.Popen(["xmessage", "-geometry", "+1160+960", "focus"], env=display.env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        other_window = display.wait_window("xmessage")
+        if check(other_window is not None, "another X client is shown"):
+            display.xdotool("windowfocus", "--sync", other_window)
+            focused = display.xdotool("getwindowfocus").strip()
+            check(focused == other_window, "the other client has the keyboard focus")
+            display.xdotool("key", "ctrl+Right")
+            settle()
+
+        display.click(main_window, BUTTON_SAVE)
+        settle()
+        display.screenshot(os.path.join(args.artifacts, "editor.png"), main_window)
+
+        new_record = ordering_record("V", category, 1, 101, 50, 300, 180, DISH + ".jpg")
+        expected = b"".join(line + b"\r\n" for line in [elsewhere] + commons + [new_record])
+        with open(layout, "rb") as f:
+            saved = f.read()
+        if not check(saved == expected, "TXT/layout.txt holds the moved and nudged dish picture"):
+            print("expected:", expected)
+            print("saved:   ", saved)
+
+        display.click(main_window, BUTTON_SERVER)
+        try:
+            wait_for_port(PREVIEW_PORT, editor, timeout=10)
+            served = True
+        except RuntimeError as error:
+            served = check(False, "开启服务 started the server: %s" % error)
+        if served:
+            check(not display.windows("提示"), "the server started without a notice")
+            head, body = fetch("http://127.0.0.1:%d/TXT/layout.txt" % PREVIEW_PORT)
+            check(head.startswith("HTTP/1.") and " 200" in head.split("\r\n")[0], "GET /TXT/layout.txt: 200")
+            check("text/html;Charset=utf-8" in head, "sent as text/html;Charset=utf-8")
+            check(body == saved, "the server sends layout.txt byte for byte")
+            if shutil.which("chromium"):
+                check_preview_page(category, [101, 111, 300, 180])
+        display.screenshot(os.path.join(args.artifacts, "editor-display.png"))
+    finally:
+        for process in (other, editor):
+            if process is not None:
+                stop(process)
+        if display is not None:
+            display.close()
+        editor_log.close()
+        shutil.rmtree(scratch, ignore_errors=True)
+
+    if failures:
+        print("\n%d check(s) failed" % len(failures))
+        return 1
+    if args.docs_screenshot:
+        shutil.copyfile(os.path.join(args.artifacts, "editor.png"), args.docs_screenshot)
+    print("\nall checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
