@@ -1,0 +1,53 @@
+// The program start of the editor: diagnostics, fonts, the single-instance
+// rule, the main window and its dialogs, then the message loop.
+#include "app/Unit1.h"
+#include "app/startup.h"
+#include "diagnostics/uErrorProc.h"
+#include "platform/desktop/fonts.h"
+#include "platform/desktop/prompt.h"
+#include "platform/desktop/single_instance.h"
+#include "platform/workspace.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+int main(int argc, char** argv) {
+    // Failures are reported from the first event on.
+    qv::QVApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("QVEdit"));
+    qv::ApplyRegionalSettings();
+
+    // The workspace is the executable's folder, never the working folder.
+    const QString folder = QCoreApplication::applicationDirPath();
+    const std::filesystem::path root = QDir::toNativeSeparators(folder).toStdString();
+    qv::WidgetPrompt reporterPrompt;
+    qv::ExceptionReporter reporter(root, QStringLiteral("QVEdit"), reporterPrompt);
+    reporter.SetExecutablePath(QCoreApplication::applicationFilePath());
+    qv::ExceptionReporter::Install(&reporter);
+
+    // Before any widget: Chinese faces and Qt's own Chinese button texts.
+    qv::InstallFontSubstitutions();
+    qv::InstallChineseTranslations(app);
+
+    // A second start asks the running editor to show itself and ends here.
+    qv::SingleInstance instance(folder);
+    if (!instance.isPrimary()) return 0;
+
+    int result = 1;
+    try {
+        qv::TForm1 form1{qv::Workspace(root)};
+        reporterPrompt.SetParent(&form1);
+        QObject::connect(&instance, &qv::SingleInstance::restoreRequested, &form1,
+                         &qv::TForm1::RestoreFromSecondStart);
+        qv::CreateDialogs(form1);
+        form1.show();
+        result = app.exec();
+        reporterPrompt.SetParent(nullptr);
+    } catch (const std::exception& e) {
+        qv::ReportException(nullptr, e);
+    } catch (...) {
+        qv::ReportException(nullptr);
+    }
+    qv::ExceptionReporter::Install(nullptr);
+    return result;
+}

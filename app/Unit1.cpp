@@ -1,0 +1,391 @@
+// TForm1: construction, layout and every signal connection of the main window.
+#include "app/Unit1.h"
+
+#include "app/shape_button.h"
+#include "diagnostics/uErrorProc.h"
+#include "platform/desktop/hotkeys.h"
+#include "platform/desktop/prompt.h"
+#include "platform/gbk.h"
+#include "platform/version.h"
+#include "preview/preview_server.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QTabBar>
+
+namespace qv {
+
+const char* const kMissingFilesHeading = "以下文件缺失，程序无法运行！";
+const char* const kOversizeHeading = "以下图片分辨率过高，请调整为1024×768分辨率或更小分辨率的图片！";
+
+QString MainWindowCaption() {
+    return QStringLiteral("QV-58电子菜谱界面编辑工具") + QString::fromLatin1(kAppVersion);
+}
+
+QString AboutButtonCaption() {
+    return QStringLiteral("QV-58编辑器") + QStringLiteral("\r\n") + QString::fromLatin1(kAppVersion);
+}
+
+namespace {
+
+// The toolbar's and status strip's background: the system's grey-text colour.
+const QColor kGrayText(0x6d, 0x6d, 0x6d);
+
+void PaintBackground(QWidget* widget, const QColor& color) {
+    widget->setAutoFillBackground(true);
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::Window, color);
+    widget->setPalette(pal);
+}
+
+} // namespace
+
+// ---- PageControl --------------------------------------------------------------
+
+PageControl::PageControl(QWidget* parent) : QTabWidget(parent) {
+    setTabPosition(QTabWidget::South);
+    setFocusPolicy(Qt::NoFocus);
+    tabBar()->setFocusPolicy(Qt::NoFocus);
+    tabBar()->installEventFilter(this);
+}
+
+void PageControl::keyPressEvent(QKeyEvent* event) {
+    // Swallow the tab widget's own page switching keys.
+    if (event->modifiers() & Qt::ControlModifier) {
+        switch (event->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            event->accept();
+            return;
+        default: break;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool PageControl::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tabBar()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+            return true;
+        default: break;
+        }
+    }
+    return QTabWidget::eventFilter(watched, event);
+}
+
+// ---- ClickLabel ---------------------------------------------------------------
+
+ClickLabel::ClickLabel(QWidget* parent) : QWidget(parent), mLabel(new QLabel(this)) {
+    mLabel->setAlignment(Qt::AlignCenter);
+    mLabel->setTextFormat(Qt::PlainText);
+    mLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ClickLabel::SetTextGbk(const std::string& text) {
+    mTextGbk = text;
+    QString shown = this->text();
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    mLabel->setText(shown);
+}
+
+QString ClickLabel::text() const {
+    return QString::fromStdString(GbkToUtf8(mTextGbk));
+}
+
+void ClickLabel::SetFontColor(const QColor& color) {
+    QPalette pal = mLabel->palette();
+    pal.setColor(QPalette::WindowText, color);
+    mLabel->setPalette(pal);
+}
+
+QColor ClickLabel::fontColor() const {
+    return mLabel->palette().color(QPalette::WindowText);
+}
+
+void ClickLabel::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
+    // A click, as on a button: released over the label.
+    event->accept();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked(this);
+}
+
+void ClickLabel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    mLabel->setGeometry(rect());
+}
+
+// ---- TForm1 -------------------------------------------------------------------
+
+TForm1::TForm1(Workspace workspace, Prompt* prompt, quint16 previewPort, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint),
+      mState(std::move(workspace)),
+      mOwnPrompt(prompt ? nullptr : std::make_unique<WidgetPrompt>(this)),
+      mPrompt(prompt ? prompt : mOwnPrompt.get()),
+      mCanvas{mState, *this, *mPrompt},
+      mPreviewPort(previewPort) {
+    setObjectName("Form1");
+    mState.StopPreviewServer = [this] { StopPreviewServer(); };
+    BuildLayout();
+    ConnectSignals();
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    FormDestroy();
+}
+
+QPushButton* TForm1::ToolbarButton(const char* name, const QString& caption, int x, int y, int w, int h,
+                                   bool enabled) {
+    auto* button = new QPushButton(caption, Panel1);
+    button->setObjectName(name);
+    button->setGeometry(x, y, w, h);
+    button->setEnabled(enabled);
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+QLabel* TForm1::StripLabel(QWidget* parent, const char* name, const QString& text, int x, int y) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+void TForm1::BuildLayout() {
+    setFixedSize(1032, 831);
+    PaintBackground(this, Qt::white);
+    QFont base = font();
+    base.setPixelSize(12);
+    setFont(base);
+
+    // The page area first, so that the toolbar and the status strip lie above it.
+    PageControl1 = new PageControl(this);
+    PageControl1->setObjectName("PageControl1");
+    PageControl1->setGeometry(0, 57, 1032, 831 - 57);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName("Image1");
+    Image1->setGeometry(2, 58, 1024, 61);
+    Image1->hide();
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName("Panel1");
+    Panel1->setFrameShape(QFrame::NoFrame);
+    Panel1->setGeometry(0, 0, 1032, 57);
+    PaintBackground(Panel1, kGrayText);
+
+    // Beneath the buttons: the page-step label and the measuring label.
+    Label5 = new QLabel(Panel1);
+    Label5->setObjectName("Label5");
+    Label5->move(816, 32);
+    Label6 = new QLabel(QStringLiteral(" "), Panel1);
+    Label6->setObjectName("Label6");
+    Label6->move(808, 32);
+    QFont captionFont(QStringLiteral("华文细黑"));
+    captionFont.setPixelSize(16);
+    Label6->setFont(captionFont);
+    Label6->adjustSize();
+    Label6->hide();
+
+    Button9 = ToolbarButton("Button9", QStringLiteral("首页  "), 0, 0, 70, 57, true);
+    Button10 = ToolbarButton("Button10", QStringLiteral("点菜  "), 70, 0, 70, 57, true);
+    Button7 = ToolbarButton("Button7", QStringLiteral("广告片   "), 140, 0, 80, 57, true);
+    btnAddImage = ToolbarButton("btnAddImage", QStringLiteral("添加图片"), 218, 0, 72, 28, false);
+    Button3 = ToolbarButton("Button3", QStringLiteral("删除图片"), 218, 28, 72, 29, false);
+    Button11 = ToolbarButton("Button11", QStringLiteral("添加菜品列表"), 290, 0, 99, 28, false);
+    Button12 = ToolbarButton("Button12", QStringLiteral("删除菜品列表"), 290, 28, 99, 29, false);
+    Button16 = ToolbarButton("Button16", QStringLiteral("不显示"), 389, 0, 66, 57, false);
+    Button13 = ToolbarButton("Button13", QStringLiteral("字体"), 389, 0, 66, 28, true);
+    Button2 = ToolbarButton("Button2", QStringLiteral("设为背景"), 455, 0, 70, 57, false);
+    BtnDelBackImg = ToolbarButton("BtnDelBackImg", QStringLiteral("删除背景"), 525, 0, 70, 57, false);
+    Button8 = ToolbarButton("Button8", QStringLiteral("添加管理员"), 595, 0, 80, 57, false);
+    Button6 = ToolbarButton("Button6", QStringLiteral("上一页"), 675, 0, 71, 57, false);
+    Button5 = ToolbarButton("Button5", QStringLiteral("下一页"), 746, -3, 71, 60, false);
+    Button1 = ToolbarButton("Button1", QStringLiteral("保存 "), 816, 0, 70, 57, false);
+    Button4 = ToolbarButton("Button4", QStringLiteral("开启服务"), 886, 0, 70, 57, true);
+    // "不显示" shares the font button's place: the font button keeps the top
+    // half so that both commands stay reachable, and the switch's caption
+    // sits in the half that shows.
+    Button16->setStyleSheet(QStringLiteral("QPushButton { padding-top: 28px; }"));
+    Button13->raise();
+
+    fcShapeBtn1 = new ShapeButton(Panel1);
+    fcShapeBtn1->setObjectName("fcShapeBtn1");
+    fcShapeBtn1->setGeometry(956, 0, 77, 56);
+    fcShapeBtn1->SetCornerBias(25);
+    fcShapeBtn1->setText(QStringLiteral("fcShapeBtn1"));
+
+    Panel2 = new QFrame(this);
+    Panel2->setObjectName("Panel2");
+    Panel2->setFrameShape(QFrame::Box);
+    Panel2->setLineWidth(1);
+    Panel2->setGeometry(0, 808, 1032, 22);
+    PaintBackground(Panel2, kGrayText);
+
+    Button14 = new QPushButton(QStringLiteral("←"), Panel2);
+    Button14->setObjectName("Button14");
+    Button14->setGeometry(0, -2, 22, 22);
+    Button14->setFocusPolicy(Qt::NoFocus);
+    Label9 = StripLabel(Panel2, "Label9", QStringLiteral("菜品类别     "), 33, 3);
+    Button15 = new QPushButton(QStringLiteral("→"), Panel2);
+    Button15->setObjectName("Button15");
+    Button15->setGeometry(101, -2, 22, 22);
+    Button15->setFocusPolicy(Qt::NoFocus);
+    Label10 = StripLabel(Panel2, "Label10", QStringLiteral("图片名称：  "), 127, 2);
+    tpname = new QLabel(Panel2);
+    tpname->setObjectName("tpname");
+    tpname->setGeometry(196, 2, 140, 13);
+    Label1 = StripLabel(Panel2, "Label1", QStringLiteral("当前页面"), 351, 3);
+    Label2 = StripLabel(Panel2, "Label2", QStringLiteral("0"), 410, -1);
+    Label2->resize(120, 20);
+    Label3 = StripLabel(Panel2, "Label3", QStringLiteral("图片左上角坐标X:        "), 590, -1);
+    Labelx = StripLabel(Panel2, "Labelx", QStringLiteral("0"), 746, -1);
+    Label4 = StripLabel(Panel2, "Label4", QStringLiteral("Y:"), 790, -1);
+    Labely = StripLabel(Panel2, "Labely", QStringLiteral("0"), 807, -1);
+    Label7 = StripLabel(Panel2, "Label7", QStringLiteral("宽:"), 862, -1);
+    Labelw = StripLabel(Panel2, "Labelw", QStringLiteral("0"), 881, -1);
+    Label8 = StripLabel(Panel2, "Label8", QStringLiteral("高:"), 932, -1);
+    LabelH = StripLabel(Panel2, "LabelH", QStringLiteral("0"), 951, -1);
+    for (QLabel* value : {Labelx, Labely, Labelw, LabelH}) {
+        QPalette pal = value->palette();
+        pal.setColor(QPalette::WindowText, Qt::red);
+        value->setPalette(pal);
+        value->resize(40, 20);
+    }
+    for (QLabel* label : Panel2->findChildren<QLabel*>())
+        if (label != tpname) label->setMinimumHeight(18);
+
+    Action1 = new QShortcut(QKeySequence(Qt::Key_Delete), this);
+    Action1->setContext(Qt::WindowShortcut);
+
+    // Centred on the desktop.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect desk = screen->availableGeometry();
+        move(desk.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void TForm1::ConnectSignals() {
+    connect(Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
+    connect(Button10, &QPushButton::clicked, this, &TForm1::Button10Click);
+    connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+    connect(btnAddImage, &QPushButton::clicked, this, &TForm1::btnAddImageClick);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(Button11, &QPushButton::clicked, this, &TForm1::Button11Click);
+    connect(Button12, &QPushButton::clicked, this, &TForm1::Button12Click);
+    connect(Button13, &QPushButton::clicked, this, &TForm1::Button13Click);
+    connect(Button16, &QPushButton::clicked, this, &TForm1::Button16Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(BtnDelBackImg, &QPushButton::clicked, this, &TForm1::BtnDelBackImgClick);
+    connect(Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
+    connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+    connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(fcShapeBtn1, &ShapeButton::clicked, this, &TForm1::fcShapeBtn1Click);
+    connect(Button14, &QPushButton::clicked, this, &TForm1::Button14Click);
+    connect(Button15, &QPushButton::clicked, this, &TForm1::Button15Click);
+    connect(Action1, &QShortcut::activated, this, &TForm1::Action1Execute);
+    // Strip labels are made per ordering entry; BuildStrip connects each to updatePage.
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    FormClose();
+    QWidget::closeEvent(event);
+}
+
+// ---- commands::CommandHost ------------------------------------------------------
+
+bool TForm1::IsControlEnabled(CanvasControl control) const {
+    QPushButton* button = CanvasButton(control);
+    return button && button->isEnabled();
+}
+
+void TForm1::SetThumbSwitchCaption(const QString& caption) {
+    Button16->setText(caption);
+}
+
+void TForm1::SetServerButtonCaption(const QString& caption) {
+    Button4->setText(caption);
+}
+
+void TForm1::RestoreDefaultCursor() {
+    unsetCursor();
+}
+
+void TForm1::RepaintWindow() {
+    update();
+}
+
+// ---- CanvasHost -------------------------------------------------------------------
+
+QPushButton* TForm1::CanvasButton(CanvasControl control) const {
+    switch (control) {
+    case CanvasControl::SetBackground: return Button2;
+    case CanvasControl::DeletePicture: return Button3;
+    case CanvasControl::NextPage: return Button5;
+    case CanvasControl::PreviousPage: return Button6;
+    case CanvasControl::DeleteTable: return Button12;
+    case CanvasControl::ThumbSwitch: return Button16;
+    case CanvasControl::DeleteBackground: return BtnDelBackImg;
+    }
+    return nullptr;
+}
+
+void TForm1::SetControlEnabled(CanvasControl control, bool enabled) {
+    if (QPushButton* button = CanvasButton(control)) button->setEnabled(enabled);
+}
+
+void TForm1::ShowElementBounds(const QRect& bounds) {
+    Labelx->setText(QString::number(bounds.left()));
+    Labely->setText(QString::number(bounds.top()));
+    Labelw->setText(QString::number(bounds.width()));
+    LabelH->setText(QString::number(bounds.height()));
+}
+
+void TForm1::ShowPictureName(const QString& name) {
+    tpname->setText(name);
+}
+
+void TForm1::ShowPageCounter(int pageNo, int pageCount) {
+    Label2->setText(QString::number(pageNo) + '/' + QString::number(pageCount));
+}
+
+Qt::CursorShape TForm1::WindowCursor() const {
+    return cursor().shape();
+}
+
+void TForm1::ReportFailure(std::exception_ptr failure) {
+    if (!failure) return;
+    if (mFailureHandler) {
+        mFailureHandler(failure);
+        return;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        ReportException(this, e);
+    } catch (...) {
+        ReportException(this);
+    }
+}
+
+} // namespace qv

@@ -1,0 +1,273 @@
+#pragma once
+
+#include "canvas/canvas_host.h"
+#include "canvas/editor_state.h"
+#include "commands/editing_commands.h"
+
+#include <QPointer>
+#include <QTabWidget>
+#include <QWidget>
+
+#include <array>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QPushButton;
+class QShortcut;
+class QFrame;
+
+namespace qv {
+
+class GlobalHotKeys;
+class Prompt;
+class PreviewServer;
+class ShapeButton;
+class TMS;
+class TForm2;
+class TForm3;
+class TForm5;
+class TForm6;
+class TForm7;
+class TForm8;
+class TForm9;
+
+// The page control: tabs at the bottom (hidden under the status strip). Pages
+// change only through the editor's own commands, so the keyboard switching of
+// a tab widget (Ctrl+Tab, Ctrl+PgUp/PgDn) and clicks on the tab bar are
+// ignored: a page shown by other means would hold no elements.
+class PageControl : public QTabWidget {
+    Q_OBJECT
+public:
+    explicit PageControl(QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// A label that reports clicks (the category strip's labels).
+class ClickLabel : public QWidget {
+    Q_OBJECT
+public:
+    explicit ClickLabel(QWidget* parent = nullptr);
+    QLabel* label() const { return mLabel; }
+    // The label's text as the strip made it (GBK bytes, CR LF between lines).
+    const std::string& textGbk() const { return mTextGbk; }
+    void SetTextGbk(const std::string& text);
+    QString text() const;
+    void SetFontColor(const QColor& color);
+    QColor fontColor() const;
+    int hint = 0;  // the strip slot, also the tab index
+
+signals:
+    void clicked(ClickLabel* sender);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QLabel* mLabel;
+    std::string mTextGbk;
+};
+
+// The dialogs the main window opens; created by the program start (in the
+// order that the start-up gives) and attached afterwards.
+struct AppDialogs {
+    TForm5* form5 = nullptr;
+    TForm3* form3 = nullptr;
+    TForm6* form6 = nullptr;
+    TForm2* form2 = nullptr;
+    TForm7* form7 = nullptr;
+    TForm8* form8 = nullptr;
+    TForm9* form9 = nullptr;
+};
+
+// The main window: toolbar, page area and status strip; owns the editor
+// state, the page control and the preview server. Handlers keep the names
+// of the controls and events they serve and hand the work to the canvas,
+// command and preview code.
+class TForm1 : public QWidget, public commands::CommandHost {
+    Q_OBJECT
+public:
+    static constexpr quint16 kPreviewPort = 6061;
+    static constexpr int kStripSlots = 100;
+
+    // `prompt`: the message boxes and modal dialogs (nullptr: real widgets).
+    // `previewPort`: the preview server's port.
+    explicit TForm1(Workspace workspace, Prompt* prompt = nullptr, quint16 previewPort = kPreviewPort,
+                    QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    EditorState& State() { return mState; }
+    const EditorState& State() const { return mState; }
+    Prompt& prompt() { return *mPrompt; }
+    void AttachDialogs(const AppDialogs& dialogs) { mDialogs = dialogs; }
+    const AppDialogs& Dialogs() const { return mDialogs; }
+
+    // Failures that a command catches itself go here (the exception reporter
+    // of the program; tests record them). Without one they are rethrown.
+    using FailureHandler = std::function<void(std::exception_ptr)>;
+    void SetFailureHandler(FailureHandler handler) { mFailureHandler = std::move(handler); }
+
+    // The page shown, when a mode entry or page step built it; nullptr before
+    // the first mode and after the page control switched by itself.
+    TMS* BuiltPage() const;
+    TMS* ShownPage() const;
+    GlobalHotKeys* HotKeys() const { return mHotKeys; }
+    PreviewServer* Server() const { return mServer.get(); }
+
+    // Toolbar (Panel1)
+    QFrame* Panel1;
+    QPushButton* Button9;   // "首页  "
+    QPushButton* Button10;  // "点菜  "
+    QPushButton* Button7;   // "广告片   "
+    QPushButton* btnAddImage;
+    QPushButton* Button3;
+    QPushButton* Button11;
+    QPushButton* Button12;
+    QPushButton* Button13;
+    QPushButton* Button16;
+    QPushButton* Button2;
+    QPushButton* BtnDelBackImg;
+    QPushButton* Button8;
+    QPushButton* Button6;
+    QPushButton* Button5;
+    QPushButton* Button1;
+    QPushButton* Button4;
+    ShapeButton* fcShapeBtn1;
+    QLabel* Label5;
+    QLabel* Label6;  // hidden measuring label: caption " ", the caption font default
+
+    // Page area
+    PageControl* PageControl1;
+    QLabel* Image1;  // hidden; the category strip's owner
+
+    // Status strip (Panel2)
+    QFrame* Panel2;
+    QPushButton* Button14;
+    QPushButton* Button15;
+    QLabel* Label9;
+    QLabel* Label10;
+    QLabel* tpname;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Labelx;
+    QLabel* Labely;
+    QLabel* Labelw;
+    QLabel* LabelH;
+    QLabel* Label4;
+    QLabel* Label7;
+    QLabel* Label8;
+
+    QShortcut* Action1;  // the Delete key
+
+    std::array<QPointer<QLabel>, kStripSlots> CategoryButtons;
+    std::array<QPointer<ClickLabel>, kStripSlots> CategoryLabels;
+
+    // Start-up and shutdown
+    void FormCreate();
+    void FormClose();
+    void FormDestroy();
+    void RestoreFromSecondStart();
+
+    // Navigation
+    void Button9Click();   // home mode
+    void Button10Click();  // ordering mode
+    void updatePage(ClickLabel* sender);
+    void Button5Click();   // next page / next level
+    void Button6Click();   // previous page / upper level
+    void Button14Click();  // strip left
+    void Button15Click();  // strip right
+    void Button7Click();   // ad-film dialog
+    void fcShapeBtn1Click();  // about dialog
+
+    // The mode entries; false when a check failed and the mode was not entered.
+    bool EnterHomeMode();
+    bool EnterOrderingMode();
+    // Moves every strip slot that holds a picture by dx pixels.
+    void MoveStrip(int dx);
+
+    // Preview server
+    void Button4Click();
+    void StopPreviewServer();
+
+    // Editing commands
+    void btnAddImageClick();
+    void Button3Click();
+    void Action1Execute();
+    void Button11Click();
+    void Button12Click();
+    void Button13Click();
+    void Button16Click();
+    void Button2Click();
+    void BtnDelBackImgClick();
+    void Button8Click();
+    void Button1Click();
+
+    // Nudge hot keys
+    void hotykey(int modifier, int virtualKey);
+
+    // commands::CommandHost (and the CanvasHost it extends)
+    void SetControlEnabled(CanvasControl control, bool enabled) override;
+    bool IsControlEnabled(CanvasControl control) const override;
+    void SetThumbSwitchCaption(const QString& caption) override;
+    void SetServerButtonCaption(const QString& caption) override;
+    void RestoreDefaultCursor() override;
+    void RepaintWindow() override;
+    void ShowElementBounds(const QRect& bounds) override;
+    void ShowPictureName(const QString& name) override;
+    void ShowPageCounter(int pageNo, int pageCount) override;
+    Qt::CursorShape WindowCursor() const override;
+    void ReportFailure(std::exception_ptr failure) override;
+
+    // The text a strip label shows for a category line (GBK): the name after
+    // the two-byte code, split after its first 4 bytes when longer.
+    static std::string StripLabelText(const std::string& categoryLine);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildLayout();
+    void ConnectSignals();
+    QPushButton* ToolbarButton(const char* name, const QString& caption, int x, int y, int w, int h,
+                               bool enabled);
+    QLabel* StripLabel(QWidget* parent, const char* name, const QString& text, int x, int y);
+    QPushButton* CanvasButton(CanvasControl control) const;
+    CanvasContext& Canvas() { return mCanvas; }
+    commands::CommandContext Context();
+
+    // Navigation helpers (Unit1_navigation.cpp)
+    bool RunEntryChecks(const std::string& recordFile);
+    void ShowNotice(const QString& heading);
+    void ClearStrip();
+    void BuildStrip();
+    void ShowStepResult();
+    void MarkBuilt(TMS* page);
+
+    EditorState mState;
+    std::unique_ptr<Prompt> mOwnPrompt;
+    Prompt* mPrompt;
+    CanvasContext mCanvas;
+    quint16 mPreviewPort;
+    std::unique_ptr<PreviewServer> mServer;
+    GlobalHotKeys* mHotKeys = nullptr;
+    AppDialogs mDialogs;
+    FailureHandler mFailureHandler;
+    QPointer<TMS> mBuiltPage;
+    bool mDestroyed = false;
+};
+
+// The window's fixed texts.
+QString MainWindowCaption();     // "QV-58电子菜谱界面编辑工具V2.2"
+QString AboutButtonCaption();    // "QV-58编辑器" CR LF "V2.2"
+extern const char* const kMissingFilesHeading;
+extern const char* const kOversizeHeading;
+
+} // namespace qv

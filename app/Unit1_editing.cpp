@@ -1,0 +1,95 @@
+// TForm1: the editing commands of the toolbar, each handed to commands/.
+#include "app/Unit1.h"
+
+#include "canvas/nudge.h"
+#include "commands/Unit2.h"
+#include "commands/Unit5.h"
+#include "commands/Unit6.h"
+#include "commands/Unit8.h"
+
+#include <QPushButton>
+
+namespace qv {
+
+commands::CommandContext TForm1::Context() {
+    return commands::CommandContext{mState, *this, *mPrompt, BuiltPage()};
+}
+
+// Every handler below runs on a button's signal: a failure is handed to the
+// exception reporter here instead of unwinding through Qt.
+#define QV_GUARDED(body)                              \
+    try {                                             \
+        body;                                         \
+    } catch (...) {                                   \
+        ReportFailure(std::current_exception());      \
+    }
+
+void TForm1::btnAddImageClick() {
+    if (!mDialogs.form2) return;
+    auto ctx = Context();
+    QV_GUARDED(commands::AddPictureCommand(ctx, *mDialogs.form2));
+}
+
+void TForm1::Button3Click() {
+    auto ctx = Context();
+    QV_GUARDED(commands::DeletePictureCommand(ctx));
+}
+
+void TForm1::Action1Execute() {
+    auto ctx = Context();
+    QV_GUARDED(commands::DeleteKeyCommand(ctx));
+}
+
+void TForm1::Button11Click() {
+    if (!mDialogs.form5) return;
+    auto ctx = Context();
+    QV_GUARDED(commands::AddTableCommand(ctx, *mDialogs.form5));
+}
+
+void TForm1::Button12Click() {
+    auto ctx = Context();
+    QV_GUARDED(commands::DeleteTableCommand(ctx));
+}
+
+void TForm1::Button13Click() {
+    if (!mDialogs.form6) return;
+    auto ctx = Context();
+    QV_GUARDED(commands::FontCommand(ctx, *mDialogs.form6));
+}
+
+void TForm1::Button16Click() {
+    auto ctx = Context();
+    QV_GUARDED(commands::ThumbnailCommand(ctx));
+}
+
+void TForm1::Button2Click() {
+    if (!mDialogs.form8) return;
+    auto ctx = Context();
+    QV_GUARDED(commands::SetBackgroundCommand(ctx, *mDialogs.form8));
+}
+
+void TForm1::BtnDelBackImgClick() {
+    auto ctx = Context();
+    QV_GUARDED(commands::DeleteBackgroundCommand(ctx));
+}
+
+void TForm1::Button8Click() {
+    auto ctx = Context();
+    QV_GUARDED(commands::AddAdminCommand(ctx));
+}
+
+void TForm1::Button1Click() {
+    // Nothing to write before a page was built (a failed first ordering
+    // entry enables this button with no page shown).
+    if (!BuiltPage()) return;
+    auto ctx = Context();
+    QV_GUARDED(commands::SaveCommand(ctx));
+}
+
+void TForm1::hotykey(int modifier, int virtualKey) {
+    QV_GUARDED(qv::hotykey(mState, static_cast<unsigned>(modifier), static_cast<unsigned>(virtualKey)));
+}
+
+#undef QV_GUARDED
+
+} // namespace qv

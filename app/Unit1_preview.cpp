@@ -1,0 +1,44 @@
+// TForm1: the preview server's toolbar button.
+#include "app/Unit1.h"
+
+#include "preview/preview_server.h"
+#include "records/record_store.h"
+
+#include <QPushButton>
+
+namespace qv {
+
+namespace {
+const QString kStartCaption = QStringLiteral("开启服务");
+const QString kStopCaption = QStringLiteral("停止服务");
+} // namespace
+
+void TForm1::Button4Click() {
+    try {
+        // While files are missing the button neither starts nor stops the server.
+        const records::RecordStore store(mState.workspace);
+        auto& notice = mState.NoticeList;
+        if (!store.CheckCatalogueFiles(notice) || !store.CheckPicturesExist(records::kHomeFile, notice) ||
+            !store.CheckPicturesExist(records::kOrderingFile, notice)) {
+            ShowNotice(QString::fromUtf8(kMissingFilesHeading));
+            return;
+        }
+        if (Button4->text() != kStartCaption) {
+            StopPreviewServer();
+            return;
+        }
+        if (!mServer) mServer = std::make_unique<PreviewServer>(mState.workspace.Root(), mPreviewPort);
+        mServer->SetDocumentRoot(mState.workspace.Root());
+        mServer->Start();
+        Button4->setText(kStopCaption);
+    } catch (...) {
+        ReportFailure(std::current_exception());
+    }
+}
+
+void TForm1::StopPreviewServer() {
+    if (mServer) mServer->Stop();
+    Button4->setText(kStartCaption);
+}
+
+} // namespace qv
