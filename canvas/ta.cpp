@@ -89,7 +89,9 @@ void TA::RebuildCaption() {
     const catalogue::Catalogue cat(state.workspace, kAppVersion);
     const catalogue::CatalogueItem item = cat.LookUpCatalogueItem(DishCode);
     std::string pricePart;
-    if (item.Price != "0") pricePart = TrimBlanks(ShortestPriceText(item.Price) + Gbk("元/") + item.Unit);
+    // The price column is read with its blanks; a zero price hides however
+    // it is padded.
+    if (TrimBlanks(item.Price) != "0") pricePart = TrimBlanks(ShortestPriceText(item.Price) + Gbk("元/") + item.Unit);
     const std::string namePart = TrimBlanks(item.Name);
     mCaptionText = PadCaption(FromGbk(namePart), FromGbk(pricePart), 16, width(), MeasuringFont(state));
     if (state.CaptionFont) mCaptionFont.setFamily(state.CaptionFont->family());

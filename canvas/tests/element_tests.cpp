@@ -1,0 +1,407 @@
+// Picture and table elements: handles and their hit test, minimum sizes,
+// dragging and sizing with the mouse, captions and rows measured with the
+// real font, the mouse-down rules and the drawing.
+#include "canvas/tests/canvas_fixture.h"
+
+#include "canvas/captions.h"
+#include "canvas/page_io.h"
+#include "canvas/ta.h"
+#include "canvas/tb.h"
+#include "canvas/tms.h"
+#include "platform/errors.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QTest>
+
+namespace qv::testing {
+namespace {
+
+// ---- Handles ------------------------------------------------------------------
+
+struct HitCase {
+    int w, h, x, y, code;
+};
+
+class HitTestCase : public ::testing::TestWithParam<HitCase> {};
+
+TEST_P(HitTestCase, AnswersTheLastHandleHoldingThePoint) {
+    const HitCase c = GetParam();
+    EXPECT_EQ(HitTestHandles(ComputeHandles(c.w, c.h), c.x, c.y), c.code)
+        << c.w << "x" << c.h << " at " << c.x << "," << c.y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, HitTestCase, ::testing::Values(
+    HitCase{300, 180, 299, 90, 11},   // right edge column is inside
+    HitCase{300, 180, 300, 90, 0},    // right is exclusive
+    HitCase{300, 180, 295, 90, 11},
+    HitCase{300, 180, 294, 90, 0},
+    HitCase{300, 180, 4, 90, 10},
+    HitCase{300, 180, 5, 90, 0},
+    HitCase{300, 180, 0, 86, 0},      // left handle spans H/2-3 .. H/2+2
+    HitCase{300, 180, 0, 87, 10},
+    HitCase{300, 180, 0, 91, 10},
+    HitCase{300, 180, 0, 92, 0},
+    HitCase{300, 180, 0, 0, 13},
+    HitCase{300, 180, 4, 4, 13},
+    HitCase{300, 180, 5, 4, 0},
+    HitCase{300, 180, 147, 0, 12},
+    HitCase{300, 180, 151, 4, 12},
+    HitCase{300, 180, 152, 0, 0},
+    HitCase{300, 180, 299, 0, 14},
+    HitCase{300, 180, 299, 179, 17},
+    HitCase{300, 180, 299, 180, 0},
+    HitCase{300, 180, 150, 179, 15},
+    HitCase{300, 180, 0, 179, 16},
+    HitCase{300, 180, 150, 90, 0},
+    HitCase{301, 181, 147, 0, 12},    // 301/2 rounds toward zero
+    HitCase{6, 6, 2, 2, 10},          // all eight overlap: the left handle (last) wins
+    HitCase{6, 6, 5, 5, 17},          // only the bottom-right holds it
+    HitCase{6, 6, 5, 0, 11},          // top-right and right: right wins
+    HitCase{10, 10, 4, 4, 10}));      // top-left, top, left: left wins
+
+TEST(Handles, RectanglesFollowTheSize) {
+    auto h = ComputeHandles(301, 181);
+    EXPECT_EQ(h[0], (HandleRect{0, 0, 5, 5}));
+    EXPECT_EQ(h[1], (HandleRect{147, 0, 152, 5}));
+    EXPECT_EQ(h[2], (HandleRect{296, 0, 301, 5}));
+    EXPECT_EQ(h[3], (HandleRect{296, 87, 301, 92}));
+    EXPECT_EQ(h[4], (HandleRect{296, 176, 301, 181}));
+    EXPECT_EQ(h[5], (HandleRect{147, 176, 152, 181}));
+    EXPECT_EQ(h[6], (HandleRect{0, 176, 5, 181}));
+    EXPECT_EQ(h[7], (HandleRect{0, 87, 5, 92}));
+}
+
+struct SizeCase {
+    int code, dx, dy;
+    QRect expected;
+};
+
+class SizedBoundsCase : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(SizedBoundsCase, MovesOnlyTheNamedEdges) {
+    const SizeCase c = GetParam();
+    EXPECT_EQ(SizedBounds(QRect(100, 200, 400, 300), c.code, {c.dx, c.dy}, {300, 180}), c.expected)
+        << "code " << c.code;
+}
+
+INSTANTIATE_TEST_SUITE_P(Handles, SizedBoundsCase, ::testing::Values(
+    SizeCase{HTTOPLEFT, -10, -20, QRect(90, 180, 410, 320)},
+    SizeCase{HTTOP, -10, -20, QRect(100, 180, 400, 320)},
+    SizeCase{HTTOPRIGHT, 10, 20, QRect(100, 220, 410, 280)},
+    SizeCase{HTRIGHT, 10, 20, QRect(100, 200, 410, 300)},
+    SizeCase{HTBOTTOMRIGHT, 10, 20, QRect(100, 200, 410, 320)},
+    SizeCase{HTBOTTOM, 10, 20, QRect(100, 200, 400, 320)},
+    SizeCase{HTBOTTOMLEFT, 10, 20, QRect(110, 200, 390, 320)},
+    SizeCase{HTLEFT, 10, 20, QRect(110, 200, 390, 300)},
+    // Below the minimum the dragged edge stops; the opposite edges stay.
+    SizeCase{HTTOPLEFT, 500, 500, QRect(200, 320, 300, 180)},
+    SizeCase{HTBOTTOMRIGHT, -500, -500, QRect(100, 200, 300, 180)}));
+
+// ---- Elements on a page -------------------------------------------------------------
+
+class ElementTest : public CanvasTest {
+protected:
+    void SetUp() override {
+        WriteCatalogue({DishLine("11111", "01", "宫保鸡丁", "12.50", "份"),
+                        DishLine("22222", "01", "白菜", "0", "份"),
+                        DishLine("33333", "01", "鱼香肉丝", "8", "盘"),
+                        DishLine("44444", "01", "这是一个非常长的菜", "5", "份"),
+                        DishLine("55555", "01", "坏价", "abc", "份")});
+        WritePicture("TP/11111.png", 64, 32);
+        WritePicture("TP/x.png", 64, 32);
+        WritePicture("TP/enter.png");
+    }
+
+    TA* Picture(TMS& page, const std::string& kind, const std::string& file, QRect bounds,
+                const std::string& dish = "") {
+        TA* e = page.NewPicture();
+        e->Kind = kind;
+        e->ElementId = "12345";
+        e->BackLink = "00001";
+        e->DishCode = dish;
+        e->ShowState = dish.empty() ? 0 : 10;
+        e->SetPicture(Path("TP/" + file));
+        if (!dish.empty()) e->CreateCaptionGroup(QStringLiteral("菜品名称"));
+        e->SetBounds(bounds);
+        e->show();
+        return e;
+    }
+
+    TB* Table(TMS& page, std::vector<std::string> ids, QRect bounds) {
+        TB* e = page.NewTable();
+        e->DishIds = ids;
+        QStringList placeholders;
+        for (const auto& id : ids) placeholders << QString::fromStdString(id);
+        e->CreateRowGroup(placeholders, 1);
+        e->SetBounds(bounds);
+        e->show();
+        return e;
+    }
+
+    // Mouse events in page coordinates, converted for the element where it is now.
+    void Mouse(QEvent::Type type, CanvasElement* e, QPoint pagePoint, Qt::MouseButton button) {
+        const QPoint local = pagePoint - e->pos();
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        QMouseEvent ev(type, QPointF(local), QPointF(e->mapToGlobal(local)),
+                       type == QEvent::MouseMove ? Qt::NoButton : button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(e, &ev);
+    }
+};
+
+TEST_F(ElementTest, MinimumSizesWhoeverSetsTheSize) {
+    TMS& page = OrderingPage(G("01热菜"));
+    TA* v = Picture(page, "V", "x.png", QRect(0, 61, 160, 100));
+    EXPECT_EQ(v->size(), QSize(300, 180));
+    v->resize(10, 10);  // Qt's own road
+    EXPECT_EQ(v->size(), QSize(300, 180));
+    TA* c = Picture(page, "C", "x.png", QRect(0, 61, 10, 10));
+    EXPECT_EQ(c->size(), QSize(30, 30));
+    TA* t = Picture(page, "T", "x.png", QRect(0, 61, 31, 29));
+    EXPECT_EQ(t->size(), QSize(31, 30));
+    TB* table = Table(page, {"11111"}, QRect(0, 61, 3, 2));
+    EXPECT_EQ(table->size(), QSize(3, 2));  // tables have no minimum
+}
+
+TEST_F(ElementTest, DragWithAnyButtonHasNoLimit) {
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+        TMS& page = OrderingPage(G("01热菜"));
+        TA* e = Picture(page, "V", "x.png", QRect(100, 161, 300, 180));
+        Mouse(QEvent::MouseButtonPress, e, {150, 211}, button);
+        EXPECT_TRUE(e->Dragging);
+        EXPECT_EQ(e->DownX, 50);
+        Mouse(QEvent::MouseMove, e, {180, 231}, button);
+        EXPECT_EQ(e->pos(), QPoint(130, 181));
+        EXPECT_EQ(host.bounds, QRect(130, 181, 300, 180));
+        Mouse(QEvent::MouseMove, e, {-300, -400}, button);  // far off the page
+        EXPECT_EQ(e->pos(), QPoint(-350, -450));
+        Mouse(QEvent::MouseButtonRelease, e, {-300, -400}, button);
+        EXPECT_FALSE(e->Dragging);
+        Mouse(QEvent::MouseMove, e, {0, 0}, button);  // released: no move
+        EXPECT_EQ(e->pos(), QPoint(-350, -450));
+        EXPECT_EQ(e->size(), QSize(300, 180));
+        DestroyPages(*pageControl, state);
+    }
+}
+
+TEST_F(ElementTest, HandleDragsMoveTheNamedEdgesWithinTheMinimum) {
+    TMS& page = OrderingPage(G("01热菜"));
+    TA* e = Picture(page, "V", "x.png", QRect(100, 161, 300, 180));
+    Mouse(QEvent::MouseButtonPress, e, {102, 163}, Qt::LeftButton);  // top-left handle
+    EXPECT_FALSE(e->Dragging);
+    EXPECT_EQ(state.SelectedKind, 0);  // a handle press is no click on the element
+    Mouse(QEvent::MouseMove, e, {82, 153}, Qt::LeftButton);
+    EXPECT_EQ(e->geometry(), QRect(80, 151, 320, 190));
+    Mouse(QEvent::MouseMove, e, {202, 263}, Qt::LeftButton);
+    EXPECT_EQ(e->geometry(), QRect(100, 161, 300, 180));  // right and bottom stayed at 400, 341
+    Mouse(QEvent::MouseButtonRelease, e, {202, 263}, Qt::LeftButton);
+    Mouse(QEvent::MouseMove, e, {300, 300}, Qt::LeftButton);
+    EXPECT_EQ(e->geometry(), QRect(100, 161, 300, 180));
+
+    // Bottom-right, then a right-button press on a handle does nothing.
+    Mouse(QEvent::MouseButtonPress, e, {398, 339}, Qt::LeftButton);
+    Mouse(QEvent::MouseMove, e, {413, 344}, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, e, {413, 344}, Qt::LeftButton);
+    EXPECT_EQ(e->geometry(), QRect(100, 161, 315, 185));
+    Mouse(QEvent::MouseButtonPress, e, {102, 163}, Qt::RightButton);
+    Mouse(QEvent::MouseMove, e, {50, 50}, Qt::RightButton);
+    EXPECT_EQ(e->geometry(), QRect(100, 161, 315, 185));
+    Mouse(QEvent::MouseButtonRelease, e, {50, 50}, Qt::RightButton);
+
+    TB* table = Table(page, {"11111"}, QRect(500, 200, 300, 180));
+    Mouse(QEvent::MouseButtonPress, table, {798, 378}, Qt::LeftButton);
+    Mouse(QEvent::MouseMove, table, {503, 203}, Qt::LeftButton);
+    EXPECT_EQ(table->geometry(), QRect(500, 200, 5, 5));
+    Mouse(QEvent::MouseButtonRelease, table, {503, 203}, Qt::LeftButton);
+}
+
+TEST_F(ElementTest, CaptionIsPaddedWithTheRealFont) {
+    const QFont font = DefaultCaptionFont();
+    ASSERT_EQ(QFontInfo(font).family(), QStringLiteral("Noto Sans CJK SC"));
+    const QFontMetrics fm(font);
+    TMS& page = OrderingPage(G("01热菜"));
+    struct Case {
+        const char* dish;
+        int width;
+        QString name, tail;
+    } cases[] = {
+        {"11111", 300, QStringLiteral("宫保鸡丁"), QStringLiteral("12.5元/份")},
+        {"11111", 520, QStringLiteral("宫保鸡丁"), QStringLiteral("12.5元/份")},
+        {"22222", 300, QStringLiteral("白菜"), QString()},  // price "0" hidden
+    };
+    for (const Case& c : cases) {
+        TA* e = Picture(page, "V", "11111.png", QRect(0, 61, c.width, 180), c.dish);
+        const QString caption = e->CaptionText();
+        ASSERT_TRUE(caption.startsWith(c.name + " ")) << caption.toStdString();
+        ASSERT_TRUE(caption.endsWith(c.tail));
+        const QString blanks = caption.mid(c.name.size(), caption.size() - c.name.size() - c.tail.size());
+        EXPECT_EQ(blanks.trimmed(), QString());
+        EXPECT_GE(fm.horizontalAdvance(caption) + 16, c.width);
+        EXPECT_LT(fm.horizontalAdvance(c.name + blanks.mid(1) + c.tail) + 16, c.width);
+        EXPECT_TRUE(e->DrawsCaption());
+        EXPECT_EQ(e->PictureRect(), QRect(5, 5, c.width - 10, 150));
+        EXPECT_EQ(e->CaptionRect(), QRect(5, 155, c.width - 10, 20));
+    }
+    // A name wider than the element is not cut (in a large caption font).
+    QFont large = DefaultCaptionFont();
+    large.setPixelSize(40);
+    state.CaptionFont = large;
+    TA* wide = Picture(page, "V", "11111.png", QRect(0, 61, 300, 180), "44444");
+    EXPECT_EQ(wide->CaptionText(), QStringLiteral("这是一个非常长的菜") + QStringLiteral("5元/份"));
+    EXPECT_EQ(wide->CaptionRowFont().pixelSize(), 40);
+}
+
+TEST_F(ElementTest, CaptionFailureKeepsTheEarlierCaption) {
+    TMS& page = OrderingPage(G("01热菜"));
+    TA* e = Picture(page, "V", "11111.png", QRect(0, 61, 300, 180), "11111");
+    const QString before = e->CaptionText();
+    e->DishCode = "55555";
+    EXPECT_THROW(e->SetBounds(0, 61, 400, 180), EConvertError);
+    EXPECT_EQ(e->CaptionText(), before);
+    EXPECT_EQ(e->width(), 400);
+    e->resize(420, 180);  // from Qt's side the failure goes to the host
+    EXPECT_EQ(host.failures.size(), 1u);
+}
+
+TEST_F(ElementTest, TableRowsArePaddedWithTheRealFont) {
+    const QFontMetrics fm(DefaultCaptionFont());
+    TMS& page = OrderingPage(G("01热菜"));
+    TB* table = Table(page, {"11111", "22222", "33333"}, QRect(0, 61, 300, 400));
+    const QStringList tails = {QStringLiteral("12.5元/份"), QStringLiteral("0元/份"), QStringLiteral("8元/盘")};
+    ASSERT_EQ(table->RowCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QString row = table->RowTexts()[i];
+        ASSERT_TRUE(row.endsWith(tails[i])) << row.toStdString();
+        EXPECT_GE(fm.horizontalAdvance(row) + 26, 300);
+        QString shorter = row;
+        shorter.remove(shorter.indexOf(' '), 1);
+        EXPECT_LT(fm.horizontalAdvance(shorter) + 26, 300);
+    }
+    table->SetBounds(0, 61, 40, 400);  // narrower than any text: unpadded
+    EXPECT_EQ(table->RowTexts()[0], QStringLiteral("宫保鸡丁") + QString(10, ' ') + tails[0]);
+}
+
+TEST_F(ElementTest, PicturesAreDecodedOnceAndScaledOnlyOnResize) {
+    TMS& page = OrderingPage(G("01热菜"));
+    TA* e = Picture(page, "C", "x.png", QRect(0, 61, 100, 80));
+    e->grab();
+    e->grab();
+    EXPECT_EQ(e->Imager.ScaleCount(), 1);
+    e->move(40, 90);
+    e->grab();
+    EXPECT_EQ(e->Imager.ScaleCount(), 1);
+    e->SetBounds(40, 90, 200, 80);
+    e->grab();
+    EXPECT_EQ(e->Imager.ScaleCount(), 2);
+    // 64 x 32 drawn proportionally into 190 x 70, centred.
+    EXPECT_EQ(e->Imager.FittedRect(e->PictureRect()), QRect(30, 5, 140, 70));
+    const QImage shot = e->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(100, 40), QColor(Qt::red));
+    EXPECT_NE(shot.pixelColor(15, 40), QColor(Qt::red));
+}
+
+struct DownCase {
+    const char* name;
+    const char* mode;    // CurrentRecordFile
+    const char* screen;  // CurrentScreenId
+    const char* kind;
+    const char* file;
+    int showState;
+    bool next, thumb;
+    const char* thumbCaption;
+};
+
+class MouseDownCase : public ElementTest, public ::testing::WithParamInterface<DownCase> {};
+
+TEST_P(MouseDownCase, SetsSelectionStatusAndToolbar) {
+    const DownCase c = GetParam();
+    TMS& page = std::string(c.mode) == "layout.txt" ? OrderingPage(G("01热菜")) : HomePage();
+    state.CurrentScreenId = c.screen;
+    TA* e = Picture(page, c.kind, c.file, QRect(10, 71, 300, 180));
+    e->ShowState = c.showState;
+    host.enabled[CanvasControl::DeleteTable] = true;
+    Mouse(QEvent::MouseButtonPress, e, {60, 121}, Qt::LeftButton);
+    EXPECT_EQ(state.SelectedPicture.data(), e);
+    EXPECT_EQ(state.SelectedKind, 1);
+    EXPECT_EQ(host.pictureName, QString::fromUtf8(c.file));
+    EXPECT_EQ(host.bounds, QRect(10, 71, 300, 180));
+    EXPECT_EQ(host.IsEnabled(CanvasControl::NextPage), c.next);
+    EXPECT_EQ(host.IsEnabled(CanvasControl::ThumbSwitch), c.thumb);
+    EXPECT_EQ(host.thumbSwitchCaption, QString::fromUtf8(c.thumbCaption));
+    EXPECT_TRUE(host.IsEnabled(CanvasControl::DeletePicture));
+    EXPECT_TRUE(host.IsEnabled(CanvasControl::SetBackground));
+    EXPECT_FALSE(host.IsEnabled(CanvasControl::DeleteTable));
+    if (c.next) {
+        EXPECT_EQ(state.NextScreenId, "12345");
+        EXPECT_EQ(state.ParentScreenId, "00001");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, MouseDownCase, ::testing::Values(
+    DownCase{"HomePicture", "process.txt", "00001", "T", "x.png", 0, true, false, "显示"},
+    DownCase{"HomeCommon", "process.txt", "00003", "C", "x.png", 0, false, false, "显示"},
+    DownCase{"AdminEntryOnRoot", "process.txt", "00001", "T", "enter.png", 0, false, false, "显示"},
+    DownCase{"AdminNameBelowRoot", "process.txt", "00004", "T", "enter.png", 0, true, false, "显示"},
+    DownCase{"OrderingDishShown", "layout.txt", "002", "V", "x.png", 10, true, true, "不显示"},
+    DownCase{"OrderingDishHidden", "layout.txt", "002", "V", "x.png", 11, true, true, "显示"},
+    DownCase{"OrderingCommon", "layout.txt", "002", "C", "x.png", 10, true, false, "不显示"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ElementTest, TableMouseDownRules) {
+    TMS& page = OrderingPage(G("01热菜"));
+    TB* t = Table(page, {"11111"}, QRect(100, 200, 300, 180));
+    host.pictureName = QStringLiteral("kept.png");
+    host.enabled[CanvasControl::ThumbSwitch] = true;
+    Mouse(QEvent::MouseButtonPress, t, {150, 250}, Qt::RightButton);
+    EXPECT_EQ(state.SelectedTable.data(), t);
+    EXPECT_EQ(state.SelectedKind, 2);
+    EXPECT_TRUE(t->Dragging);
+    EXPECT_EQ(host.bounds, QRect(100, 200, 300, 180));
+    EXPECT_EQ(host.pictureName, QStringLiteral("kept.png"));
+    EXPECT_FALSE(host.IsEnabled(CanvasControl::ThumbSwitch));
+    EXPECT_TRUE(host.IsEnabled(CanvasControl::DeleteTable));
+    EXPECT_FALSE(host.IsEnabled(CanvasControl::DeletePicture));
+    EXPECT_FALSE(host.IsEnabled(CanvasControl::SetBackground));
+}
+
+TEST_F(ElementTest, HandleColoursFollowTheFocus) {
+    pageControl->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pageControl.get()));
+    TMS& page = OrderingPage(G("01热菜"));
+    page.setPalette(QPalette(QColor(10, 200, 30)));
+    TA* picture = Picture(page, "C", "x.png", QRect(10, 71, 100, 100));
+    TB* table = Table(page, {"11111"}, QRect(300, 71, 100, 100));
+    table->SetOwnColour(page.PageColour());
+
+    Mouse(QEvent::MouseButtonPress, picture, {60, 121}, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, picture, {60, 121}, Qt::LeftButton);
+    ASSERT_TRUE(picture->hasFocus());
+    EXPECT_EQ(picture->grab().toImage().pixelColor(2, 2), QColor(Qt::black));
+    EXPECT_EQ(table->grab().toImage().pixelColor(2, 2), QColor(10, 200, 30));
+
+    Mouse(QEvent::MouseButtonPress, table, {350, 121}, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, table, {350, 121}, Qt::LeftButton);
+    ASSERT_TRUE(table->hasFocus());
+    EXPECT_EQ(picture->grab().toImage().pixelColor(2, 2), QColor(Qt::white));
+    EXPECT_EQ(table->grab().toImage().pixelColor(97, 97), QColor(Qt::black));
+}
+
+TEST_F(ElementTest, SlotRules) {
+    TMS& page = HomePage();
+    TA* a = Picture(page, "T", "x.png", QRect(0, 61, 50, 50));
+    TA* b = Picture(page, "T", "x.png", QRect(0, 61, 50, 50));
+    EXPECT_EQ(page.PictureLast, 1);
+    page.DeletePicture(a);
+    EXPECT_EQ(page.PictureLast, 1);  // deleting never lowers the last index
+    EXPECT_TRUE(page.Pictures[0].isNull());
+    EXPECT_EQ(page.LivePictures(), std::vector<TA*>{b});
+    TA* c = page.NewPicture();
+    EXPECT_EQ(page.Pictures[2].data(), c);
+    page.DiscardPicture(c);
+    EXPECT_EQ(page.PictureLast, 1);
+}
+
+} // namespace
+} // namespace qv::testing

@@ -1,0 +1,142 @@
+// Keyboard nudging of the selected element and the background's cursor rule.
+#include "canvas/tests/canvas_fixture.h"
+
+#include "canvas/nudge.h"
+#include "canvas/page_io.h"
+#include "canvas/ta.h"
+#include "canvas/tb.h"
+#include "canvas/tms.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+namespace qv::testing {
+namespace {
+
+struct NudgeCase {
+    unsigned modifiers, key;
+    QRect expected;  // from (0, 61, 300, 180)
+};
+
+class NudgeTest : public CanvasTest {
+protected:
+    void SetUp() override { WritePicture("TP/x.png"); }
+
+    TA* Picture(TMS& page, const std::string& kind, QRect bounds) {
+        TA* e = page.NewPicture();
+        e->Kind = kind;
+        e->SetPicture(Path("TP/x.png"));
+        e->SetBounds(bounds);
+        e->show();
+        return e;
+    }
+    TB* Table(TMS& page, QRect bounds) {
+        TB* e = page.NewTable();
+        e->SetBounds(bounds);
+        e->show();
+        return e;
+    }
+};
+
+class NudgeRows : public NudgeTest, public ::testing::WithParamInterface<NudgeCase> {};
+
+TEST_P(NudgeRows, ChangesTheSelectedPicture) {
+    const NudgeCase c = GetParam();
+    TMS& page = HomePage();
+    TA* e = Picture(page, "T", QRect(0, 61, 300, 180));
+    state.SelectedPicture = e;
+    state.SelectedKind = 1;
+    EXPECT_TRUE(hotykey(state, c.modifiers, c.key));
+    EXPECT_EQ(e->Bounds(), c.expected);
+    EXPECT_EQ(host.bounds, c.expected);
+    // The message form carries the modifiers low and the key high.
+    ClearPage(page);
+    TA* f = Picture(page, "T", QRect(0, 61, 300, 180));
+    state.SelectedPicture = f;
+    EXPECT_TRUE(hotykey(state, static_cast<std::uint32_t>(c.key << 16 | c.modifiers)));
+    EXPECT_EQ(f->Bounds(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NudgeRows, ::testing::Values(
+    NudgeCase{kModControl, kKeyLeft, QRect(-1, 61, 300, 180)},
+    NudgeCase{kModControl, kKeyUp, QRect(0, 60, 300, 180)},
+    NudgeCase{kModControl, kKeyRight, QRect(1, 61, 300, 180)},
+    NudgeCase{kModControl, kKeyDown, QRect(0, 62, 300, 180)},
+    NudgeCase{kModShift, kKeyLeft, QRect(0, 61, 299, 180)},
+    NudgeCase{kModShift, kKeyUp, QRect(0, 61, 300, 179)},
+    NudgeCase{kModShift, kKeyRight, QRect(0, 61, 301, 180)},
+    NudgeCase{kModShift, kKeyDown, QRect(0, 61, 300, 181)}));
+
+TEST_F(NudgeTest, OnlyExactModifiersAndArrowKeys) {
+    TMS& page = HomePage();
+    TA* e = Picture(page, "T", QRect(10, 61, 100, 100));
+    state.SelectedPicture = e;
+    state.SelectedKind = 1;
+    const struct { unsigned m, k; } ignored[] = {
+        {kModControl | kModShift, kKeyLeft}, {kModControl | 1u, kKeyRight}, {kModShift | 8u, kKeyDown},
+        {0, kKeyUp}, {1, kKeyLeft}, {kModControl, 0x24}, {kModShift, 0x29}, {kModControl, 0x41}};
+    for (const auto& i : ignored) {
+        EXPECT_FALSE(hotykey(state, i.m, i.k)) << i.m << " " << i.k;
+        EXPECT_EQ(e->Bounds(), QRect(10, 61, 100, 100));
+    }
+}
+
+TEST_F(NudgeTest, MinimumsApplyToTheKeysToo) {
+    TMS& page = OrderingPage(G("01热菜"));
+    TA* v = Picture(page, "V", QRect(0, 61, 300, 180));
+    state.SelectedPicture = v;
+    state.SelectedKind = 1;
+    hotykey(state, kModShift, kKeyUp);
+    hotykey(state, kModShift, kKeyLeft);
+    EXPECT_EQ(v->size(), QSize(300, 180));
+    TB* t = Table(page, QRect(0, 61, 100, 20));
+    state.SelectedTable = t;
+    state.SelectedKind = 2;
+    hotykey(state, kModShift, kKeyUp);
+    EXPECT_EQ(t->size(), QSize(100, 19));
+    EXPECT_EQ(host.bounds, QRect(0, 61, 100, 19));
+    EXPECT_EQ(v->size(), QSize(300, 180));  // kind 2 acts on the table only
+}
+
+TEST_F(NudgeTest, NoTargetChangesNothing) {
+    TMS& page = HomePage();
+    TA* e = Picture(page, "T", QRect(0, 61, 100, 100));
+    state.SelectedPicture = e;  // selected by a build, but no kind clicked yet
+    EXPECT_FALSE(hotykey(state, kModControl, kKeyLeft));
+    EXPECT_EQ(e->Bounds(), QRect(0, 61, 100, 100));
+    EXPECT_EQ(host.boundsUpdates, 0);
+    state.SelectedKind = 1;
+    page.DeletePicture(e);
+    EXPECT_FALSE(hotykey(state, kModControl, kKeyLeft));
+    state.SelectedKind = 2;  // no table ever selected
+    EXPECT_FALSE(hotykey(state, kModControl, kKeyLeft));
+    EXPECT_EQ(host.boundsUpdates, 0);
+}
+
+TEST_F(NudgeTest, NudgedPositionIsSaved) {
+    Write("TXT/process.txt", Lines({"T0000112345000000   0   100 80  x.png"}));
+    TMS& page = HomePage();
+    BuildHomeLevel(page);
+    state.SelectedKind = 1;  // the builder left the last element selected
+    hotykey(state, kModControl, kKeyLeft);
+    ASSERT_TRUE(SaveHomeLevel(&page));
+    EXPECT_EQ(Read("TXT/process.txt"), Lines({"T000011234500000-1  0   100 80  x.png"}));
+}
+
+TEST_F(NudgeTest, BackgroundCursorRule) {
+    TMS& page = HomePage();
+    imgfMouseMove(page, Qt::ArrowCursor);
+    EXPECT_EQ(page.cursor().shape(), Qt::CrossCursor);
+    imgfMouseMove(page, Qt::CrossCursor);
+    EXPECT_EQ(page.cursor().shape(), Qt::ArrowCursor);
+    // A mouse move over the background applies the rule with the window's cursor.
+    host.windowCursor = Qt::ArrowCursor;
+    page.setCursor(Qt::BusyCursor);
+    QMouseEvent move(QEvent::MouseMove, QPointF(300, 300), QPointF(page.Background->mapToGlobal(QPoint(300, 300))),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(page.Background, &move);
+    EXPECT_EQ(page.cursor().shape(), Qt::CrossCursor);
+}
+
+} // namespace
+} // namespace qv::testing

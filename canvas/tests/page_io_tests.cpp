@@ -1,0 +1,405 @@
+// Page builders and writers on generated workspaces: byte-exact round trips,
+// the special readings, the failure rules and the save guard.
+#include "canvas/tests/canvas_fixture.h"
+
+#include "canvas/page_io.h"
+#include "canvas/ta.h"
+#include "canvas/tb.h"
+#include "canvas/tms.h"
+#include "platform/errors.h"
+#include "platform/textfile.h"
+#include "records/record_store.h"
+
+#include <QTemporaryDir>
+
+namespace qv::testing {
+namespace {
+
+using records::RecordStore;
+
+class PageIoTest : public CanvasTest {
+protected:
+    void SetUp() override {
+        WriteCatalogue({DishLine("11111", "01", "宫保鸡丁", "12.50", "份"),
+                        DishLine("22222", "01", "白菜", "0", "份"),
+                        DishLine("33333", "01", "鱼香肉丝", "8", "盘")});
+    }
+    std::string HomeFile() const { return Read("TXT/process.txt"); }
+    std::string OrderingFile() const { return Read("TXT/layout.txt"); }
+};
+
+// ---- Home level ---------------------------------------------------------------
+
+const std::string kHomeT = "T0000112345000000   0   100 80  a.png";
+const std::string kHomeOther = "T0000200009000011   2   3   4   b.png";
+const std::string kHomeC = "C0000150000000000   0   0   40  hsy.png";
+const std::string kHomeB = "B0000100001000000000111122223333bg.png";
+const std::string kHomeEntry = "T0000120000000000   10  110 110 dh_meal.png";
+
+class HomeLevelTest : public PageIoTest {
+protected:
+    void SetUp() override {
+        PageIoTest::SetUp();
+        for (const char* name : {"TP/a.png", "TP/b.png", "TP/hsy.png", "TP/bg.png", "TP/dh_meal.png"})
+            WritePicture(name);
+        Write("TXT/process.txt", Lines({kHomeT, kHomeOther, kHomeC, kHomeB, kHomeEntry}));
+    }
+};
+
+TEST_F(HomeLevelTest, RootLevelBuildsAllKindsAndRoundTripsByteExact) {
+    TMS& page = HomePage();
+    BuildHomeLevel(page);
+    ASSERT_TRUE(page.Built);
+    // The home page starts with PictureLast -1: slots 0, 1, 2 in file order.
+    ASSERT_EQ(page.PictureLast, 2);
+    auto pictures = page.LivePictures();
+    ASSERT_EQ(pictures.size(), 3u);
+    EXPECT_EQ(pictures[0]->Kind, "T");
+    EXPECT_EQ(pictures[0]->ElementId, "12345");
+    EXPECT_EQ(pictures[0]->Bounds(), QRect(0, 61, 100, 80));  // Y "0" at home: top 61
+    EXPECT_EQ(pictures[1]->Kind, "C");
+    EXPECT_EQ(pictures[1]->Bounds(), QRect(0, 61, 61, 40));   // W "0" read as 61
+    EXPECT_FALSE(pictures[1]->isVisible());                   // "C" hidden on the root level
+    EXPECT_TRUE(pictures[0]->isVisible());
+    EXPECT_EQ(pictures[2]->Bounds(), QRect(0, 71, 110, 110));
+    EXPECT_EQ(pictures[0]->ShowState, 0);
+    EXPECT_TRUE(pictures[0]->DishCode.empty());
+    EXPECT_EQ(page.BackgroundFileName, "bg.png");
+    EXPECT_TRUE(host.IsEnabled(CanvasControl::DeleteBackground));
+    EXPECT_EQ(state.SelectedPicture.data(), pictures[2]);
+    EXPECT_EQ(state.ParentScreenId, "00000");
+    EXPECT_EQ(state.SelectedKind, 0);  // building never selects a kind
+
+    ASSERT_TRUE(SaveHomeLevel(&page));
+    EXPECT_EQ(HomeFile(), Lines({kHomeOther, kHomeB, kHomeT, "C0000150000000000   0   61  40  hsy.png",
+                                 kHomeEntry}));
+}
+
+TEST_F(HomeLevelTest, LowerLevelShowsCommonElementsAndRewritesThemFromThisLevel) {
+    state.CurrentRecordFile = "process.txt";
+    state.CurrentScreenId = "00002";
+    TMS& page = *CreateHomePage(*pageControl, Context());
+    BuildHomeLevel(page);
+    auto pictures = page.LivePictures();
+    ASSERT_EQ(pictures.size(), 2u);
+    EXPECT_EQ(pictures[0]->ElementId, "00009");
+    EXPECT_EQ(pictures[1]->Kind, "C");
+    EXPECT_TRUE(pictures[1]->isVisible());
+    EXPECT_EQ(state.ParentScreenId, "00001");
+    EXPECT_TRUE(page.BackgroundPath.empty());
+
+    pictures[1]->SetBounds(5, 70, 40, 41);
+    ASSERT_TRUE(SaveHomeLevel(&page));
+    // Every "C" record of the file is replaced by this level's ones; no "B".
+    EXPECT_EQ(pictures[0]->Bounds(), QRect(1, 63, 30, 30));  // 3 x 4 raised to the minimum
+    EXPECT_EQ(HomeFile(), Lines({kHomeT, kHomeB, kHomeEntry, "T0000200009000011   2   30  30  b.png",
+                                 std::string("C") + "00002" + "50000" + "00000" + "5   9   40  41  hsy.png"}));
+}
+
+TEST_F(HomeLevelTest, BatchWriteEqualsTheRecordByRecordSequence) {
+    TMS& page = HomePage();
+    BuildHomeLevel(page);
+    page.LivePictures()[0]->SetBounds(-3, 40, 120, 90);
+    page.DeletePicture(page.LivePictures()[2]);
+    page.RemoveBackground();
+
+    // The same save done one store operation at a time on a copy.
+    QTemporaryDir copyDir;
+    std::filesystem::copy(Path("TXT"), std::filesystem::path(copyDir.path().toStdString()) / "TXT",
+                          std::filesystem::copy_options::recursive);
+    const Workspace copy(std::filesystem::path(copyDir.path().toStdString()));
+    RecordStore store(copy);
+    store.DeleteRecordsByPrefix("process.txt", "B00001");
+    store.DeleteRecordsByPrefix("process.txt", "T00001");
+    store.DeleteRecordsByPrefix("process.txt", "C");
+    for (const auto& r : HomeLevelRecords(page)) store.AppendRecord("process.txt", r);
+
+    ASSERT_TRUE(SaveHomeLevel(&page));
+    auto expected = TryReadFile(copy.Root() / "TXT" / "process.txt");
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(HomeFile(), *expected);
+    EXPECT_NE(HomeFile().find("T000011234500000-3  -21 120 90  a.png"), std::string::npos);
+}
+
+TEST_F(HomeLevelTest, AFailedBuildLeavesThePageUnsaveable) {
+    Write("TXT/process.txt", Lines({kHomeT, "T0000100002000000xx  0   10  10  a.png", kHomeC}));
+    TMS& page = HomePage();
+    EXPECT_THROW(BuildHomeLevel(page), EConvertError);
+    EXPECT_EQ(page.LivePictures().size(), 1u);  // built before the failure
+    EXPECT_EQ(page.PictureLast, 0);
+    EXPECT_EQ(state.SelectedPicture.data(), nullptr);
+    const std::string before = HomeFile();
+    EXPECT_FALSE(SaveHomeLevel(&page));
+    EXPECT_EQ(HomeFile(), before);
+}
+
+TEST_F(HomeLevelTest, OnlyABuiltPageIsSaved) {
+    const std::string before = HomeFile();
+    EXPECT_FALSE(SaveHomeLevel(nullptr));
+    TMS& page = HomePage();
+    EXPECT_FALSE(SaveHomeLevel(&page));  // shown, never built
+    BuildHomeLevel(page);
+    ClearPage(page);
+    EXPECT_FALSE(SaveHomeLevel(&page));  // cleared: holds nothing
+    EXPECT_EQ(HomeFile(), before);
+}
+
+TEST_F(HomeLevelTest, ClearPageDestroysElementsAndSelection) {
+    TMS& page = HomePage();
+    BuildHomeLevel(page);
+    QPointer<TA> first = page.LivePictures()[0];
+    ASSERT_TRUE(state.SelectedPicture);
+    state.SelectedKind = 1;
+    ClearPage(page);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_FALSE(state.SelectedPicture);
+    EXPECT_EQ(state.SelectedKind, 1);
+    EXPECT_EQ(page.PictureLast, -1);
+    EXPECT_EQ(page.TableLast, -1);
+    EXPECT_TRUE(page.BackgroundPath.empty());
+    EXPECT_FALSE(page.Background->HasPicture());
+}
+
+TEST_F(HomeLevelTest, PageCounterAndButtons) {
+    TMS& page = HomePage();
+    NextPageNumber(page);
+    EXPECT_EQ(host.pageNo, 2);
+    EXPECT_EQ(host.pageCount, 2);
+    NextPageNumber(page);
+    PreviousPageNumber(page);
+    EXPECT_EQ(host.pageNo, 2);
+    EXPECT_EQ(host.pageCount, 3);
+    EXPECT_TRUE(host.IsEnabled(CanvasControl::PreviousPage));
+    EXPECT_TRUE(host.IsEnabled(CanvasControl::NextPage));
+    EXPECT_FALSE(host.IsEnabled(CanvasControl::DeletePicture));
+    EXPECT_FALSE(host.IsEnabled(CanvasControl::SetBackground));
+    PreviousPageNumber(page);
+    EXPECT_EQ(host.pageNo, 1);
+    EXPECT_EQ(host.pageCount, 3);
+    EXPECT_FALSE(host.IsEnabled(CanvasControl::PreviousPage));
+}
+
+// ---- Ordering page ----------------------------------------------------------------
+
+const std::string kTwelve = "111112222244444333331111122222111112222233333111112222233333";
+const std::string kOrdV = "002V00201001" "10  0   160 100 11111.pngN";
+const std::string kOrdPlain = "002V00201001" "400 39  320 200 plain.png";
+const std::string kOrdHsy = "002C00100000" "0   -61 40  40  hsy.png";
+const std::string kOrdYdcp = "002C00300000" "50  -61 40  40  ydcp.png";
+const std::string kOrdOtherC = "002C00200000" "90  -61 40  40  other.png";
+const std::string kOrdG = "002G00201001" "100 200 300 400 " + kTwelve;
+const std::string kOrdB = "002B00201001" "0000111122223333bg.png";
+const std::string kOrdPage2 = "002V00201002" "1   2   300 180 plain.png";
+const std::string kOrdCat2 = "002V00202001" "1   2   300 180 plain.png";
+
+class OrderingPageTest : public PageIoTest {
+protected:
+    void SetUp() override {
+        PageIoTest::SetUp();
+        for (const char* name : {"TP/11111.png", "TP/plain.png", "TP/hsy.png", "TP/ydcp.png", "TP/other.png",
+                                 "TP/bg.png"})
+            WritePicture(name);
+        Write("TXT/layout.txt", Lines({kOrdPage2, kOrdV, kOrdHsy, kOrdG, kOrdCat2, kOrdPlain, kOrdYdcp, kOrdB,
+                                       kOrdOtherC}));
+    }
+};
+
+TEST_F(OrderingPageTest, BuildsEveryKindAndRoundTripsByteExact) {
+    TMS& page = OrderingPage(G("01热菜"));
+    BuildOrderingPage(page);
+    ASSERT_TRUE(page.Built);
+    auto pictures = page.LivePictures();
+    ASSERT_EQ(pictures.size(), 5u);
+    EXPECT_EQ(page.PictureLast, 5);  // an ordering page starts counting at slot 0
+    EXPECT_TRUE(page.Pictures[0].isNull());
+
+    TA* dish = pictures[0];
+    EXPECT_EQ(dish->Kind, "V");
+    EXPECT_EQ(dish->DishCode, "11111");
+    EXPECT_EQ(dish->ShowState, 11);
+    EXPECT_EQ(dish->FileName, "11111.png");
+    EXPECT_EQ(dish->Bounds(), QRect(10, 122, 300, 180));  // Y "0" is 61; minimum 300 x 180
+    EXPECT_TRUE(dish->HasCaptionGroup());
+    EXPECT_TRUE(dish->CaptionText().endsWith(QStringLiteral("12.5元/份"))) << dish->CaptionText().toStdString();
+    EXPECT_TRUE(dish->CaptionText().startsWith(QStringLiteral("宫保鸡丁 ")));
+    EXPECT_EQ(pictures[1]->Kind, "C");
+    EXPECT_EQ(pictures[1]->Bounds(), QRect(0, 0, 40, 40));
+    EXPECT_TRUE(pictures[1]->isVisible());
+    TA* plain = pictures[2];
+    EXPECT_EQ(plain->ShowState, 10);
+    EXPECT_FALSE(plain->HasCaptionGroup());  // "plain" is no catalogue item
+
+    ASSERT_EQ(page.LiveTables().size(), 1u);
+    TB* table = page.LiveTables()[0];
+    EXPECT_EQ(table->DishIds.size(), 12u);
+    EXPECT_EQ(table->RowCount(), 10);
+    EXPECT_EQ(table->Bounds(), QRect(100, 261, 300, 400));
+    EXPECT_EQ(table->OwnColour(), page.PageColour());
+    EXPECT_EQ(state.SelectedTable.data(), table);
+    EXPECT_EQ(state.SelectedPicture.data(), pictures[4]);
+    EXPECT_EQ(page.BackgroundFileName, "bg.png");
+
+    ASSERT_TRUE(SaveOrderingPage(&page));
+    EXPECT_EQ(OrderingFile(),
+              Lines({kOrdPage2, kOrdCat2, kOrdB,
+                     "002V00201001" "10  61  300 180 11111.pngN",
+                     kOrdHsy, kOrdPlain, kOrdYdcp, kOrdOtherC, kOrdG}));
+}
+
+TEST_F(OrderingPageTest, TableRowsShowTheLookUpsWithZeroPricesAndDefaults) {
+    TMS& page = OrderingPage(G("01热菜"));
+    BuildOrderingPage(page);
+    TB* table = page.LiveTables()[0];
+    const QStringList rows = table->RowTexts();
+    ASSERT_EQ(rows.size(), 10);
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("宫保鸡丁")));
+    EXPECT_TRUE(rows[0].endsWith(QStringLiteral("12.5元/份")));
+    EXPECT_TRUE(rows[1].endsWith(QStringLiteral("0元/份")));   // a zero price is shown in tables
+    EXPECT_TRUE(rows[2].startsWith(QStringLiteral("44444")));  // missing dish: id, "0", " "
+    EXPECT_TRUE(rows[2].endsWith(QStringLiteral("0元/ ")));
+    EXPECT_TRUE(rows[3].endsWith(QStringLiteral("8元/盘")));
+}
+
+TEST_F(OrderingPageTest, OtherCategoryAndPageSelectTheirOwnRecords) {
+    TMS& first = OrderingPage(G("01热菜"));
+    (void)first;
+    TMS& second = *CreateOrderingPage(*pageControl, Context(), G("02凉菜"));
+    BuildOrderingPage(second);
+    // Category 02 page 1: its own picture plus the three common pictures.
+    auto pictures = second.LivePictures();
+    ASSERT_EQ(pictures.size(), 4u);
+    EXPECT_EQ(pictures[1]->Bounds(), QRect(1, 63, 300, 180));  // after "hsy.png", in file order
+    EXPECT_EQ(pictures[1]->Kind, "V");
+    EXPECT_TRUE(second.LiveTables().empty());
+    second.PageNo = 2;
+    ClearPage(second);
+    BuildOrderingPage(second);
+    EXPECT_EQ(second.LivePictures().size(), 3u);  // page 2 of 02 has only the common ones
+}
+
+TEST_F(OrderingPageTest, ThumbFlagAndCommonIdsAfterChanges) {
+    TMS& page = OrderingPage(G("01热菜"));
+    BuildOrderingPage(page);
+    auto pictures = page.LivePictures();
+    pictures[0]->ShowState = 10;
+    pictures[2]->ShowState = 11;
+    pictures[3]->ShowState = 11;  // the "ydcp.png" common picture
+    page.DeleteTable(page.LiveTables()[0]);
+    page.RemoveBackground();
+    ASSERT_TRUE(SaveOrderingPage(&page));
+    EXPECT_EQ(OrderingFile(),
+              Lines({kOrdPage2, kOrdCat2,
+                     "002V00201001" "10  61  300 180 11111.png",
+                     kOrdHsy,
+                     "002V00201001" "400 39  320 200 plain.pngN",
+                     // the id follows the name as written, flag included
+                     "002C00200000" "50  -61 40  40  ydcp.pngN",
+                     kOrdOtherC}));
+    // Built again, the flag comes back as ShowState 11.
+    ClearPage(page);
+    BuildOrderingPage(page);
+    EXPECT_EQ(page.LivePictures()[2]->ShowState, 11);
+    EXPECT_EQ(page.LivePictures()[2]->FileName, "plain.png");
+}
+
+TEST_F(OrderingPageTest, BatchWriteEqualsTheRecordByRecordSequence) {
+    TMS& page = OrderingPage(G("01热菜"));
+    BuildOrderingPage(page);
+    page.LivePictures()[1]->SetBounds(7, 8, 50, 60);
+
+    QTemporaryDir copyDir;
+    std::filesystem::copy(Path("TXT"), std::filesystem::path(copyDir.path().toStdString()) / "TXT",
+                          std::filesystem::copy_options::recursive);
+    const Workspace copy(std::filesystem::path(copyDir.path().toStdString()));
+    RecordStore store(copy);
+    store.DeleteRecordsByPrefix("layout.txt", "002B00201001");
+    store.AppendRecord("layout.txt", kOrdB);
+    for (const char* prefix : {"002V00201001", "002G00201001", "002C00100000", "002C00200000", "002C00300000"})
+        store.DeleteRecordsByPrefix("layout.txt", prefix);
+    for (const auto& r : OrderingPageRecords(page)) store.AppendRecord("layout.txt", r);
+
+    ASSERT_TRUE(SaveOrderingPage(&page));
+    auto expected = TryReadFile(copy.Root() / "TXT" / "layout.txt");
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(OrderingFile(), *expected);
+}
+
+TEST_F(OrderingPageTest, PictureFailuresAreShownAndBuildingGoesOn) {
+    Write("TP/empty.png", "");
+    Write("TP/bad.png", "not a picture at all");
+    WritePicture("TP/good.png");
+    const std::string good = "002V00201001" "5   5   300 180 good.png";
+    Write("TXT/layout.txt", Lines({"002V00201001" "1   1   300 180 empty.pngN",
+                                   "002V00201001" "1   1   300 180 missing.png",
+                                   "002V00201001" "1   1   300 180 bad.png",
+                                   "002V00201001" "ab  1   300 180 plain.png",
+                                   good}));
+    TMS& page = OrderingPage(G("01热菜"));
+    BuildOrderingPage(page);
+    EXPECT_EQ(prompt.Texts(), QStringList({QStringLiteral("empty.png无效图片!"),
+                                           QStringLiteral("missing.png图片格式错误!"),
+                                           QStringLiteral("bad.png图片格式错误!"),
+                                           QStringLiteral("plain.png图片格式错误!")}));
+    ASSERT_TRUE(page.Built);
+    // The discarded elements gave their slot back: the good one is in slot 1.
+    EXPECT_EQ(page.PictureLast, 1);
+    ASSERT_FALSE(page.Pictures[1].isNull());
+    EXPECT_EQ(page.Pictures[1]->FileName, "good.png");
+    EXPECT_EQ(state.SelectedPicture.data(), page.Pictures[1].data());
+    ASSERT_TRUE(SaveOrderingPage(&page));
+    EXPECT_EQ(OrderingFile(), Lines({good}));  // only built elements are written
+}
+
+TEST_F(OrderingPageTest, ATableFailureEndsTheBuild) {
+    Write("TXT/layout.txt", Lines({kOrdPlain, "002G00201001" "zz  200 300 400 11111", kOrdHsy}));
+    TMS& page = OrderingPage(G("01热菜"));
+    EXPECT_THROW(BuildOrderingPage(page), EConvertError);
+    EXPECT_EQ(page.LivePictures().size(), 1u);
+    EXPECT_TRUE(page.LiveTables().empty());
+    EXPECT_EQ(page.TableLast, -1);
+    EXPECT_FALSE(state.SelectedTable);
+    EXPECT_FALSE(SaveOrderingPage(&page));
+}
+
+TEST_F(OrderingPageTest, RecordsBeyondTheSlotsAreKept) {
+    std::initializer_list<std::string> none{};
+    (void)none;
+    std::string text;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 23; ++i) lines.push_back("002V00201001" + std::string("1   1   300 180 plain.png"));
+    for (const auto& l : lines) text += l + "\r\n";
+    Write("TXT/layout.txt", text);
+    TMS& page = OrderingPage(G("01热菜"));
+    BuildOrderingPage(page);
+    EXPECT_EQ(page.PictureLast, 20);
+    EXPECT_EQ(page.LivePictures().size(), 20u);  // slots 1..20
+    EXPECT_EQ(page.SurplusRecords.size(), 3u);
+    EXPECT_EQ(page.NewPicture(), nullptr);
+    ASSERT_TRUE(SaveOrderingPage(&page));
+    EXPECT_EQ(OrderingFile(), text);
+}
+
+TEST_F(OrderingPageTest, MissingRecordFileFails) {
+    std::filesystem::remove(Path("TXT/layout.txt"));
+    TMS& page = OrderingPage(G("01热菜"));
+    EXPECT_THROW(BuildOrderingPage(page), EFOpenError);
+    EXPECT_FALSE(page.Built);
+}
+
+TEST_F(OrderingPageTest, PageCreationValues) {
+    TMS& page = OrderingPage(G("01热菜"));
+    EXPECT_EQ(page.CategoryCode, "01");
+    EXPECT_EQ(page.PictureLast, 0);
+    EXPECT_EQ(page.TableLast, -1);
+    EXPECT_EQ(page.PageNo, 1);
+    EXPECT_EQ(page.PageCount, 0);
+    EXPECT_EQ(pageControl->tabText(0), QStringLiteral("01热菜"));
+    EXPECT_EQ(pageControl->tabPosition(), QTabWidget::South);
+    EXPECT_EQ(ShownPage(*pageControl), &page);
+    DestroyPages(*pageControl, state);
+    EXPECT_EQ(pageControl->count(), 0);
+    EXPECT_EQ(ShownPage(*pageControl), nullptr);
+}
+
+} // namespace
+} // namespace qv::testing
