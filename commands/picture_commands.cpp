@@ -100,12 +100,12 @@ void AddPictureCommand(CommandContext& ctx, TForm2& editDialog) {
 
 bool AddImage(CommandContext& ctx) {
     EditorState& state = ctx.state;
+    TMS* page = ctx.page;
+    if (!page) return false;
     if (state.PendingCode == "1") {
         SetBackgroundFromFile(ctx, state.PendingPicturePath, state.PendingScope);
         return true;
     }
-    TMS* page = ctx.page;
-    if (!page) return false;
     if (page->PictureLast + 1 > kLastSlot) {
         ctx.prompt.ShowMessage(QStringLiteral("超过最大图片数量!"));
         return false;

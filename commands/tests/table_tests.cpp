@@ -62,7 +62,9 @@ TEST_F(TableTest, PickerListsCategoriesOnceAndPadsEntriesTo240Pixels) {
     EXPECT_EQ(padding, std::string(padding.size(), ' '));
     auto width = [&](const std::string& gbk) { return metrics.horizontalAdvance(QString::fromStdString(GbkToUtf8(gbk))); };
     EXPECT_GE(width(entry) + 5, 240);
-    if (!padding.empty()) EXPECT_LT(width(head + padding.substr(1) + tail) + 5, 240);
+    if (!padding.empty()) {
+        EXPECT_LT(width(head + padding.substr(1) + tail) + 5, 240);
+    }
 
     // Another category; a category without dishes gives an empty list.
     picker.ComboBox1->setCurrentIndex(1);
