@@ -18,6 +18,7 @@ usage: editor_xvfb_test.py --qvdemo EXE --qvedit EXE --artifacts DIR
 import argparse
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -27,7 +28,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import x11_capture  # noqa: E402
 from workspace_fixture import (  # noqa: E402
-    dish_line, gbk, ordering_record, stop, wait_for_port, write_lines)
+    demo_page_records, dish_line, ordering_record, quiet_env, stop, wait_for_port, write_lines)
 
 MAIN_TITLE = "QV-58电子菜谱界面编辑工具V2.2"
 PREVIEW_PORT = 6061
@@ -113,6 +114,12 @@ class Display:
             time.sleep(0.1)
         return False
 
+    def dismiss(self, box):
+        """Answers a message box with its default button (Return)."""
+        self.xdotool("windowfocus", "--sync", box)
+        self.xdotool("key", "Return")
+        return self.wait_gone(box, timeout=5)
+
     def geometry(self, window):
         out = self.xdotool("getwindowgeometry", "--shell", window)
         values = dict(line.split("=", 1) for line in out.split())
@@ -149,7 +156,8 @@ def settle():
 
 
 def prepare_workspace(qvdemo, qvedit, folder):
-    subprocess.run([qvdemo, folder], check=True, timeout=60, stdout=subprocess.DEVNULL)
+    subprocess.run([qvdemo, folder], check=True, timeout=60, stdout=subprocess.DEVNULL,
+                   env=quiet_env(os.path.dirname(folder)))
     txt, tp = os.path.join(folder, "TXT"), os.path.join(folder, "TP")
     shutil.copy2(qvedit, os.path.join(folder, "QVEdit"))
     if not os.path.exists(os.path.join(tp, "noimage.jpg")):
@@ -169,18 +177,20 @@ def prepare_workspace(qvdemo, qvedit, folder):
         f.write(dish_line(DISH, categories[0][:2].decode(), DISH_NAME, DISH_PRICE, "份") + b"\r\n" + dishes)
 
     # The page the editor opens first is the first strip entry: the set meals
-    # when there are any, else the first category.
+    # when there are any, else the first category. Another category's page
+    # holds the demo's dishes; saving the first page must leave it alone.
     meals = os.path.join(txt, "菜品套餐表.txt")
-    first = "99" if os.path.exists(meals) and os.path.getsize(meals) > 0 else categories[0][:2].decode()
-    other = categories[1][:2].decode() if len(categories) > 1 and categories[1][:2].decode() != first else first
-    other_page = 1 if other != first else 2
+    codes = [c[:2].decode() for c in categories]
+    first = "99" if os.path.exists(meals) and os.path.getsize(meals) > 0 else codes[0]
+    other = next(c for c in codes if c != first)
     commons = [
         ordering_record("C", "00", 0, 220, 143, 120, 45, "hsy.png", element="001"),
         ordering_record("C", "00", 0, 513, 143, 120, 45, "ydcp.png", element="003"),
     ]
-    elsewhere = ordering_record("V", other, other_page, 400, 300, 300, 180, "hsy.png")
-    write_lines(os.path.join(txt, "layout.txt"), commons + [elsewhere])
-    return first, commons, elsewhere
+    elsewhere = demo_page_records(other, 1)
+    write_lines(os.path.join(txt, "layout.txt"), commons + elsewhere)
+    strip_index = (["99"] if first == "99" else []) + codes
+    return first, commons, elsewhere, strip_index.index(other)
 
 
 def add_dish_picture(display, main):
@@ -201,9 +211,13 @@ def add_dish_picture(display, main):
         # try the next place for "默认图片".
         box = display.wait_window("提示", timeout=2)
         if box:
-            display.xdotool("key", "--window", box, "Return")
-            display.wait_gone(box, timeout=3)
+            display.dismiss(box)
     return False
+
+
+def port_taken(port):
+    with socket.socket() as s:
+        return s.connect_ex(("127.0.0.1", port)) == 0
 
 
 def fetch(url):
@@ -241,24 +255,27 @@ def main():
     args = parser.parse_args()
     os.makedirs(args.artifacts, exist_ok=True)
 
-    import socket
-    with socket.socket() as s:
-        if s.connect_ex(("127.0.0.1", PREVIEW_PORT)) == 0:
+    # Tests that use the port hold the ctest lock qv_port_6061; anything else
+    # on it gets a short while to go away.
+    deadline = time.monotonic() + 20
+    while port_taken(PREVIEW_PORT):
+        if time.monotonic() > deadline:
             raise SystemExit("port %d is in use; the editor's server needs it" % PREVIEW_PORT)
+        time.sleep(0.5)
 
     scratch = tempfile.mkdtemp(prefix="qv-editor-e2e-")
     display = editor = other = None
     editor_log = open(os.path.join(args.artifacts, "editor-e2e.log"), "wb")
     try:
         folder = os.path.join(scratch, "workspace")
-        category, commons, elsewhere = prepare_workspace(args.qvdemo, args.qvedit, folder)
+        category, commons, elsewhere, other_tile = prepare_workspace(args.qvdemo, args.qvedit, folder)
         layout = os.path.join(folder, "TXT", "layout.txt")
 
         display = Display(args.artifacts)
-        runtime = os.path.join(scratch, "runtime")
-        os.mkdir(runtime, 0o700)
-        env = dict(display.env, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime,
+        # A private runtime folder (the single-instance lock lives there) and home.
+        env = dict(quiet_env(scratch), DISPLAY=display.name, QT_QPA_PLATFORM="xcb",
                    HOME=os.path.join(scratch, "home"))
+        env.pop("WAYLAND_DISPLAY", None)
         os.mkdir(env["HOME"])
         # Started from another folder: the workspace is the executable's folder.
         editor = subprocess.Popen([os.path.join(folder, "QVEdit")], cwd=scratch, env=env,
@@ -299,11 +316,14 @@ def main():
             settle()
 
         display.click(main_window, BUTTON_SAVE)
+        done = display.wait_window("完成", timeout=10)
+        if check(done is not None, "保存 confirms with the box 完成"):
+            display.dismiss(done)
         settle()
-        display.screenshot(os.path.join(args.artifacts, "editor.png"), main_window)
+        display.screenshot(os.path.join(args.artifacts, "editor-saved.png"), main_window)
 
         new_record = ordering_record("V", category, 1, 101, 50, 300, 180, DISH + ".jpg")
-        expected = b"".join(line + b"\r\n" for line in [elsewhere] + commons + [new_record])
+        expected = b"".join(line + b"\r\n" for line in elsewhere + commons + [new_record])
         with open(layout, "rb") as f:
             saved = f.read()
         if not check(saved == expected, "TXT/layout.txt holds the moved and nudged dish picture"):
@@ -324,6 +344,12 @@ def main():
             check(body == saved, "the server sends layout.txt byte for byte")
             if shutil.which("chromium"):
                 check_preview_page(category, [101, 111, 300, 180])
+
+        # For the README: the demo's dishes in the editor (the strip label of
+        # entry n lies at page (60n + 10, 10), 40 x 40).
+        display.click(main_window, (60 * other_tile + 30, PAGE_TOP + 30))
+        settle()
+        display.screenshot(os.path.join(args.artifacts, "editor.png"), main_window)
         display.screenshot(os.path.join(args.artifacts, "editor-display.png"))
     finally:
         for process in (other, editor):

@@ -27,7 +27,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import cdp  # noqa: E402
 from workspace_fixture import (  # noqa: E402
-    Image, append_lines, dish_line, write_lines, free_port, gbk, home_background, home_record,
+    DEMO_DISHES, DEMO_TABLE, Image, append_lines, demo_dish_box, demo_page_records,
+    dish_line, quiet_env, write_lines, free_port, gbk, home_background, home_record,
     near, ordering_background, ordering_record, png, set_meal_item_line,
     set_meal_line, stop, wait_for_port)
 
@@ -42,9 +43,6 @@ SET_MEAL = (20, 160, 160)
 LEVEL = "31415"           # a level of the test's own below the root
 SUB_LEVEL = "27182"
 CATEGORY = "E9"           # a category of the test's own, two pages
-# Dishes of the demo catalogue shown on page 1 of category 01.
-DEMO_DISHES = ["10001", "10002", "10003", "10004", "10005", "10006"]
-DEMO_TABLE = ["10007", "10008", "10009", "10010"]
 
 # The screenshot that --docs-screenshot copies.
 DOCS_SHOT = "preview-demo.png"
@@ -70,8 +68,8 @@ def column_ids(path, first, last):
 
 
 def make_workspace(qvdemo, web, folder):
-    subprocess.run([qvdemo, folder], check=True, timeout=60,
-                   stdout=subprocess.DEVNULL)
+    subprocess.run([qvdemo, folder], check=True, timeout=60, stdout=subprocess.DEVNULL,
+                   env=quiet_env(os.path.dirname(folder)))
     txt, tp = os.path.join(folder, "TXT"), os.path.join(folder, "TP")
 
     # The demo generator installs the preview page into a workspace without one.
@@ -140,11 +138,7 @@ def make_workspace(qvdemo, web, folder):
     # "0"), a set meal, a plain picture with a Chinese name and a table of
     # eleven dish ids.
     ids = "E0001E0002E0003E0004E0001E0002E0003E0001E0002E0003E0001"
-    demo = [ordering_background("01", 1, "bg_order.jpg")]
-    for n, dish in enumerate(DEMO_DISHES):
-        demo.append(ordering_record("V", "01", 1, 20 + 335 * (n % 3), 20 + 210 * (n // 3), 310, 195,
-                                    dish + ".jpg"))
-    demo.append(ordering_record("G", "01", 1, 20, 450, 640, 240, "".join(DEMO_TABLE)))
+    demo = demo_page_records("01", 1)
     write_lines(os.path.join(txt, "layout.txt"), [
         ordering_record("C", "00", 0, 220, 143, 120, 45, "hsy.png", element="001"),
         ordering_record("C", "00", 0, 513, 143, 120, 45, "ydcp.png", element="003"),
@@ -364,7 +358,8 @@ def check_ordering(browser, folder, artifacts):
         name, price, unit = demo_dish(folder, dish)
         found = one(page, "demo page", file=dish + ".jpg")
         if found:
-            check(found["box"] == [20 + 335 * (n % 3), 81 + 210 * (n // 3), 310, 195] and found["loaded"],
+            x, y, w, h = demo_dish_box(n)
+            check(found["box"] == [x, y + 61, w, h] and found["loaded"],
                   "demo dish %s at its record: %s" % (dish, found["box"]))
             check((found["name"], found["price"]) == (name, price + "元/" + unit),
                   "demo dish %s captioned %s %s" % (dish, found["name"], found["price"]))

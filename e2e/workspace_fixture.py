@@ -181,3 +181,31 @@ def stop(process):
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
+
+
+# -- a page of the demo's dishes ------------------------------------------------
+
+# Dishes of the demo catalogue: six pictures and a table of four.
+DEMO_DISHES = ["10001", "10002", "10003", "10004", "10005", "10006"]
+DEMO_TABLE = ["10007", "10008", "10009", "10010"]
+
+
+def demo_dish_box(n):
+    """(X, Y, W, H) of the record of DEMO_DISHES[n]: three to a row."""
+    return 20 + 335 * (n % 3), 20 + 210 * (n // 3), 310, 195
+
+
+def demo_page_records(category="01", page=1):
+    """A background, the six dish pictures and the table, in file order."""
+    records = [ordering_background(category, page, "bg_order.jpg")]
+    for n, dish in enumerate(DEMO_DISHES):
+        records.append(ordering_record("V", category, page, *demo_dish_box(n), dish + ".jpg"))
+    records.append(ordering_record("G", category, page, 20, 450, 640, 240, "".join(DEMO_TABLE)))
+    return records
+
+
+def quiet_env(scratch):
+    """Environment for Qt tools run by the tests: a private runtime folder."""
+    runtime = os.path.join(scratch, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    return dict(os.environ, XDG_RUNTIME_DIR=runtime)
