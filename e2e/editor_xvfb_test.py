@@ -17,6 +17,7 @@ usage: editor_xvfb_test.py --qvdemo EXE --qvedit EXE --artifacts DIR
 
 import argparse
 import os
+import select
 import shutil
 import socket
 import subprocess
@@ -67,21 +68,26 @@ class Display:
     """Xvfb on a display number nobody uses, with xdotool on it."""
 
     def __init__(self, artifacts):
-        for number in range(90, 200):
-            if not os.path.exists("/tmp/.X11-unix/X%d" % number) and not os.path.exists("/tmp/.X%d-lock" % number):
-                break
-        else:
-            raise SystemExit("no free X display number")
-        self.name = ":%d" % number
+        # Xvfb picks a free display number itself and writes it to the pipe,
+        # so that tests running at the same time never race for one.
+        read_end, write_end = os.pipe()
         self.log = open(os.path.join(artifacts, "xvfb.log"), "wb")
         self.process = subprocess.Popen(
-            ["Xvfb", self.name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-            stdout=self.log, stderr=self.log)
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp", "-noreset"],
+            stdout=self.log, stderr=self.log, pass_fds=(write_end,))
+        os.close(write_end)
+        number = b""
         deadline = time.monotonic() + 15
-        while not os.path.exists("/tmp/.X11-unix/X%d" % number):
-            if self.process.poll() is not None or time.monotonic() > deadline:
-                raise SystemExit("Xvfb did not start on " + self.name)
-            time.sleep(0.05)
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+            chunk = os.read(read_end, 16) if ready else b""
+            if not chunk:
+                os.close(read_end)
+                raise SystemExit("Xvfb did not start")
+            number += chunk
+        os.close(read_end)
+        self.name = ":" + number.decode().strip()
         self.env = dict(os.environ, DISPLAY=self.name)
         self.env.pop("WAYLAND_DISPLAY", None)
 
@@ -206,6 +212,7 @@ def add_dish_picture(display, main):
         display.click(dialog, DIALOG_OK)
         settle()
         if display.wait_gone(dialog, timeout=2):
+            print("     (默认图片 hit with the tab page %d pixels below the tab bar's top)" % offset)
             return True
         # Still the own-picture choice: "请选择菜品图片！" is shown; close it and
         # try the next place for "默认图片".

@@ -508,8 +508,9 @@
     const categories = catalogue.categories();
     const category = wantedCategory !== null ? wantedCategory : (categories.length ? categories[0].code : '');
 
-    // A category has as many pages as its highest page number in the records.
-    let pageCount = 1;
+    // A category has as many pages as its highest page number in the records
+    // (a page asked for beyond them is shown empty, as the editor would).
+    let pageCount = page;
     for (const r of records) {
       if (r.kind !== 'C' && r.category === category && /^\d+$/.test(r.pageNo)) {
         pageCount = Math.max(pageCount, parseInt(r.pageNo, 10));
