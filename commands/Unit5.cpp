@@ -152,8 +152,18 @@ void TForm5::Button5Click() {
         if (answer != Prompt::Answer::Ok) return;
         count = kMaxRows;
     }
+    bool made = false;
+    try {
+        made = mAddTable && mAddTable(ids, count);
+    } catch (...) {
+        // The table was made but its first layout failed (a price that is
+        // not a number): it stays on the page, so the choice is used up.
+        ListBox2->clear();
+        accept();
+        throw;
+    }
     // A refused table (full page) keeps the choice for another page.
-    if (mAddTable && mAddTable(ids, count)) ListBox2->clear();
+    if (made) ListBox2->clear();
     accept();
 }
 

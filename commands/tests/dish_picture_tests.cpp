@@ -6,6 +6,7 @@
 #include "canvas/ta.h"
 #include "canvas/tms.h"
 #include "commands/Unit2.h"
+#include "platform/errors.h"
 #include "platform/gbk.h"
 
 #include <QCheckBox>
@@ -324,6 +325,22 @@ TEST_F(DishPictureTest, APictureThatCannotBeLoadedLeavesNoElement) {
     AddDishPicture(page, [&] { form.PageControl1->setCurrentIndex(1); });
     EXPECT_EQ(Texts(prompt), std::vector<std::string>{"图片格式错误!"});
     EXPECT_EQ(page->PictureLast, lastBefore);
+}
+
+TEST_F(DishPictureTest, ADishWhoseCaptionCannotBeMadeLeavesNoElement) {
+    WriteLines("TXT/菜品表.txt", {DishLine("01001", "01", "坏价格", "abc", "份")});
+    TMS* page = EnterOrdering();
+    const int lastBefore = page->PictureLast;
+    MakePicture("TP/01001.png");
+    prompt.dialogs.push_back([&](QDialog&) {
+        OwnPicture("01", "01001", QPath("TP/01001.png"))();
+        EXPECT_THROW(form.Button2Click(), EConvertError);
+        return QDialog::Rejected;
+    });
+    CommandContext ctx = Ctx(page);
+    AddPictureCommand(ctx, form);
+    EXPECT_EQ(page->PictureLast, lastBefore);
+    EXPECT_EQ(state.SelectedPicture, nullptr);
 }
 
 TEST_F(CommandTest, HomeModeGoesStraightThroughTheFileDialog) {

@@ -5,6 +5,7 @@
 #include "canvas/tb.h"
 #include "canvas/tms.h"
 #include "commands/Unit5.h"
+#include "platform/errors.h"
 #include "platform/gbk.h"
 
 #include <QComboBox>
@@ -172,6 +173,21 @@ TEST_F(TableTest, ATwentySecondTableIsRefusedAndNoSlotPastTheLastIsUsed) {
         return d.result();
     });
     EXPECT_EQ(picker.ListBox2->count(), 1);
+}
+
+TEST_F(TableTest, ATableWhosePriceIsNotANumberStaysAndUsesUpTheChoice) {
+    WriteLines("TXT/菜品表.txt", {DishLine("01001", "01", "坏价格", "abc", "份")});
+    TMS* page = EnterOrdering();
+    bool closed = false;
+    RunPicker(page, [&](QDialog& d) {
+        picker.Button3Click();
+        EXPECT_THROW(picker.Button5Click(), EConvertError);
+        closed = !d.isVisible();
+        return d.result();
+    });
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(page->LiveTables().size(), 1u);
+    EXPECT_EQ(picker.ListBox2->count(), 0);
 }
 
 TEST_F(TableTest, AddTableDoesNothingInHomeModeOrWithoutIds) {
