@@ -302,7 +302,12 @@ void PreviewServer::Start() {
 
     struct stat listenerStat {};
     ::fstat(listener.get(), &listenerStat);
-    const unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC | MHD_USE_TURBO;
+    // Worker threads each with their own epoll set sharing the listening
+    // socket (thread per connection caps near 25k new connections/s). No
+    // Date header: measured a few per cent faster, and neither browsers nor
+    // the menu device need it.
+    const unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC | MHD_USE_TURBO |
+                           MHD_USE_SUPPRESS_DATE_NO_CLOCK;
     const unsigned threads = WorkerThreads(mOptions.threads);
     // Each worker may hold every connection; AcceptPolicy bounds the sum.
     const unsigned libraryLimit = (mOptions.connectionLimit + mOptions.overflowAllowance) * threads;

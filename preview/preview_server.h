@@ -30,8 +30,9 @@ struct PreviewServerOptions {
     // Worker threads; 0 means one per core, at most 16.
     unsigned threads = 0;
     // Memory per connection for the request line and headers; a request that
-    // does not fit is refused by the library (414/431).
-    size_t requestMemoryLimit = 32 * 1024;
+    // does not fit is refused by the library (414/431). Up to 32 KiB the
+    // library takes it with malloc, above that with an mmap per connection.
+    size_t requestMemoryLimit = 16 * 1024;
     unsigned listenBacklog = 4096;
     // A request body (POST) is read and ignored up to this size; a larger
     // one closes the connection.
