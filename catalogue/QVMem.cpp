@@ -3,10 +3,14 @@
 #include "platform/errors.h"
 #include "platform/textfile.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <unordered_map>
 
 namespace qv::catalogue {
 namespace {
@@ -16,25 +20,38 @@ namespace {
 // does not start another line.
 class LineCursor {
 public:
-    explicit LineCursor(std::string_view text) : mText(text) {}
+    explicit LineCursor(std::string_view text) : mText(text), mNextLf(Find('\n')), mNextCr(Find('\r')) {}
 
     bool Next(std::string_view& line) {
-        if (mPos >= mText.size()) return false;
-        size_t end = mText.find_first_of("\r\n", mPos);
-        if (end == std::string_view::npos) {
+        const size_t size = mText.size();
+        if (mPos >= size) return false;
+        // memchr for each of the two end characters, remembered between lines:
+        // far faster than testing byte by byte on a big file.
+        if (mNextLf != kNone && mNextLf < mPos) mNextLf = Find('\n');
+        if (mNextCr != kNone && mNextCr < mPos) mNextCr = Find('\r');
+        size_t end = std::min(mNextLf, mNextCr);
+        if (end == kNone) {
             line = mText.substr(mPos);
-            mPos = mText.size();
+            mPos = size;
             return true;
         }
         line = mText.substr(mPos, end - mPos);
         mPos = end + 1;
-        if (mText[end] == '\r' && mPos < mText.size() && mText[mPos] == '\n') ++mPos;
+        if (mText[end] == '\r' && mPos < size && mText[mPos] == '\n') ++mPos;
         return true;
     }
 
 private:
+    static constexpr size_t kNone = std::string_view::npos;
+
+    size_t Find(char c) const {
+        const void* hit = std::memchr(mText.data() + mPos, c, mText.size() - mPos);
+        return hit ? static_cast<size_t>(static_cast<const char*>(hit) - mText.data()) : kNone;
+    }
+
     std::string_view mText;
     size_t mPos = 0;
+    size_t mNextLf, mNextCr;  // the next LF and CR at or after mPos, or kNone
 };
 
 // The bytes at 1-based columns [first, first + width) that exist in the line.
@@ -83,9 +100,10 @@ std::string ReadForListing(const Workspace& ws, std::string_view relative) {
     return std::move(*bytes);
 }
 
-// The first line whose columns 1..id.size() hold exactly `id`; the field is as
-// wide as the identifier kind (2 or 5), so shorter lines can match shorter ids.
+// The first line whose first `width` bytes (fewer if the line is shorter) are
+// exactly `id`.
 std::optional<std::string_view> FindLine(std::string_view text, std::string_view id, size_t width) {
+    if (id.size() > width) return std::nullopt;
     LineCursor lines(text);
     std::string_view line;
     while (lines.Next(line))
@@ -95,6 +113,14 @@ std::optional<std::string_view> FindLine(std::string_view text, std::string_view
 
 constexpr size_t kDishIdWidth = 5;
 constexpr size_t kSetMealIdWidth = 2;
+
+// A field of at most 5 bytes as one number (bytes and length), so that the
+// batch look-up compares integers instead of hashing strings line by line.
+uint64_t FieldKey(std::string_view field) {
+    uint64_t key = 0;
+    for (char c : field) key = (key << 8) | static_cast<unsigned char>(c);
+    return key | (uint64_t(field.size()) << 56);
+}
 
 std::string SumSetMealPrice(std::string_view contents, std::string_view setMealId) {
     double sum = 0;
@@ -108,12 +134,16 @@ std::string SumSetMealPrice(std::string_view contents, std::string_view setMealI
     return FormatPrice(sum);
 }
 
+CatalogueItem DishItemFromLine(std::string_view line, const DishLayout& layout) {
+    return {std::string(Columns(line, layout.nameFirst, layout.nameWidth)),
+            std::string(Columns(line, layout.priceFirst, layout.priceWidth)),
+            std::string(Trim(Columns(line, layout.unitFirst, layout.unitWidth)))};
+}
+
 CatalogueItem DishItem(std::string_view dishes, std::string_view id, const DishLayout& layout) {
     auto line = FindLine(dishes, id, kDishIdWidth);
     if (!line) return {std::string(id), "0", " "};
-    return {std::string(Columns(*line, layout.nameFirst, layout.nameWidth)),
-            std::string(Columns(*line, layout.priceFirst, layout.priceWidth)),
-            std::string(Trim(Columns(*line, layout.unitFirst, layout.unitWidth)))};
+    return DishItemFromLine(*line, layout);
 }
 
 const std::string kSetMealUnit = "\xB7\xDD";              // 份
@@ -149,15 +179,34 @@ CatalogueItem Catalogue::LookUpCatalogueItem(std::string_view id) const {
 
 std::vector<CatalogueItem> Catalogue::LookUpCatalogueItems(const std::vector<std::string>& ids) const {
     // Each file is read at most once per call, and only when some id needs it,
-    // so the failures are those of the single look-ups.
+    // so the failures are those of the single look-ups. The dish file is
+    // walked once for all dish ids, each taking its first matching line.
     std::optional<std::string> dishes, meals, contents;
+    std::unordered_map<uint64_t, std::optional<std::string_view>> dishLines;
+    for (const std::string& id : ids)
+        if (!IsSetMealId(id) && id.size() <= kDishIdWidth) dishLines.emplace(FieldKey(id), std::nullopt);
+    bool anyDish = std::any_of(ids.begin(), ids.end(), [](const std::string& id) { return !IsSetMealId(id); });
+    if (anyDish) {
+        dishes = ReadForLookUp(mWorkspace, kDishFile);
+        size_t left = dishLines.size();
+        LineCursor lines(*dishes);
+        std::string_view line;
+        while (left > 0 && lines.Next(line)) {
+            auto it = dishLines.find(FieldKey(line.substr(0, kDishIdWidth)));
+            if (it != dishLines.end() && !it->second) {
+                it->second = line;
+                --left;
+            }
+        }
+    }
     const DishLayout& layout = LayoutFor(mAppVersion);
     std::vector<CatalogueItem> out;
     out.reserve(ids.size());
     for (const std::string& id : ids) {
         if (!IsSetMealId(id)) {
-            if (!dishes) dishes = ReadForLookUp(mWorkspace, kDishFile);
-            out.push_back(DishItem(*dishes, id, layout));
+            auto it = id.size() <= kDishIdWidth ? dishLines.find(FieldKey(id)) : dishLines.end();
+            bool found = it != dishLines.end() && it->second;
+            out.push_back(found ? DishItemFromLine(*it->second, layout) : CatalogueItem{id, "0", " "});
             continue;
         }
         if (!meals) meals = ReadForLookUp(mWorkspace, kSetMealFile);

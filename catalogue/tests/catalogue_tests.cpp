@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/gbk.h"
+#include "platform/textfile.h"
 
 #include <gtest/gtest.h>
 
@@ -311,11 +312,12 @@ TEST_F(CatalogueTest, EditsShowAtTheNextCall) {
 
 TEST_F(CatalogueTest, BatchLookUpAgreesWithSingleLookUps) {
     Write(kDishFile, Crlf({DishLine("01001", "01", "宫保鸡丁", "28", "份"), DishLine("01002", "01", "鱼香肉丝", "22", "盘"),
-                           ""}));
+                           "", "abc", "abcde" "02" + Gbk("长的"), DishLine("01001", "09", "第二个", "1", "盘")}));
     Write(kSetMealFile, Crlf({"01" + Gbk("商务套餐")}));
     Write(kSetMealContentsFile, Crlf({ContentLine("01", "20", "1"), ContentLine("01", "16", "1")}));
     Catalogue c = Cat();
-    std::vector<std::string> ids{"01002", "01", "09999", "", "02", "01001", "01002"};
+    std::vector<std::string> ids{"01002", "01", "09999", "", "02", "01001", "01002", "abc", "ab", "abcd", "abcde",
+                                 "abcdef", "0100123", "\r"};
     std::vector<CatalogueItem> single;
     for (const auto& id : ids) single.push_back(c.LookUpCatalogueItem(id));
     EXPECT_EQ(c.LookUpCatalogueItems(ids), single);
@@ -371,6 +373,28 @@ TEST(FormatPrice, ShortestGeneralForm) {
           Case{1234567.891, "1234567.891"}, Case{123456789012345, "123456789012345"}, Case{1e15, "1E15"},
           Case{0.0001, "0.0001"}, Case{0.0000015, "1.5E-6"}, Case{1.0 / 3, "0.333333333333333"}})
         EXPECT_EQ(FormatPrice(value), text) << value;
+}
+
+} // namespace
+
+namespace {
+
+// The line walk of the look-ups and listings agrees with SplitLines on every
+// mix of line ends.
+TEST_F(CatalogueTest, LineWalkAgreesWithSplitLines) {
+    for (std::string sep1 : {"\r\n", "\n", "\r", "\r\r\n", "\n\r"})
+        for (std::string sep2 : {"\r\n", "\n", "\r"})
+            for (std::string tail : {"", "\r\n", "\r", "\n"}) {
+                std::string text = "1234501a" + sep1 + "1234601b" + sep2 + "1234701c" + tail;
+                Write(kDishFile, text);
+                std::vector<std::string> expected;
+                for (const auto& l : SplitLines(text))
+                    if (l.size() >= 7 && l.substr(5, 2) == "01") expected.push_back(l);
+                EXPECT_EQ(Cat().DishLines("01"), expected) << testing::PrintToString(text);
+                EXPECT_EQ(expected.size(), 3u);
+                EXPECT_EQ(Cat().LookUpCatalogueItem("12347").Name, "c");
+                EXPECT_EQ(Cat().LookUpCatalogueItems({"12347", "12346"}).at(1).Name, "b");
+            }
 }
 
 } // namespace
