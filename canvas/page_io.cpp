@@ -17,6 +17,7 @@
 #include <QTabWidget>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -36,36 +37,61 @@ std::optional<std::filesystem::path> FindPicture(const Workspace& ws, std::strin
     return found;
 }
 
-// Decodes the pictures of a page side by side: a page of 21 large pictures
-// is otherwise dominated by decoding. Null images for files that fail.
-std::vector<QImage> DecodeAll(const std::vector<std::filesystem::path>& paths) {
-    std::vector<QImage> images(paths.size());
+// Runs independent tasks side by side: decoding and scaling 21 large
+// pictures and reading the catalogue for every element would otherwise
+// dominate a page step. Each task catches its own failures.
+void RunAll(std::vector<std::function<void()>>& tasks) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t workers = std::min<size_t>(paths.size(), std::min(8u, cores));
+    const size_t workers = std::min<size_t>(tasks.size(), std::min(16u, cores));
     std::atomic<size_t> next{0};
     auto work = [&] {
-        for (size_t i; (i = next++) < paths.size();) {
-            try {
-                images[i] = DecodePicture(paths[i]);
-            } catch (...) {
-                images[i] = QImage();  // decoded again on the page's thread, failing there
-            }
-        }
+        for (size_t i; (i = next++) < tasks.size();) tasks[i]();
     };
-    if (workers <= 1) {
-        work();
-        return images;
-    }
     std::vector<std::thread> threads;
     for (size_t t = 1; t < workers; ++t) threads.emplace_back(work);
     work();
     for (auto& t : threads) t.join();
-    return images;
 }
 
-void LoadDecoded(TA& element, const std::filesystem::path& path, const std::string& fileName, QImage image) {
-    if (image.isNull()) element.SetPicture(path, fileName);  // raises the decoding failure
-    else element.SetPicture(path, fileName, std::move(image));
+// What a build works out ahead for one picture element (off the page's
+// thread); failures are kept and raised where the build would meet them.
+struct PreparedPicture {
+    bool wanted = false;
+    QImage image, scaled;
+    bool exists = false;
+    std::exception_ptr existsFailure;
+    std::optional<catalogue::CatalogueItem> item;
+    std::exception_ptr itemFailure;
+};
+
+struct PreparedTable {
+    bool wanted = false;
+    std::vector<catalogue::CatalogueItem> items;
+    std::exception_ptr failure;
+};
+
+// The renderer rectangle a picture element of this record will first have.
+std::optional<QRect> FirstPictureRect(const std::optional<records::Bounds>& b, const std::string& kind,
+                                      bool drawsCaption) {
+    if (!b) return std::nullopt;
+    const bool v = kind == "V";
+    const int w = std::max(b->Width, v ? 300 : 30), h = std::max(b->Height, v ? 180 : 30);
+    return drawsCaption ? QRect(5, 5, w - 10, h - 30) : QRect(5, 5, w - 10, h - 10);
+}
+
+template <typename F>
+std::optional<records::Bounds> TryBounds(F f) {
+    try {
+        return f();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void LoadPrepared(TA& element, const std::filesystem::path& path, const std::string& fileName,
+                  PreparedPicture& prepared) {
+    if (prepared.image.isNull()) element.SetPicture(path, fileName);  // raises the decoding failure
+    else element.SetPicture(path, fileName, std::move(prepared.image), std::move(prepared.scaled));
 }
 
 records::Bounds BoundsOf(const CanvasElement& e) {
@@ -181,31 +207,46 @@ void BuildHomeLevel(TMS& page) {
     struct Taken {
         const std::string* line;
         records::HomeRecord r;
+        std::optional<std::filesystem::path> found;
         std::filesystem::path picture;
-        size_t decodeIndex = SIZE_MAX;
+        PreparedPicture prepared;
     };
     std::vector<Taken> taken;
-    std::vector<std::filesystem::path> toDecode;
     int freeSlots = TMS::kSlotCount - 1 - page.PictureLast;
     for (const std::string& line : lines) {
         records::HomeRecord r = records::CutHomeLine(line);
         if (!records::BelongsToHomeLevel(r, state.CurrentScreenId)) continue;
-        Taken t{&line, std::move(r), {}};
-        auto found = FindPicture(ws, t.r.FileName);
-        t.picture = found ? *found : ws.ResolveGbk(PictureRelative(t.r.FileName));
-        if (t.r.Kind != "B" && freeSlots-- > 0 && found) {
-            t.decodeIndex = toDecode.size();
-            toDecode.push_back(t.picture);
-        }
+        Taken t{&line, std::move(r), {}, {}, {}};
+        t.found = FindPicture(ws, t.r.FileName);
+        t.picture = t.found ? *t.found : ws.ResolveGbk(PictureRelative(t.r.FileName));
+        t.prepared.wanted = t.found && (t.r.Kind == "B" || freeSlots-- > 0);
         taken.push_back(std::move(t));
     }
-    std::vector<QImage> images = DecodeAll(toDecode);
+    std::vector<std::function<void()>> tasks;
+    for (Taken& t : taken) {
+        if (!t.prepared.wanted) continue;
+        tasks.push_back([&t, pageRect = page.rect()] {
+            try {
+                t.prepared.image = DecodePicture(t.picture);
+                if (t.r.Kind == "B") {
+                    t.prepared.scaled = ScaleForTarget(t.prepared.image, pageRect, true);
+                    return;
+                }
+                auto rect = FirstPictureRect(TryBounds([&] { return records::HomeBounds(t.r); }), t.r.Kind, false);
+                if (rect) t.prepared.scaled = ScaleForTarget(t.prepared.image, *rect, false);
+            } catch (...) {
+                t.prepared.image = QImage();  // decoded again on this thread, failing there
+            }
+        });
+    }
+    RunAll(tasks);
 
     for (Taken& t : taken) {
         const records::HomeRecord& r = t.r;
         if (r.Kind == "B") {
-            if (!FindPicture(ws, r.FileName)) throw EFOpenError("cannot open file " + t.picture.string());
-            page.SetBackgroundPicture(t.picture, r.FileName);
+            if (!t.found) throw EFOpenError("cannot open file " + t.picture.string());
+            page.SetBackgroundPicture(t.picture, r.FileName, std::move(t.prepared.image),
+                                      std::move(t.prepared.scaled));
             host.SetControlEnabled(CanvasControl::DeleteBackground, true);
             continue;
         }
@@ -222,12 +263,8 @@ void BuildHomeLevel(TMS& page) {
             e->ElementId = r.ElementId;
             e->BackLink = r.BackLink;
             if (r.Kind == "T") state.ParentScreenId = r.BackLink;
-            if (t.decodeIndex == SIZE_MAX) {
-                if (!FindPicture(ws, r.FileName)) throw EFOpenError("cannot open file " + t.picture.string());
-                e->SetPicture(t.picture, r.FileName);
-            } else {
-                LoadDecoded(*e, t.picture, r.FileName, std::move(images[t.decodeIndex]));
-            }
+            if (!t.found) throw EFOpenError("cannot open file " + t.picture.string());
+            LoadPrepared(*e, t.picture, r.FileName, t.prepared);
             Place(*e, records::HomeBounds(r));
             if (!hidden) e->show();
         } catch (...) {
@@ -246,6 +283,7 @@ void BuildOrderingPage(TMS& page) {
     const records::RecordStore store(ws);
     const catalogue::Catalogue cat(ws, kAppVersion);
     const std::vector<std::string> lines = store.LoadLines(state.CurrentRecordFile);
+    const bool ordering = state.CurrentRecordFile == "layout.txt";
     page.Built = false;
     page.SurplusRecords.clear();
 
@@ -254,11 +292,13 @@ void BuildOrderingPage(TMS& page) {
         records::OrderingRecord r;
         records::PictureName name;
         std::optional<std::filesystem::path> picture;
-        size_t decodeIndex = SIZE_MAX;
+        bool empty = false;
+        PreparedPicture prepared;
+        PreparedTable table;
     };
     std::vector<Taken> taken;
-    std::vector<std::filesystem::path> toDecode;
-    int freeSlots = TMS::kSlotCount - 1 - page.PictureLast;
+    int freePictures = TMS::kSlotCount - 1 - page.PictureLast;
+    int freeTables = TMS::kSlotCount - 1 - page.TableLast;
     for (const std::string& line : lines) {
         records::OrderingRecord r = records::CutOrderingLine(line);
         if (r.ScreenId != state.CurrentScreenId) continue;
@@ -266,24 +306,77 @@ void BuildOrderingPage(TMS& page) {
         Taken t{&line, std::move(r), {}, {}};
         if (t.r.Kind == "B") {
             t.picture = FindPicture(ws, t.r.FileName);
-        } else if (t.r.Kind != "G") {
+            t.prepared.wanted = t.picture.has_value();
+        } else if (t.r.Kind == "G") {
+            t.table.wanted = freeTables-- > 0;
+        } else {
             t.name = records::SplitThumbFlag(t.r.FileName);
             t.picture = FindPicture(ws, t.name.FileName);
             std::error_code ec;
-            if (t.picture && std::filesystem::file_size(*t.picture, ec) > 0 && !ec && freeSlots-- > 0) {
-                t.decodeIndex = toDecode.size();
-                toDecode.push_back(*t.picture);
-            }
+            t.empty = t.picture && std::filesystem::file_size(*t.picture, ec) == 0 && !ec;
+            t.prepared.wanted = t.picture && !t.empty && freePictures-- > 0;
         }
         taken.push_back(std::move(t));
     }
-    std::vector<QImage> images = DecodeAll(toDecode);
+
+    std::vector<std::function<void()>> tasks;
+    for (Taken& t : taken) {
+        if (t.table.wanted) {
+            tasks.push_back([&t, &cat] {
+                try {
+                    auto ids = catalogue::SplitDishIds(t.r.FileName);
+                    ids.resize(std::min<size_t>(ids.size(), TB::kMaxRows));
+                    t.table.items = cat.LookUpCatalogueItems(ids);
+                } catch (...) {
+                    t.table.failure = std::current_exception();
+                }
+            });
+        }
+        if (t.prepared.wanted && t.r.Kind == "B") {
+            tasks.push_back([&t, pageRect = page.rect()] {
+                try {
+                    t.prepared.image = DecodePicture(*t.picture);
+                    t.prepared.scaled = ScaleForTarget(t.prepared.image, pageRect, true);
+                } catch (...) {
+                    t.prepared.image = QImage();
+                }
+            });
+        } else if (t.prepared.wanted) {
+            tasks.push_back([&t, &cat, ordering] {
+                PreparedPicture& p = t.prepared;
+                const std::string code = WithoutExtension(t.name.FileName);
+                try {
+                    p.exists = cat.CatalogueItemExists(code);
+                    if (p.exists) {
+                        try {
+                            p.item = cat.LookUpCatalogueItem(code);
+                        } catch (...) {
+                            p.itemFailure = std::current_exception();
+                        }
+                    }
+                } catch (...) {
+                    p.existsFailure = std::current_exception();
+                }
+                try {
+                    p.image = DecodePicture(*t.picture);
+                    const bool caption = ordering && t.r.Kind == "V" && p.exists;
+                    auto rect = FirstPictureRect(TryBounds([&] { return records::OrderingBounds(t.r); }),
+                                                 t.r.Kind, caption);
+                    if (rect) p.scaled = ScaleForTarget(p.image, *rect, false);
+                } catch (...) {
+                    p.image = QImage();
+                }
+            });
+        }
+    }
+    RunAll(tasks);
 
     for (Taken& t : taken) {
         const records::OrderingRecord& r = t.r;
         if (r.Kind == "B") {
             if (!t.picture) throw EFOpenError("cannot open file " + GbkToUtf8(PictureRelative(r.FileName)));
-            page.SetBackgroundPicture(*t.picture, r.FileName);
+            page.SetBackgroundPicture(*t.picture, r.FileName, std::move(t.prepared.image),
+                                      std::move(t.prepared.scaled));
             host.SetControlEnabled(CanvasControl::DeleteBackground, true);
             continue;
         }
@@ -297,14 +390,12 @@ void BuildOrderingPage(TMS& page) {
             try {
                 e->DishIds = catalogue::SplitDishIds(r.FileName);
                 e->SetOwnColour(page.PageColour());
-                const size_t rows = std::min<size_t>(e->DishIds.size(), TB::kMaxRows);
-                std::vector<std::string> shown(e->DishIds.begin(), e->DishIds.begin() + rows);
-                std::vector<catalogue::CatalogueItem> items = cat.LookUpCatalogueItems(shown);
+                if (t.table.failure) std::rethrow_exception(t.table.failure);
                 QStringList placeholders;
-                for (const auto& item : items)
+                for (const auto& item : t.table.items)
                     placeholders << FromGbk(item.Name + std::string(21, ' ') + item.Price + Gbk("元/") + item.Unit);
                 e->CreateRowGroup(placeholders, 1);
-                e->SetPendingItems(std::move(items));
+                e->SetPendingItems(std::move(t.table.items));
                 Place(*e, records::OrderingBounds(r));
                 e->show();
             } catch (...) {
@@ -318,8 +409,7 @@ void BuildOrderingPage(TMS& page) {
             prompt.ShowMessage(FromGbk(name) + QStringLiteral("图片格式错误!"));
             continue;
         }
-        std::error_code ec;
-        if (std::filesystem::file_size(*t.picture, ec) == 0 && !ec) {
+        if (t.empty) {
             prompt.ShowMessage(FromGbk(name) + QStringLiteral("无效图片!"));
             continue;
         }
@@ -329,18 +419,21 @@ void BuildOrderingPage(TMS& page) {
             continue;
         }
         state.SelectedPicture = e;
+        PreparedPicture& p = t.prepared;
         try {
             e->DishCode = WithoutExtension(name);
             e->ShowState = t.name.NoThumb ? 11 : 10;
             e->Removed = 0;
             e->Kind = r.Kind;
             e->ElementId = r.ElementId;
-            if (t.decodeIndex == SIZE_MAX) e->SetPicture(*t.picture, name);
-            else LoadDecoded(*e, *t.picture, name, std::move(images[t.decodeIndex]));
-            if (cat.CatalogueItemExists(e->DishCode)) {
+            LoadPrepared(*e, *t.picture, name, p);
+            if (p.existsFailure) std::rethrow_exception(p.existsFailure);
+            if (p.exists) {
                 const QString chosen = QString::fromStdString(
                     std::filesystem::path(state.PendingPicturePath).filename().string());
                 e->CreateCaptionGroup(chosen + QStringLiteral("菜品名称"));
+                if (p.itemFailure) e->SetPendingItemFailure(p.itemFailure);
+                else if (p.item) e->SetPendingItem(std::move(*p.item));
             }
             Place(*e, records::OrderingBounds(r));
             e->show();

@@ -31,28 +31,36 @@ void PictureRenderer::Load(const std::filesystem::path& path) {
     SetImage(std::move(image));
 }
 
-void PictureRenderer::SetImage(QImage image) {
+void PictureRenderer::SetImage(QImage image, QImage scaled) {
     if (image.isNull()) throw EInvalidGraphic("empty picture");
     mImage = std::move(image);
-    mScaled = QPixmap();
+    mScaled = std::move(scaled);
 }
 
 void PictureRenderer::Clear() {
     mImage = QImage();
-    mScaled = QPixmap();
+    mScaled = QImage();
 }
 
-QRect PictureRenderer::FittedRect(const QRect& target) const {
-    if (mImage.isNull() || target.width() <= 0 || target.height() <= 0) return {};
-    QSize size = mImage.size().scaled(target.size(), Qt::KeepAspectRatio);
+QRect PictureRenderer::FittedRect(const QRect& target) const { return FittedRect(mImage.size(), target); }
+
+QRect PictureRenderer::FittedRect(QSize picture, const QRect& target) {
+    if (picture.isEmpty() || target.width() <= 0 || target.height() <= 0) return {};
+    QSize size = picture.scaled(target.size(), Qt::KeepAspectRatio);
     if (size.isEmpty()) return {};
     return QRect(target.left() + (target.width() - size.width()) / 2,
                  target.top() + (target.height() - size.height()) / 2, size.width(), size.height());
 }
 
-const QPixmap& PictureRenderer::Scaled(QSize size) const {
+QImage ScaleForTarget(const QImage& picture, const QRect& target, bool stretched) {
+    const QSize size = stretched ? target.size() : PictureRenderer::FittedRect(picture.size(), target).size();
+    if (picture.isNull() || size.isEmpty()) return {};
+    return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+const QImage& PictureRenderer::Scaled(QSize size) const {
     if (mScaled.size() != size) {
-        mScaled = QPixmap::fromImage(mImage.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        mScaled = mImage.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         ++mScaleCount;
     }
     return mScaled;
@@ -61,12 +69,12 @@ const QPixmap& PictureRenderer::Scaled(QSize size) const {
 void PictureRenderer::Draw(QPainter& painter, const QRect& target) const {
     QRect r = FittedRect(target);
     if (r.isEmpty()) return;
-    painter.drawPixmap(r.topLeft(), Scaled(r.size()));
+    painter.drawImage(r.topLeft(), Scaled(r.size()));
 }
 
 void PictureRenderer::DrawStretched(QPainter& painter, const QRect& target) const {
     if (mImage.isNull() || target.isEmpty()) return;
-    painter.drawPixmap(target.topLeft(), Scaled(target.size()));
+    painter.drawImage(target.topLeft(), Scaled(target.size()));
 }
 
 } // namespace qv

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QImage>
-#include <QPixmap>
 
 #include <filesystem>
 
@@ -18,8 +17,9 @@ public:
     // Decodes the file; EInvalidGraphic when it cannot be read as a picture
     // (the renderer is then empty).
     void Load(const std::filesystem::path& path);
-    // Takes an already decoded picture (a null image counts as a failure).
-    void SetImage(QImage image);
+    // Takes an already decoded picture (a null image counts as a failure),
+    // and optionally its copy already scaled for the first target.
+    void SetImage(QImage image, QImage scaled = {});
     void Clear();
 
     bool IsEmpty() const { return mImage.isNull(); }
@@ -27,6 +27,7 @@ public:
 
     // The part of `target` the picture covers when drawn proportionally.
     QRect FittedRect(const QRect& target) const;
+    static QRect FittedRect(QSize picture, const QRect& target);
     void Draw(QPainter& painter, const QRect& target) const;
     // Draws the picture stretched over all of `target` (backgrounds).
     void DrawStretched(QPainter& painter, const QRect& target) const;
@@ -35,14 +36,18 @@ public:
     int ScaleCount() const { return mScaleCount; }
 
 private:
-    const QPixmap& Scaled(QSize size) const;
+    const QImage& Scaled(QSize size) const;
 
     QImage mImage;
-    mutable QPixmap mScaled;
+    mutable QImage mScaled;  // an image, so that builders can scale ahead on other threads
     mutable int mScaleCount = 0;
 };
 
 // Decodes a picture file; a null image when it cannot be read.
 QImage DecodePicture(const std::filesystem::path& path);
+
+// The picture scaled as Draw (stretched: DrawStretched) would draw it into
+// `target`; safe on any thread.
+QImage ScaleForTarget(const QImage& picture, const QRect& target, bool stretched);
 
 } // namespace qv

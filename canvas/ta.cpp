@@ -9,6 +9,8 @@
 
 #include <QPainter>
 
+#include <utility>
+
 namespace qv {
 
 namespace {
@@ -37,8 +39,8 @@ void TA::SetPicture(const std::filesystem::path& path) {
     SetPicture(path, Utf8ToGbk(path.filename().string()));
 }
 
-void TA::SetPicture(const std::filesystem::path& path, std::string fileNameGbk, QImage decoded) {
-    Imager.SetImage(std::move(decoded));
+void TA::SetPicture(const std::filesystem::path& path, std::string fileNameGbk, QImage decoded, QImage scaled) {
+    Imager.SetImage(std::move(decoded), std::move(scaled));
     PicturePath = path;
     FileName = std::move(fileNameGbk);
     update();
@@ -84,10 +86,26 @@ void TA::SizeChanged() {
     if (Kind == "V" && Context().state.CurrentRecordFile == "layout.txt" && mHasCaption) RebuildCaption();
 }
 
+void TA::SetPendingItem(catalogue::CatalogueItem item) {
+    mPendingItem = std::move(item);
+    mPendingFailure = nullptr;
+}
+
+void TA::SetPendingItemFailure(std::exception_ptr failure) {
+    mPendingItem.reset();
+    mPendingFailure = failure;
+}
+
 void TA::RebuildCaption() {
     const EditorState& state = Context().state;
-    const catalogue::Catalogue cat(state.workspace, kAppVersion);
-    const catalogue::CatalogueItem item = cat.LookUpCatalogueItem(DishCode);
+    if (mPendingFailure) std::rethrow_exception(std::exchange(mPendingFailure, nullptr));
+    catalogue::CatalogueItem item;
+    if (mPendingItem) {
+        item = std::move(*mPendingItem);
+        mPendingItem.reset();
+    } else {
+        item = catalogue::Catalogue(state.workspace, kAppVersion).LookUpCatalogueItem(DishCode);
+    }
     std::string pricePart;
     // The price column is read with its blanks; a zero price hides however
     // it is padded.

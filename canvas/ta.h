@@ -2,6 +2,7 @@
 
 #include "canvas/canvas_element.h"
 #include "canvas/picture_renderer.h"
+#include "catalogue/QVMem.h"
 
 #include <QFont>
 #include <QString>
@@ -38,8 +39,10 @@ public:
     // name from the path.
     void SetPicture(const std::filesystem::path& path, std::string fileNameGbk);
     void SetPicture(const std::filesystem::path& path);
-    // Takes an already decoded picture (builders decode ahead).
-    void SetPicture(const std::filesystem::path& path, std::string fileNameGbk, QImage decoded);
+    // Takes an already decoded picture and optionally its copy scaled for
+    // the first layout (builders decode ahead).
+    void SetPicture(const std::filesystem::path& path, std::string fileNameGbk, QImage decoded,
+                    QImage scaled = {});
 
     // The file name part of FileName (GBK), as the status strip and the
     // writers use it.
@@ -54,6 +57,10 @@ public:
     QFont CaptionRowFont() const { return mCaptionFont; }
     // Applies CaptionFont's face to the caption row and rebuilds the caption.
     void UpdateCaptionFont();
+    // The look-up result (or its failure) for the next caption rebuild, so
+    // that a build can look up ahead; used once, then dropped.
+    void SetPendingItem(catalogue::CatalogueItem item);
+    void SetPendingItemFailure(std::exception_ptr failure);
 
     // 300 x 180 for kind "V", 30 x 30 otherwise.
     QSize MinimumSize() const override;
@@ -72,6 +79,8 @@ protected:
 private:
     void RebuildCaption();
 
+    std::optional<catalogue::CatalogueItem> mPendingItem;
+    std::exception_ptr mPendingFailure;
     bool mHasCaption = false;
     QString mCaptionText;
     QFont mCaptionFont;

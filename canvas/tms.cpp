@@ -127,6 +127,15 @@ void TMS::SetBackgroundPicture(const std::filesystem::path& path) {
     SetBackgroundPicture(path, Utf8ToGbk(path.filename().string()));
 }
 
+void TMS::SetBackgroundPicture(const std::filesystem::path& path, std::string fileNameGbk, QImage decoded,
+                               QImage scaled) {
+    if (decoded.isNull()) return SetBackgroundPicture(path, std::move(fileNameGbk));
+    Background->Picture.SetImage(std::move(decoded), std::move(scaled));
+    BackgroundPath = path;
+    BackgroundFileName = std::move(fileNameGbk);
+    Background->update();
+}
+
 void TMS::RemoveBackground() {
     Background->Picture.Clear();
     BackgroundPath.clear();

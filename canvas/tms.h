@@ -92,6 +92,9 @@ public:
     // page then keeps the background it had).
     void SetBackgroundPicture(const std::filesystem::path& path, std::string fileNameGbk);
     void SetBackgroundPicture(const std::filesystem::path& path);
+    // With the picture decoded ahead (and optionally scaled to the page).
+    void SetBackgroundPicture(const std::filesystem::path& path, std::string fileNameGbk, QImage decoded,
+                              QImage scaled = {});
     void RemoveBackground();
 
     // The colour of the page (tables built from records take it).

@@ -1,0 +1,254 @@
+// Page canvas speed on a generated workspace: 5,000 dishes, an ordering page
+// of 21 dish pictures (1024 x 768 JPEGs) and 21 ten-row tables, a 1024 x 768
+// background, and 30 categories.
+#include "canvas/editor_state.h"
+#include "canvas/page_io.h"
+#include "canvas/recording_canvas_host.h"
+#include "canvas/ta.h"
+#include "canvas/tb.h"
+#include "canvas/tms.h"
+#include "platform/desktop/fonts.h"
+#include "platform/desktop/scripted_prompt.h"
+#include "platform/gbk.h"
+#include "records/record_grammar.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+namespace qv {
+namespace {
+
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Pad(std::string s, size_t width) {
+    s.resize(width, ' ');
+    return s;
+}
+
+// A photo-like picture: gradients and noise, so that JPEG decoding costs what
+// a real dish photo costs.
+void WriteJpeg(const std::filesystem::path& path, int seed) {
+    QImage image(1024, 768, QImage::Format_RGB32);
+    QRandomGenerator rng(seed);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int n = static_cast<int>(rng.bounded(40));
+            line[x] = qRgb((x / 4 + seed * 30 + n) & 255, (y / 3 + n) & 255, ((x + y) / 8 + n) & 255);
+        }
+    }
+    QPainter p(&image);
+    p.setBrush(QColor(200, 80, 40));
+    p.drawEllipse(200 + seed * 7, 150, 500, 400);
+    p.end();
+    image.save(QString::fromStdString(path.string()), "JPG", 85);
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::filesystem::path root{dir.path().toStdString()};
+    EditorState state{Workspace(root)};
+    RecordingCanvasHost host;
+    ScriptedPrompt prompt;
+    QTabWidget pageControl;
+    std::vector<std::string> categories;
+
+    Fixture() {
+        std::filesystem::create_directories(root / "TXT");
+        std::filesystem::create_directories(root / "TP");
+        // 5,000 dishes in 30 categories.
+        std::string dishes;
+        for (int i = 0; i < 5000; ++i) {
+            char id[8];
+            std::snprintf(id, sizeof id, "%05d", 10000 + i);
+            char cat[4];
+            std::snprintf(cat, sizeof cat, "%02d", 1 + i % 30);
+            dishes += std::string(id) + cat + Pad(Gbk("菜品") + std::to_string(i), 18) +
+                      Pad(std::to_string(8 + i % 50) + ".50", 9) + std::string(23, ' ') + Gbk("份") + "\r\n";
+        }
+        WriteBytes(root / "TXT" / "菜品表.txt", dishes);
+        std::string cats;
+        for (int c = 1; c <= 30; ++c) {
+            char code[4];
+            std::snprintf(code, sizeof code, "%02d", c);
+            categories.push_back(code + Gbk("类别") + std::to_string(c));
+            cats += categories.back() + "\r\n";
+        }
+        WriteBytes(root / "TXT" / "菜品类别表.txt", cats);
+
+        // Page 1 of category 01: 21 dish pictures, 21 tables, a background;
+        // other pages of the category fill the file around it.
+        std::string layout;
+        for (int page = 2; page <= 40; ++page)
+            for (int k = 0; k < 10; ++k)
+                layout += records::OrderingPictureRecord("V", "01", page, {k * 10, 100, 300, 180}, "other.jpg", false) + "\r\n";
+        for (int i = 0; i < 21; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%05d.jpg", 10000 + i);
+            WriteJpeg(root / "TP" / name, i);
+            layout += records::OrderingPictureRecord("V", "01", 1, {(i % 7) * 140, 61 + (i / 7) * 200, 300, 180},
+                                                     name, i % 2 == 1) + "\r\n";
+            std::string ids;
+            for (int k = 0; k < 10; ++k) {
+                char id[8];
+                std::snprintf(id, sizeof id, "%05d", 10000 + (i * 97 + k * 311) % 5000);
+                ids += id;
+            }
+            layout += records::OrderingTableRecord("01", 1, {(i % 7) * 140, 300 + (i / 7) * 150, 300, 400}, ids) + "\r\n";
+        }
+        WriteJpeg(root / "TP" / "bg.jpg", 99);
+        layout += records::OrderingBackgroundRecord("01", 1, "bg.jpg") + "\r\n";
+        WriteBytes(root / "TXT" / "layout.txt", layout);
+
+        state.CurrentRecordFile = "layout.txt";
+        state.CurrentScreenId = "002";
+        pageControl.resize(1032, 774);
+        pageControl.show();
+        QCoreApplication::processEvents();
+    }
+
+    CanvasContext Context() { return {state, host, prompt}; }
+
+    TMS* EnterOrdering() {
+        DestroyPages(pageControl, state);
+        for (const auto& line : categories) CreateOrderingPage(pageControl, Context(), line);
+        TMS* page = ShownPage(pageControl);
+        BuildOrderingPage(*page);
+        return page;
+    }
+};
+
+Fixture& TheFixture() {
+    static Fixture f;
+    return f;
+}
+
+void BM_BuildOrderingPage(benchmark::State& s) {
+    Fixture& f = TheFixture();
+    TMS* page = f.EnterOrdering();
+    for (auto _ : s) {
+        s.PauseTiming();
+        ClearPage(*page);
+        s.ResumeTiming();
+        BuildOrderingPage(*page);
+    }
+    s.counters["pictures"] = static_cast<double>(page->LivePictures().size());
+    s.counters["tables"] = static_cast<double>(page->LiveTables().size());
+}
+BENCHMARK(BM_BuildOrderingPage)->Unit(benchmark::kMillisecond);
+
+void BM_SaveOrderingPage(benchmark::State& s) {
+    Fixture& f = TheFixture();
+    TMS* page = f.EnterOrdering();
+    for (auto _ : s) SaveOrderingPage(page);
+}
+BENCHMARK(BM_SaveOrderingPage)->Unit(benchmark::kMillisecond);
+
+// The page step of "下一页" / "上一页" without the counter: save, clear, build.
+void BM_PageStep(benchmark::State& s) {
+    Fixture& f = TheFixture();
+    TMS* page = f.EnterOrdering();
+    for (auto _ : s) {
+        SaveOrderingPage(page);
+        ClearPage(*page);
+        BuildOrderingPage(*page);
+    }
+}
+BENCHMARK(BM_PageStep)->Unit(benchmark::kMillisecond);
+
+// The same with the first paint of the rebuilt page (scaling every picture).
+void BM_PageStepWithPaint(benchmark::State& s) {
+    Fixture& f = TheFixture();
+    TMS* page = f.EnterOrdering();
+    for (auto _ : s) {
+        SaveOrderingPage(page);
+        ClearPage(*page);
+        BuildOrderingPage(*page);
+        page->repaint();
+    }
+}
+BENCHMARK(BM_PageStepWithPaint)->Unit(benchmark::kMillisecond);
+
+// One drag step on the full page: the mouse-move handler (move, repaint
+// request, status strip) and the repaint of what changed.
+void BM_DragStep(benchmark::State& s) {
+    Fixture& f = TheFixture();
+    TMS* page = f.EnterOrdering();
+    page->repaint();
+    TA* e = page->LivePictures()[10];
+    e->raise();
+    auto send = [&](QEvent::Type type, QPoint local) {
+        QMouseEvent ev(type, QPointF(local), QPointF(e->mapToGlobal(local)),
+                       type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(e, &ev);
+    };
+    send(QEvent::MouseButtonPress, {150, 90});
+    int step = 0;
+    for (auto _ : s) {
+        const int dx = (step++ / 50) % 2 ? -3 : 3;  // back and forth
+        send(QEvent::MouseMove, {150 + dx, 90 + dx / 3});
+        page->repaint(page->rect().intersected(e->geometry().adjusted(-4, -4, 4, 4)));
+    }
+    send(QEvent::MouseButtonRelease, {150, 90});
+}
+BENCHMARK(BM_DragStep)->Unit(benchmark::kMicrosecond);
+
+// The same drag step left to Qt's own update path, events processed.
+void BM_DragStepEventLoop(benchmark::State& s) {
+    Fixture& f = TheFixture();
+    TMS* page = f.EnterOrdering();
+    page->repaint();
+    TA* e = page->LivePictures()[10];
+    e->raise();
+    auto send = [&](QEvent::Type type, QPoint local) {
+        QMouseEvent ev(type, QPointF(local), QPointF(e->mapToGlobal(local)),
+                       type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(e, &ev);
+    };
+    send(QEvent::MouseButtonPress, {150, 90});
+    int step = 0;
+    for (auto _ : s) {
+        const int dx = (step++ / 50) % 2 ? -3 : 3;
+        send(QEvent::MouseMove, {150 + dx, 90 + dx / 3});
+        QCoreApplication::processEvents();
+    }
+    send(QEvent::MouseButtonRelease, {150, 90});
+}
+BENCHMARK(BM_DragStepEventLoop)->Unit(benchmark::kMicrosecond);
+
+// Entering ordering mode on the canvas side: 30 pages made, the first built.
+void BM_EnterOrdering30Categories(benchmark::State& s) {
+    Fixture& f = TheFixture();
+    for (auto _ : s) f.EnterOrdering();
+}
+BENCHMARK(BM_EnterOrdering30Categories)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace qv
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qv::InstallFontSubstitutions();
+    QApplication app(argc, argv);
+    qv::InstallFontSubstitutions();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
