@@ -150,6 +150,11 @@ def make_workspace(qvdemo, web, folder):
         ordering_record("V", CATEGORY, 2, 660, 40, 300, 200, "Q1.png"),
         ordering_record("V", CATEGORY, 2, 20, 330, 200, 150, "测试图片.png"),
         ordering_record("G", CATEGORY, 2, 340, 330, 440, 370, ids),
+        # Left out by the page, without harm to the rest: an empty line, a
+        # short line and a record whose X is no number.
+        b"",
+        b"002",
+        b"002V002" + gbk(CATEGORY) + b"002" + b"12a 40  300 200 E0001.png",
     ])
 
 
@@ -415,6 +420,8 @@ def check_ordering(browser, folder, artifacts):
     wanted = sorted(((x, y, w, h), f) for x, y, w, h, f in ordering_common_records(folder))
     check(bool(wanted) and shown == wanted, "common pictures on the page: %s" % shown)
     check(not find(page, file="E0003.png"), "page 1's picture is not on page 2")
+    check(browser.evaluate("document.getElementById('stage').dataset.skipped") == "1",
+          "the record whose X is no number is left out, and only that one")
 
     data = browser.screenshot()
     with open(os.path.join(artifacts, "preview-ordering.png"), "wb") as f:
