@@ -202,6 +202,7 @@ QImage BackgroundPicture(const QColor& top, const QColor& bottom, const QString&
 QColor CategoryColour(const std::string& code) {
     static const QColor colours[] = {QColor(200, 70, 30),  QColor(90, 160, 70),  QColor(210, 150, 40),
                                      QColor(190, 160, 110), QColor(60, 120, 190), QColor(220, 110, 150)};
+    if (code == "99") return QColor(170, 40, 60);  // set meals
     int n = std::atoi(code.c_str());
     return colours[(n > 0 ? n - 1 : 0) % 6];
 }
@@ -394,6 +395,8 @@ void WritePictures(const fs::path& tp, bool keep) {
     Put(tp / "bg_order.jpg", keep, jpg(BackgroundPicture(QColor(250, 240, 220), QColor(220, 190, 150), "", ""), 80));
     for (const auto& d : DemoDishes())
         if (d.hasPicture) Put(tp / (d.id + ".jpg"), keep, jpg(DishPicture(d), 85));
+    for (const auto& m : DemoSetMeals())
+        Put(tp / (m.id + ".jpg"), keep, jpg(DishPicture({m.id, "99", m.name, m.price, "份", true}), 85));
 }
 
 } // namespace

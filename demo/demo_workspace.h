@@ -25,6 +25,7 @@ struct DemoSetMealItem {
     bool counts;  // flag "1": the price counts toward the set meal's price
 };
 
+// TP holds "<id>.jpg" for every set meal.
 struct DemoSetMeal {
     std::string id, name;
     std::vector<DemoSetMealItem> items;

@@ -151,6 +151,7 @@ TEST_F(DemoWorkspaceTest, PicturesExistLoadAndStayUnderOneMiB) {
         }
     }
     EXPECT_GE(withPicture, 5);
+    for (const auto& m : DemoSetMeals()) check(sRoot / "TP" / (m.id + ".jpg"), 400, 300);
 }
 
 TEST_F(DemoWorkspaceTest, CaptionsAreDrawnInAChineseFont) {
