@@ -54,6 +54,8 @@ PageControl::PageControl(QWidget* parent) : QTabWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
     tabBar()->setFocusPolicy(Qt::NoFocus);
     tabBar()->installEventFilter(this);
+    // Low tabs, so that the status strip covers them completely.
+    tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { height: 16px; padding: 0 6px; }"));
 }
 
 void PageControl::keyPressEvent(QKeyEvent* event) {
@@ -270,8 +272,6 @@ void TForm1::BuildLayout() {
         value->setPalette(pal);
         value->resize(40, 20);
     }
-    for (QLabel* label : Panel2->findChildren<QLabel*>())
-        if (label != tpname) label->setMinimumHeight(18);
 
     Action1 = new QShortcut(QKeySequence(Qt::Key_Delete), this);
     Action1->setContext(Qt::WindowShortcut);

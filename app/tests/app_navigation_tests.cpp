@@ -1,6 +1,7 @@
 // The two modes, the category strip, the page steps and the preview button.
 #include "app/tests/app_fixture.h"
 #include "canvas/page_io.h"
+#include "demo/demo_workspace.h"
 #include "canvas/ta.h"
 #include "canvas/tms.h"
 #include "platform/desktop/fonts.h"
@@ -454,6 +455,42 @@ TEST_F(Navigation, SaveStopsThePreviewServer) {
     EXPECT_FALSE(f.Server()->IsRunning());
     EXPECT_EQ(f.Button4->text(), QStringLiteral("开启服务"));
     EXPECT_TRUE(app.prompt.Texts().contains(QStringLiteral("数据保存完成！")));
+}
+
+} // namespace
+} // namespace qv::testing
+
+namespace qv::testing {
+namespace {
+
+// The demo installation, walked as an operator would: both modes, every
+// category, page steps; nothing may fail or be complained about.
+TEST(DemoWorkspace, BothModesAndEveryCategoryOpenCleanly) {
+    AppWorkspace ws;
+    demo::WriteDemoWorkspace(ws.root);
+    AppUnderTest app(ws);
+    TForm1& f = *app.form;
+    f.Button9->click();
+    ASSERT_NE(f.BuiltPage(), nullptr);
+    f.Button10->click();
+    ASSERT_NE(f.BuiltPage(), nullptr);
+    const int tabs = f.PageControl1->count();
+    EXPECT_EQ(tabs, static_cast<int>(demo::DemoCategories().size()) + (demo::DemoSetMeals().empty() ? 0 : 1));
+    for (int n = tabs - 1; n >= 0; --n) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(f.CategoryLabels[n]);
+        QTest::mouseClick(f.CategoryLabels[n], Qt::LeftButton);
+        EXPECT_EQ(f.PageControl1->currentIndex(), n);
+        EXPECT_EQ(f.Label2->text(), QStringLiteral("1/0"));
+        f.Button5->click();
+        EXPECT_EQ(f.Label2->text(), QStringLiteral("2/2"));
+        f.Button6->click();
+        EXPECT_EQ(f.Label2->text(), QStringLiteral("1/2"));
+        EXPECT_NE(f.BuiltPage(), nullptr);
+    }
+    EXPECT_TRUE(app.failures.empty());
+    EXPECT_TRUE(app.notices.empty());
+    EXPECT_TRUE(app.prompt.shown.empty()) << app.prompt.Texts().join('|').toStdString();
 }
 
 } // namespace
