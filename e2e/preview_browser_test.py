@@ -436,6 +436,8 @@ def check_ordering(browser, folder, artifacts):
     check(point is not None and near(pixel_at(shot, *point), BACKGROUND),
           "page background drawn (at %s)" % (point,))
 
+    check_strip_scrolling(browser, folder)
+
     outside = browser.evaluate(
         "performance.getEntriesByType('resource').map((r) => r.name)"
         ".filter((n) => !n.startsWith(location.origin + '/'))")
@@ -444,6 +446,29 @@ def check_ordering(browser, folder, artifacts):
         "performance.getEntriesByType('resource').map((r) => decodeURI(r.name.slice(location.origin.length)))")
     check("/TXT/套餐表 .txt" in fetched and "/TXT/套餐内容表.txt" in fetched,
           "the set-meal files are requested under the server's aliases")
+
+
+def check_strip_scrolling(browser, folder):
+    """Categories added while the page is open show at the next view; a strip
+    wider than the screen scrolls by whole tiles."""
+    before = len(strip_codes(folder))
+    check(not browser.evaluate("!!document.querySelector('#stage [data-nav=\"strip-right\"]')"),
+          "no strip scrolling while the strip fits")
+    append_lines(os.path.join(folder, "TXT", "菜品类别表.txt"),
+                 [gbk("F%d空类" % n) for n in range(10)] + [gbk("G%d空类" % n) for n in range(4)])
+    click_centre(browser, '#stage .strip-tile[data-code="%s"]' % CATEGORY)
+    wait_view(browser, "order:%s/1" % CATEGORY)
+    tiles = "Array.from(document.querySelectorAll('#stage .strip-tile')).map((t) => t.offsetLeft)"
+    lefts = browser.evaluate(tiles)
+    check(len(lefts) == before + 14 and lefts[0] == 0, "the new categories are on the strip: %d tiles" % len(lefts))
+    click_centre(browser, '#stage [data-nav="strip-right"]')
+    browser.wait_for("document.getElementById('stage').dataset.stripScroll === '60'")
+    check(browser.evaluate(tiles) == [x - 60 for x in lefts], "→ moves the strip one tile to the left")
+    click_centre(browser, '#stage [data-nav="strip-left"]')
+    browser.wait_for("document.getElementById('stage').dataset.stripScroll === '0'")
+    check(browser.evaluate(tiles) == lefts, "← moves it back")
+    check(browser.evaluate("document.querySelector('#stage [data-nav=\"strip-left\"]').disabled"),
+          "← stops at the first tile")
 
 
 def main():

@@ -421,6 +421,7 @@
         bar.appendChild(counter);
         continue;
       }
+      // A button opens a view (target) or does something on this one (action).
       const button = document.createElement('button');
       button.type = 'button';
       button.textContent = b.text;
@@ -428,6 +429,8 @@
       if (b.target) {
         button.dataset.target = b.target;
         button.addEventListener('click', () => go(b.target));
+      } else if (b.action) {
+        button.addEventListener('click', b.action);
       } else {
         button.disabled = true;
       }
@@ -543,13 +546,18 @@
       box.dataset.thumb = record.showThumb ? 'on' : 'off';
     }
 
-    drawStrip(categories, category, catalogue);
-    drawControls([
-      { nav: 'up', text: '返回', target: '#level=' + orderingParent() },
+    const stripScrolls = drawStrip(categories, category, catalogue);
+    const controls = [{ nav: 'up', text: '返回', target: '#level=' + orderingParent() }];
+    if (stripScrolls) {
+      controls.push({ nav: 'strip-left', text: '←', action: () => scrollStrip(-1) },
+        { nav: 'strip-right', text: '→', action: () => scrollStrip(1) });
+    }
+    drawControls(controls.concat([
       { nav: 'prev', text: '上一页', target: page > 1 ? orderTarget(category, page - 1) : null },
       { counter: page + '/' + pageCount },
       { nav: 'next', text: '下一页', target: page < pageCount ? orderTarget(category, page + 1) : null },
-    ]);
+    ]));
+    scrollStrip(0);
     ready('order:' + category + '/' + page);
   }
 
@@ -563,8 +571,32 @@
     return orderingOpenedFrom;
   }
 
+  // The category strip scrolls by whole tiles when it is wider than the
+  // screen; how far is kept from one view to the next.
+  const TILE = 60;
+  let stripScroll = 0;
+
+  function stripLimit() {
+    return Math.max(0, stage.querySelectorAll('.strip-tile').length * TILE - STAGE_WIDTH);
+  }
+
+  // Moves the strip by `tiles` tiles (negative: back to the start) and
+  // places its tiles; 0 just places them.
+  function scrollStrip(tiles) {
+    stripScroll = Math.min(stripLimit(), Math.max(0, stripScroll + tiles * TILE));
+    for (const tile of stage.querySelectorAll('.strip-tile')) {
+      tile.style.left = TILE * Number(tile.dataset.index) - stripScroll + 'px';
+    }
+    const left = stage.querySelector('[data-nav="strip-left"]');
+    const right = stage.querySelector('[data-nav="strip-right"]');
+    if (left) left.disabled = stripScroll === 0;
+    if (right) right.disabled = stripScroll === stripLimit();
+    stage.dataset.stripScroll = String(stripScroll);
+  }
+
   // Category strip: one 60 x 60 tile per category along the top band, the
   // shown category's label in yellow. Drawn above the page's elements.
+  // Returns whether the strip is wider than the screen.
   function drawStrip(categories, selected, catalogue) {
     let selectedShown = false;
     categories.forEach((entry, n) => {
@@ -576,10 +608,12 @@
       tile.dataset.index = String(n);
       tile.dataset.target = orderTarget(entry.code, 1);
       tile.title = entry.line;
-      tile.style.left = 60 * n + 'px';
       if (entry.code === selected && !selectedShown) {
         tile.classList.add('selected');
         selectedShown = true;
+        // Keep the shown category's tile in sight.
+        if (TILE * n < stripScroll) stripScroll = TILE * n;
+        if (TILE * (n + 1) > stripScroll + STAGE_WIDTH) stripScroll = TILE * (n + 1) - STAGE_WIDTH;
       }
       tile.appendChild(makeImage(STRIP_TILE, 'tile'));
       const label = textSpan('label', entry.label);
@@ -588,6 +622,7 @@
     });
     stage.dataset.categories = String(categories.length);
     stage.dataset.setMeals = catalogue.hasSetMeals ? 'yes' : 'no';
+    return categories.length * TILE > STAGE_WIDTH;
   }
 
   // ---------------------------------------------------------------------
@@ -600,6 +635,7 @@
     delete stage.dataset.skipped;
     delete stage.dataset.categories;
     delete stage.dataset.setMeals;
+    delete stage.dataset.stripScroll;
   }
 
   function ready(view) {
