@@ -150,6 +150,22 @@ TEST_F(BackgroundTest, ABackgroundThatCannotBeLoadedKeepsTheEditDialogOpen) {
     EXPECT_TRUE(stillOpen);
     EXPECT_TRUE(page->BackgroundPath.empty());
     EXPECT_EQ(ReadLines("TXT/layout.txt"), (std::vector<std::string>{kOldPage2, kOtherCategory, kPicture}));
+
+    // No picture chosen at all, the box ticked: the same, and the dialog
+    // keeps the operator's settings for the next showing.
+    stillOpen = false;
+    prompt.dialogs.push_back([&](QDialog& d) {
+        EXPECT_EQ(form.PageControl1->currentIndex(), 1);
+        EXPECT_TRUE(form.CheckBox1->isChecked());
+        EXPECT_EQ(form.RadioGroup1Items->checkedId(), 1);
+        form.Edit2->clear();
+        EXPECT_THROW(form.Button2Click(), EInvalidGraphic);
+        stillOpen = d.isVisible();
+        return QDialog::Rejected;
+    });
+    AddPictureCommand(ctx, form);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(page->BackgroundPath.empty());
 }
 
 TEST_F(BackgroundTest, APageFieldThatIsNotANumberStopsAtThatLine) {
