@@ -59,7 +59,7 @@ def check(condition, what):
 
 # -- the workspace ------------------------------------------------------------
 
-def column_ids(path, first, last):
+def columns_of_lines(path, first, last):
     """Values of the given byte columns of every line of a file."""
     if not os.path.exists(path):
         return []
@@ -96,7 +96,7 @@ def make_workspace(qvdemo, web, folder):
     # Catalogue lines of the test's own, after the demo's (the first match
     # wins, so the ids must be new).
     dishes = os.path.join(txt, "菜品表.txt")
-    taken = set(column_ids(dishes, 1, 5))
+    taken = set(columns_of_lines(dishes, 1, 5))
     for dish in (b"E0001", b"E0002", b"E0003", b"E0004"):
         if dish in taken:
             raise SystemExit("the demo catalogue already has dish %s" % dish.decode())
@@ -107,7 +107,7 @@ def make_workspace(qvdemo, web, folder):
     ])
     append_lines(os.path.join(txt, "菜品类别表.txt"), [gbk(CATEGORY + "测试菜")])
     meals = os.path.join(txt, "菜品套餐表.txt")
-    if b"Q1" in column_ids(meals, 1, 2):
+    if b"Q1" in columns_of_lines(meals, 1, 2):
         raise SystemExit("the demo catalogue already has set meal Q1")
     append_lines(meals, [set_meal_line("Q1", "商务套餐")])
     append_lines(os.path.join(txt, "菜品套餐内容表.txt"), [
@@ -161,7 +161,7 @@ def make_workspace(qvdemo, web, folder):
 def demo_dish(folder, dish):
     """(name, price text as shown, unit) of a dish of the demo catalogue, read
     here on its own from the byte columns: name 8-25, price 26-34, unit 58-59."""
-    for line in column_ids(os.path.join(folder, "TXT", "菜品表.txt"), 1, 10000):
+    for line in columns_of_lines(os.path.join(folder, "TXT", "菜品表.txt"), 1, 10000):
         if line[:5] == dish.encode():
             value = float(line[25:34].strip())
             price = str(int(value)) if value.is_integer() else repr(value)
@@ -172,7 +172,7 @@ def demo_dish(folder, dish):
 def home_common_records(folder):
     """(X, Y + 61, W, H, file) of every "C" record of process.txt."""
     found = []
-    for line in column_ids(os.path.join(folder, "TXT", "process.txt"), 1, 10000):
+    for line in columns_of_lines(os.path.join(folder, "TXT", "process.txt"), 1, 10000):
         if line[:1] == b"C":
             w = int(line[24:28])
             found.append((int(line[16:20]), int(line[20:24]) + 61, 61 if w == 0 else w,
@@ -182,7 +182,7 @@ def home_common_records(folder):
 
 def ordering_common_records(folder):
     found = []
-    for line in column_ids(os.path.join(folder, "TXT", "layout.txt"), 1, 10000):
+    for line in columns_of_lines(os.path.join(folder, "TXT", "layout.txt"), 1, 10000):
         if line[:4] == b"002C":
             y = int(line[16:20])
             name = line[28:].strip()
@@ -195,7 +195,7 @@ def ordering_common_records(folder):
 
 def strip_codes(folder):
     codes = [line[:2].decode("gbk") for line in
-             column_ids(os.path.join(folder, "TXT", "菜品类别表.txt"), 1, 10000)]
+             columns_of_lines(os.path.join(folder, "TXT", "菜品类别表.txt"), 1, 10000)]
     if codes and codes[-1] == "":
         codes.pop()      # the final line break
     meals = os.path.join(folder, "TXT", "菜品套餐表.txt")
@@ -301,7 +301,7 @@ def check_home(browser, folder, artifacts):
     background = browser.evaluate("document.querySelector('#stage img.background').dataset.file")
     check(background == "bg_home.jpg", "root background: %s" % background)
     commons = home_common_records(folder)
-    check(len(commons) > 0, "the demo's home file has common records")
+    check(len(commons) > 0, "the home file has common records")
     check(not find(root, kind="C"), "no common element shown on the root level")
 
     # A real click on the level picture opens the level.

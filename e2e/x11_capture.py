@@ -2,7 +2,6 @@
 that the tests need no screenshot tool: connects to the display's local
 socket, reads the root window's pixels and returns them as a PNG."""
 
-import os
 import socket
 import struct
 import zlib
