@@ -8,7 +8,6 @@
 #include <cstring>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <unordered_map>
 
@@ -301,7 +300,7 @@ double ParsePrice(std::string_view text) {
         if (expDigits == 0) return fail();
     }
     if (i != s.size()) return fail();
-    // from_chars rejects a leading "+" and a bare "." before digits is fine.
+    // The sign is off already: from_chars would refuse a "+".
     double value = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
     if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) return fail();
@@ -314,9 +313,11 @@ std::string FormatPrice(double value) {
         if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
         return "0";
     }
+    // to_chars, unlike printf, ignores the process's locale (Qt sets it from
+    // the desktop), so the decimal point is always ".".
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", value);
-    std::string s = buf;
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    std::string s(buf, res.ptr);
     // C writes "1e+15" / "1.5e-06"; the catalogue's form is "1E15" / "1.5E-6".
     size_t e = s.find('e');
     if (e == std::string::npos) return s;

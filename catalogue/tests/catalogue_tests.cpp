@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -395,6 +396,27 @@ TEST_F(CatalogueTest, LineWalkAgreesWithSplitLines) {
                 EXPECT_EQ(Cat().LookUpCatalogueItem("12347").Name, "c");
                 EXPECT_EQ(Cat().LookUpCatalogueItems({"12347", "12346"}).at(1).Name, "b");
             }
+}
+
+} // namespace
+
+namespace {
+
+// The desktop's locale (which Qt makes the process's) must not change the
+// decimal point of a set meal's price.
+TEST(FormatPrice, IgnoresTheProcessLocale) {
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    std::string saved = previous ? previous : "C";
+    bool switched = false;
+    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "ru_RU.UTF-8"})
+        if (std::setlocale(LC_NUMERIC, name)) {
+            switched = true;
+            break;
+        }
+    EXPECT_EQ(FormatPrice(12.5), "12.5");
+    EXPECT_DOUBLE_EQ(ParsePrice("12.5"), 12.5);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    if (!switched) GTEST_SKIP() << "no locale with a decimal comma installed";
 }
 
 } // namespace
