@@ -44,12 +44,17 @@ QString PadCaption(QString name, const QString& tail, int margin, int width, con
     auto measure = [&](int blanks) {
         return fm.horizontalAdvance(name + blank.repeated(blanks) + tail) + margin;
     };
-    if (blankWidth <= 0 || measure(0) >= width) return name + tail;
-    // Widths grow with every blank, so the first count that reaches the width
-    // can be found from an estimate instead of one blank at a time.
-    int n = std::max(0, (width - measure(0)) / blankWidth - 1);
-    while (n > 0 && measure(n) >= width) --n;
-    while (measure(n) < width) ++n;
+    const int unpadded = measure(0);
+    if (blankWidth <= 0 || unpadded >= width) return name + tail;
+    // Widths grow with every blank, so the first count that reaches the
+    // width is found from an estimate and confirmed by measuring it and the
+    // count before it, instead of measuring one blank at a time.
+    int n = (width - unpadded + blankWidth - 1) / blankWidth;
+    if (measure(n) < width) {
+        do ++n; while (measure(n) < width);
+    } else {
+        while (n > 1 && measure(n - 1) >= width) --n;
+    }
     return name + blank.repeated(n) + tail;
 }
 

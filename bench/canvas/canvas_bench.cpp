@@ -132,10 +132,9 @@ struct Fixture {
     }
 };
 
-Fixture& TheFixture() {
-    static Fixture f;
-    return f;
-}
+// Made after the application object and destroyed before it.
+Fixture* gFixture = nullptr;
+Fixture& TheFixture() { return *gFixture; }
 
 void BM_BuildOrderingPage(benchmark::State& s) {
     Fixture& f = TheFixture();
@@ -240,6 +239,7 @@ void BM_EnterOrdering30Categories(benchmark::State& s) {
 BENCHMARK(BM_EnterOrdering30Categories)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
 } // namespace qv
 
 int main(int argc, char** argv) {
@@ -248,7 +248,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     qv::InstallFontSubstitutions();
     benchmark::Initialize(&argc, argv);
+    qv::gFixture = new qv::Fixture;
     benchmark::RunSpecifiedBenchmarks();
+    delete qv::gFixture;
     benchmark::Shutdown();
     return 0;
 }
