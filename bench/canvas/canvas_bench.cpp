@@ -249,6 +249,11 @@ int main(int argc, char** argv) {
     qv::InstallFontSubstitutions();
     benchmark::Initialize(&argc, argv);
     qv::gFixture = new qv::Fixture;
+    // QV_CANVAS_SHOT=file.png saves the benchmarked page, to see what is measured.
+    if (!qEnvironmentVariableIsEmpty("QV_CANVAS_SHOT")) {
+        qv::TMS* page = qv::gFixture->EnterOrdering();
+        page->grab().save(qEnvironmentVariable("QV_CANVAS_SHOT"));
+    }
     benchmark::RunSpecifiedBenchmarks();
     delete qv::gFixture;
     benchmark::Shutdown();
