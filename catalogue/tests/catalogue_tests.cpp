@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -413,9 +415,31 @@ TEST(FormatPrice, IgnoresTheProcessLocale) {
             switched = true;
             break;
         }
+    // Machines often carry no compiled locales; build one where the sources are.
+    fs::path compiled = fs::temp_directory_path() / ("qv_locale_" + std::to_string(::getpid()));
+    std::optional<std::string> savedLocPath;
+    if (!switched && fs::exists("/usr/share/i18n/locales/de_DE")) {
+        fs::create_directories(compiled);
+        std::string cmd = "localedef -i de_DE -f UTF-8 '" + (compiled / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) == 0) {
+            if (const char* old = std::getenv("LOCPATH")) savedLocPath = old;
+            ::setenv("LOCPATH", compiled.c_str(), 1);
+            switched = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+        }
+    }
+    if (switched) {
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+        EXPECT_STREQ(probe, "0,5") << "the locale should have a decimal comma";
+    }
     EXPECT_EQ(FormatPrice(12.5), "12.5");
     EXPECT_DOUBLE_EQ(ParsePrice("12.5"), 12.5);
     std::setlocale(LC_NUMERIC, saved.c_str());
+    if (savedLocPath)
+        ::setenv("LOCPATH", savedLocPath->c_str(), 1);
+    else if (fs::exists(compiled))
+        ::unsetenv("LOCPATH");
+    fs::remove_all(compiled);
     if (!switched) GTEST_SKIP() << "no locale with a decimal comma installed";
 }
 

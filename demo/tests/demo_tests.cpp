@@ -189,8 +189,9 @@ TEST_F(DemoWorkspaceTest, PreviewPagesAreBuiltInAndInstalled) {
     for (const auto& entry : fs::directory_iterator(QV_PREVIEW_WEB_DIR)) {
         std::string name = entry.path().filename().string();
         ASSERT_TRUE(std::find(names.begin(), names.end(), name) != names.end()) << name;
-        EXPECT_EQ(PreviewPage(name), ReadAll(entry.path())) << name;
-        EXPECT_EQ(ReadAll(sRoot / name), ReadAll(entry.path())) << name;
+        // Compared without printing: the pages are long.
+        EXPECT_TRUE(PreviewPage(name) == ReadAll(entry.path())) << name << " differs from the built-in copy";
+        EXPECT_TRUE(ReadAll(sRoot / name) == ReadAll(entry.path())) << name << " was not installed as built in";
     }
     EXPECT_TRUE(std::find(names.begin(), names.end(), "index.html") != names.end());
 #endif
