@@ -12,7 +12,6 @@ Chromium is there, check that the preview page shows the new dish picture
 where it was put. Screenshots of the display go to the artefacts folder.
 
 usage: editor_xvfb_test.py --qvdemo EXE --qvedit EXE --artifacts DIR
-                           [--docs-screenshot FILE]
 """
 
 import argparse
@@ -258,7 +257,6 @@ def main():
     parser.add_argument("--qvdemo", required=True)
     parser.add_argument("--qvedit", required=True)
     parser.add_argument("--artifacts", required=True)
-    parser.add_argument("--docs-screenshot")
     args = parser.parse_args()
     os.makedirs(args.artifacts, exist_ok=True)
 
@@ -370,8 +368,6 @@ def main():
     if failures:
         print("\n%d check(s) failed" % len(failures))
         return 1
-    if args.docs_screenshot:
-        shutil.copyfile(os.path.join(args.artifacts, "editor.png"), args.docs_screenshot)
     print("\nall checks passed")
     return 0
 
