@@ -153,7 +153,6 @@ bool TForm1::EnterOrderingMode() {
     TMS* first = nullptr;
     for (const auto& line : mState.CategoryList) {
         TMS* page = CreateOrderingPage(*PageControl1, mCanvas, line);
-        page->setCursor(Qt::CrossCursor);
         if (!first) first = page;
     }
     if (first) PageControl1->setCurrentWidget(first);

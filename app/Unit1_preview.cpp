@@ -1,6 +1,7 @@
 // TForm1: the preview server's toolbar button.
 #include "app/Unit1.h"
 
+#include "preview/preview_checks.h"
 #include "preview/preview_server.h"
 #include "records/record_store.h"
 
@@ -17,10 +18,8 @@ void TForm1::Button4Click() {
     try {
         // While files are missing the button neither starts nor stops the server.
         const records::RecordStore store(mState.workspace);
-        auto& notice = mState.NoticeList;
-        if (!store.CheckCatalogueFiles(notice) || !store.CheckPicturesExist(records::kHomeFile, notice) ||
-            !store.CheckPicturesExist(records::kOrderingFile, notice)) {
-            ShowNotice(QString::fromUtf8(kMissingFilesHeading));
+        if (!RunPreviewChecks(store, mState.NoticeList)) {
+            ShowNotice(QString::fromUtf8(kPreviewNoticeHeading.data(), kPreviewNoticeHeading.size()));
             return;
         }
         if (Button4->text() != kStartCaption) {

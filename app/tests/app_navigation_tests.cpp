@@ -5,6 +5,7 @@
 #include "canvas/ta.h"
 #include "canvas/tms.h"
 #include "platform/desktop/fonts.h"
+#include "platform/desktop/hotkeys.h"
 #include "platform/errors.h"
 #include "preview/preview_server.h"
 
@@ -491,6 +492,80 @@ TEST(DemoWorkspace, BothModesAndEveryCategoryOpenCleanly) {
     EXPECT_TRUE(app.failures.empty());
     EXPECT_TRUE(app.notices.empty());
     EXPECT_TRUE(app.prompt.shown.empty()) << app.prompt.Texts().join('|').toStdString();
+}
+
+} // namespace
+} // namespace qv::testing
+
+namespace qv::testing {
+namespace {
+
+class Editing : public ::testing::Test {
+protected:
+    void SetUp() override { ws.Complete(); }
+    TA* SelectCommonPicture(TForm1& f, const char* file) {
+        for (TA* a : f.BuiltPage()->LivePictures())
+            if (a->FileNamePart() == file) {
+                QTest::mouseClick(a, Qt::LeftButton, {}, QPoint(a->width() / 2, a->height() / 2));
+                return a;
+            }
+        return nullptr;
+    }
+    AppWorkspace ws;
+};
+
+TEST_F(Editing, HotKeysNudgeTheSelectedElementAndShowItsBounds) {
+    AppUnderTest app(ws);
+    TForm1& f = *app.form;
+    f.Button10->click();
+    TA* hsy = SelectCommonPicture(f, "hsy.png");
+    ASSERT_NE(hsy, nullptr);
+    ASSERT_TRUE(f.Button3->isEnabled());
+    const QRect start = hsy->geometry();
+    // Delivered the way the system-wide keys arrive: modifier and key code.
+    emit f.HotKeys()->hotKey(GlobalHotKeys::kModControl, GlobalHotKeys::kKeyRight);
+    emit f.HotKeys()->hotKey(GlobalHotKeys::kModControl, GlobalHotKeys::kKeyDown);
+    emit f.HotKeys()->hotKey(GlobalHotKeys::kModShift, GlobalHotKeys::kKeyRight);
+    EXPECT_EQ(hsy->geometry(), QRect(start.x() + 1, start.y() + 1, start.width() + 1, start.height()));
+    EXPECT_EQ(f.Labelx->text(), QString::number(start.x() + 1));
+    EXPECT_EQ(f.Labely->text(), QString::number(start.y() + 1));
+    EXPECT_EQ(f.Labelw->text(), QString::number(start.width() + 1));
+    // Ctrl and Shift together is no nudge.
+    emit f.HotKeys()->hotKey(GlobalHotKeys::kModControl | GlobalHotKeys::kModShift, GlobalHotKeys::kKeyLeft);
+    EXPECT_EQ(hsy->x(), start.x() + 1);
+    EXPECT_TRUE(app.failures.empty());
+}
+
+TEST_F(Editing, DeleteKeyDeletesTheSelectedPictureOnlyWhileDeleteIsEnabled) {
+    AppUnderTest app(ws);
+    TForm1& f = *app.form;
+    f.Button10->click();
+    QApplication::setActiveWindow(&f);
+    QTest::keyClick(&f, Qt::Key_Delete);  // nothing selected yet
+    EXPECT_EQ(f.BuiltPage()->LivePictures().size(), 2u);
+    ASSERT_NE(SelectCommonPicture(f, "ydcp.png"), nullptr);
+    QTest::keyClick(&f, Qt::Key_Delete);
+    ASSERT_EQ(f.BuiltPage()->LivePictures().size(), 1u);
+    EXPECT_EQ(f.BuiltPage()->LivePictures()[0]->FileNamePart(), "hsy.png");
+    EXPECT_FALSE(f.Button3->isEnabled());
+    QTest::keyClick(&f, Qt::Key_Delete);
+    EXPECT_EQ(f.BuiltPage()->LivePictures().size(), 1u);
+}
+
+TEST_F(Editing, EnteringAModeAgainDropsUnsavedEdits) {
+    AppUnderTest app(ws);
+    TForm1& f = *app.form;
+    f.Button10->click();
+    const std::string layout = ws.ReadBytes("TXT/layout.txt");
+    TA* hsy = SelectCommonPicture(f, "hsy.png");
+    ASSERT_NE(hsy, nullptr);
+    const QRect start = hsy->geometry();
+    hsy->SetBounds(start.translated(50, 50));
+    f.Button10->click();
+    EXPECT_EQ(ws.ReadBytes("TXT/layout.txt"), layout);
+    TA* again = SelectCommonPicture(f, "hsy.png");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->geometry(), start);
 }
 
 } // namespace
