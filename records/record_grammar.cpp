@@ -202,17 +202,28 @@ std::string OrderingCommonRecord(const Bounds& b, std::string_view fileName, boo
     return s;
 }
 
-std::string HomeBackgroundPrefix(std::string_view level) { return "B" + std::string(level); }
-std::string HomePicturesPrefix(std::string_view level) { return "T" + std::string(level); }
+namespace {
+std::string Concat(std::string_view a, std::string_view b, std::string_view c = {}) {
+    std::string s;
+    s.reserve(a.size() + b.size() + c.size());
+    s += a;
+    s += b;
+    s += c;
+    return s;
+}
+} // namespace
+
+std::string HomeBackgroundPrefix(std::string_view level) { return Concat("B", level); }
+std::string HomePicturesPrefix(std::string_view level) { return Concat("T", level); }
 
 std::string OrderingBackgroundPrefix(std::string_view categoryCode, int pageNo) {
-    return "002B002" + std::string(categoryCode) + FormatPageNo(pageNo);
+    return Concat("002B002", categoryCode, FormatPageNo(pageNo));
 }
 std::string OrderingPicturesPrefix(std::string_view categoryCode, int pageNo) {
-    return "002V002" + std::string(categoryCode) + FormatPageNo(pageNo);
+    return Concat("002V002", categoryCode, FormatPageNo(pageNo));
 }
 std::string OrderingTablesPrefix(std::string_view categoryCode, int pageNo) {
-    return "002G002" + std::string(categoryCode) + FormatPageNo(pageNo);
+    return Concat("002G002", categoryCode, FormatPageNo(pageNo));
 }
 
 std::vector<std::string> OrderingCommonPrefixes() {

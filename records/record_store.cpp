@@ -6,6 +6,7 @@
 #include "records/record_grammar.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -15,6 +16,9 @@
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qv::records {
 namespace fs = std::filesystem;
@@ -47,16 +51,6 @@ bool HoldsLineBreak(std::string_view text) {
 
 std::string ErrnoText(const fs::path& path, int err) {
     return path.string() + ": " + std::strerror(err);
-}
-
-// The scan of the delete-by-prefix operation: from the top, stopping at the
-// first empty line; lines after it are never deleted.
-template <typename Line>
-void DeleteByPrefix(std::vector<Line>& lines, std::string_view prefix) {
-    auto firstEmpty = std::find_if(lines.begin(), lines.end(), [](const Line& l) { return l.empty(); });
-    auto kept = std::remove_if(lines.begin(), firstEmpty,
-                               [&](const Line& l) { return StartsWith(l, prefix); });
-    lines.erase(kept, firstEmpty);
 }
 
 bool IsLevelRecord(std::string_view line, std::string_view level) {
@@ -130,51 +124,76 @@ void RemoveLevelSubtree(std::vector<std::string>& lines, const std::string& leve
                 lines.end());
 }
 
-// The pictures folder listed once, so that looking up every record of a file
-// costs no directory scan per line. Names match as Workspace matches them:
-// exactly first, then without regard to ASCII case (first entry listed wins).
+// The size of a file, taken by opening it for reading; nullopt when it
+// cannot be opened or is not a file.
+std::optional<std::uintmax_t> OpenedFileSize(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    return static_cast<std::uintmax_t>(st.st_size);
+}
+
+// The pictures folder listed once per check, so that looking up every record
+// of a file costs no directory scan per line. Names match as Workspace
+// matches them: exactly first, then without regard to ASCII case (the first
+// entry listed wins).
 class PictureIndex {
 public:
     explicit PictureIndex(const Workspace& ws) : mWorkspace(ws) {
         auto dir = ws.Find("TP");
         if (!dir) return;
+        mDir = *dir;
         std::error_code ec;
-        fs::directory_iterator it(*dir, ec);
+        fs::directory_iterator it(mDir, ec);
         if (ec) return;
         for (; it != fs::directory_iterator(); it.increment(ec)) {
             if (ec) break;
             std::error_code typeEc;
-            Entry e{it->path(), it->is_regular_file(typeEc)};
-            std::string name = it->path().filename().string();
-            mFolded.emplace(Fold(name), e);
-            mExact.emplace(std::move(name), std::move(e));
+            Entry e{it->path().filename().native(), it->is_regular_file(typeEc), std::nullopt};
+            size_t index = mEntries.size();
+            mFolded.emplace(Fold(e.name), index);
+            mExact.emplace(e.name, index);
+            mEntries.push_back(std::move(e));
         }
     }
 
-    // The regular file "TP\" + name (GBK) names, if any.
-    std::optional<fs::path> FindFile(std::string_view gbkName) const {
-        std::string name = GbkNameToFileSystem(gbkName);
-        if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/") != std::string::npos) {
-            // Not a plain name: let the workspace walk its parts.
-            std::string relative = "TP\\" + std::string(gbkName);
-            if (!mWorkspace.IsFileGbk(relative)) return std::nullopt;
-            return mWorkspace.FindGbk(relative);
+    // Whether "TP\" + name (GBK) is an existing file.
+    bool Exists(std::string_view gbkName) {
+        Lookup l = Find(gbkName);
+        if (!l.plain) return mWorkspace.IsFileGbk(Relative(gbkName));
+        return l.entry && l.entry->regular;
+    }
+
+    // Its size, taken by opening it; EFOpenError when it cannot be opened.
+    std::uintmax_t Size(std::string_view gbkName) {
+        Lookup l = Find(gbkName);
+        std::optional<std::uintmax_t> size;
+        if (!l.plain) {
+            if (auto path = mWorkspace.FindGbk(Relative(gbkName))) size = OpenedFileSize(*path);
+        } else if (l.entry) {
+            // One picture named by many records is opened once per check.
+            if (!l.entry->size) l.entry->size = OpenedFileSize(mDir / l.entry->name);
+            size = *l.entry->size;
         }
-        const Entry* e = nullptr;
-        if (auto it = mExact.find(name); it != mExact.end()) {
-            e = &it->second;
-        } else if (auto f = mFolded.find(Fold(name)); f != mFolded.end()) {
-            e = &f->second;
-        }
-        if (!e || !e->regular) return std::nullopt;
-        return e->path;
+        if (!size) throw EFOpenError("Cannot open file \"" + GbkToUtf8(Relative(gbkName)) + "\"");
+        return *size;
     }
 
 private:
     struct Entry {
-        fs::path path;
+        std::string name;
         bool regular = false;
+        std::optional<std::optional<std::uintmax_t>> size;
     };
+    struct Lookup {
+        bool plain = true;   // a name without folder parts
+        Entry* entry = nullptr;
+    };
+
+    static std::string Relative(std::string_view gbkName) { return "TP\\" + std::string(gbkName); }
 
     static std::string Fold(std::string s) {
         for (char& c : s)
@@ -182,25 +201,22 @@ private:
         return s;
     }
 
-    const Workspace& mWorkspace;
-    std::unordered_map<std::string, Entry> mExact;
-    std::unordered_map<std::string, Entry> mFolded;
-};
-
-// The size of a picture, taken by opening it for reading; EFOpenError when it
-// cannot be opened.
-std::uintmax_t PictureSize(const std::optional<fs::path>& path, std::string_view shownName) {
-    if (path) {
-        int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            struct stat st {};
-            bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-            ::close(fd);
-            if (ok) return static_cast<std::uintmax_t>(st.st_size);
-        }
+    Lookup Find(std::string_view gbkName) {
+        std::string name = GbkNameToFileSystem(gbkName);
+        // Not a plain name: the workspace walks its parts.
+        if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/") != std::string::npos)
+            return {false, nullptr};
+        if (auto it = mExact.find(name); it != mExact.end()) return {true, &mEntries[it->second]};
+        if (auto it = mFolded.find(Fold(std::move(name))); it != mFolded.end()) return {true, &mEntries[it->second]};
+        return {};
     }
-    throw EFOpenError("Cannot open file \"" + GbkToUtf8(shownName) + "\"");
-}
+
+    const Workspace& mWorkspace;
+    fs::path mDir;
+    std::vector<Entry> mEntries;
+    std::unordered_map<std::string, size_t> mExact;
+    std::unordered_map<std::string, size_t> mFolded;
+};
 
 // The picture walk shared by the two picture checks: every record but the
 // ordering tables, its file name taken through a 20-column window.
@@ -410,7 +426,7 @@ bool RecordStore::CheckPicturesExist(std::string_view file, std::vector<std::str
         return false;
     }
     PictureIndex pictures(mWorkspace);
-    auto exists = [&](std::string_view name) { return pictures.FindFile(TrimField(name)).has_value(); };
+    auto exists = [&](std::string_view name) { return pictures.Exists(TrimField(name)); };
     bool ok = WalkPictures(lines, file, exists, notice);
     if (!exists(kCatalogueItemPicture)) {
         notice.push_back("TP\\" + std::string(kCatalogueItemPicture));
@@ -429,11 +445,7 @@ bool RecordStore::CheckPictureSizes(std::string_view file, std::vector<std::stri
         return false;
     }
     PictureIndex pictures(mWorkspace);
-    auto smallEnough = [&](std::string_view name) {
-        std::string_view trimmed = TrimField(name);
-        std::string shown = "TP\\" + std::string(trimmed);
-        return PictureSize(pictures.FindFile(trimmed), shown) <= kMaxPictureSize;
-    };
+    auto smallEnough = [&](std::string_view name) { return pictures.Size(TrimField(name)) <= kMaxPictureSize; };
     bool ok = WalkPictures(lines, file, smallEnough, notice);
     if (!smallEnough(kCatalogueItemPicture)) {
         notice.push_back("TP\\" + std::string(kCatalogueItemPicture));
@@ -444,36 +456,255 @@ bool RecordStore::CheckPictureSizes(std::string_view file, std::vector<std::stri
 
 // RecordBatch
 
+namespace {
+
+// Finds line breaks ('\r' or '\n') 16 bytes at a time where SSE2 is there
+// (every x86-64), byte by byte elsewhere.
+class BreakFinder {
+public:
+    BreakFinder(const char* text, size_t size) : mText(text), mSize(size) {}
+
+    // The position of the first '\r' or '\n' at or after `from`; the size
+    // when there is none.
+    size_t Find(size_t from) {
+        if (from >= mBlock && from < mBlock + 16) {
+            uint32_t m = mMask & (~0u << (from - mBlock));
+            if (m) return mBlock + static_cast<size_t>(__builtin_ctz(m));
+            from = mBlock + 16;
+        }
+#if defined(__SSE2__)
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        while (from + 16 <= mSize) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mText + from));
+            auto m = static_cast<uint32_t>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+            if (m) {
+                mBlock = from;
+                mMask = m;
+                return from + static_cast<size_t>(__builtin_ctz(m));
+            }
+            from += 16;
+        }
+#endif
+        for (; from < mSize; ++from)
+            if (mText[from] == '\r' || mText[from] == '\n') return from;
+        return mSize;
+    }
+
+private:
+    const char* mText;
+    size_t mSize;
+    size_t mBlock = SIZE_MAX - 16;  // the 16 bytes whose breaks are in mMask
+    uint32_t mMask = 0;
+};
+
+// Walks the lines of a text by the file's line rules (CR LF, bare LF and bare
+// CR each end a line; a final line break starts no further line).
+struct LineCursor {
+    LineCursor(const char* text, size_t size, size_t from = 0) : text(text), size(size), pos(from), breaks(text, size) {}
+
+    const char* text;
+    size_t size;
+    size_t pos;
+    BreakFinder breaks;
+
+    // The next line as [start, start + length) followed by `term` bytes of
+    // line break (0 for an unterminated last line).
+    bool Next(size_t& start, size_t& length, size_t& term) {
+        if (pos >= size) return false;
+        start = pos;
+        size_t at = breaks.Find(pos);
+        length = at - start;
+        if (at >= size) term = 0;
+        else term = (text[at] == '\r' && at + 1 < size && text[at + 1] == '\n') ? 2 : 1;
+        pos = at + term;
+        return true;
+    }
+};
+
+// The deletions waiting to be applied. Consecutive deletions are one pass:
+// deleting never removes an empty line, so every deletion stops at the same
+// first empty line, and a line goes when any prefix matches it.
+class PrefixSet {
+public:
+    explicit PrefixSet(const std::vector<std::string>& prefixes) {
+        for (const auto& p : prefixes) {
+            if (p.empty()) {
+                mMatchAll = true;
+                continue;
+            }
+            auto g = std::find_if(mGroups.begin(), mGroups.end(), [&](const Group& x) { return x.length == p.size(); });
+            if (g == mGroups.end()) g = mGroups.insert(mGroups.end(), Group{p.size(), {}, {}});
+            g->lastBytes[static_cast<unsigned char>(p.back())] = true;
+            g->prefixes.push_back(&p);
+        }
+    }
+
+    bool Matches(const char* line, size_t length) const {
+        if (mMatchAll) return true;
+        for (const Group& g : mGroups) {
+            // Most lines differ from every prefix in its last byte (page numbers).
+            if (length < g.length || !g.lastBytes[static_cast<unsigned char>(line[g.length - 1])]) continue;
+            for (const std::string* p : g.prefixes)
+                if (SameBytesBackwards(line, p->data(), g.length)) return true;
+        }
+        return false;
+    }
+
+private:
+    // Record prefixes are short and differ near their end (category, page):
+    // compare from there, inline.
+    static bool SameBytesBackwards(const char* a, const char* b, size_t n) {
+        while (n > 0) {
+            --n;
+            if (a[n] != b[n]) return false;
+        }
+        return true;
+    }
+
+    struct Group {
+        size_t length;
+        std::array<bool, 256> lastBytes;
+        std::vector<const std::string*> prefixes;
+    };
+    bool mMatchAll = false;
+    std::vector<Group> mGroups;
+};
+
+// Appends to `out` the lines of text[from, size) that the deletions keep, each
+// ended by CR LF. `scanning`: the first empty line has not been met yet.
+void KeepLinesInto(std::string& out, const char* text, size_t from, size_t size, const PrefixSet& prefixes,
+                   bool scanning) {
+    LineCursor cursor(text, size, from);
+    size_t start = 0, length = 0, term = 0;
+    while (cursor.Next(start, length, term)) {
+        if (scanning && length == 0) scanning = false;
+        if (scanning && prefixes.Matches(text + start, length)) continue;
+        out.append(text + start, length);
+        out += "\r\n";
+    }
+}
+
+// The same in place over data[0, size): kept lines move down over the
+// deleted ones, runs of CR LF lines in one move. Where a bare line break would
+// have to grow into CR LF before enough was deleted to make room, the rest is
+// copied into `spill` instead (returned true; data then holds nothing useful).
+// Returns the new size in `size`.
+bool KeepLinesInPlace(char* data, size_t& size, const PrefixSet& prefixes, std::string& spill) {
+    LineCursor cursor(data, size);
+    size_t write = 0, start = 0, length = 0, term = 0;
+    size_t runStart = 0, runLength = 0;
+    auto flushRun = [&] {
+        if (runLength == 0) return;
+        if (write != runStart) std::memmove(data + write, data + runStart, runLength);
+        write += runLength;
+        runLength = 0;
+    };
+    bool scanning = true;
+    while (cursor.Next(start, length, term)) {
+        if (scanning && length == 0) scanning = false;
+        if (scanning && prefixes.Matches(data + start, length)) {
+            flushRun();
+            continue;
+        }
+        if (term == 2) {
+            // Kept as it stands: lines kept one after another are contiguous.
+            if (runLength == 0) runStart = start;
+            runLength += length + 2;
+            continue;
+        }
+        flushRun();
+        if (write + 2 > start + term) {
+            spill.reserve(size + size / 8 + 64);
+            spill.append(data, write);
+            KeepLinesInto(spill, data, start, size, prefixes, scanning);
+            return true;
+        }
+        if (write != start) std::memmove(data + write, data + start, length);
+        data[write + length] = '\r';
+        data[write + length + 1] = '\n';
+        write += length + 2;
+    }
+    flushRun();
+    size = write;
+    return false;
+}
+
+// The whole file, read into a buffer with room for appended records.
+std::unique_ptr<char[]> ReadWholeFile(const fs::path& path, std::string_view shown, size_t& size,
+                                      size_t& capacity) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        throw EFOpenError("Cannot open file \"" + std::string(shown) + "\"");
+    }
+    capacity = static_cast<size_t>(st.st_size) + 65536;  // room for appended records
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    size = 0;
+    for (;;) {
+        if (size == capacity) {
+            // The file grew while being read.
+            size_t bigger = capacity * 2;
+            auto more = std::make_unique_for_overwrite<char[]>(bigger);
+            std::memcpy(more.get(), data.get(), size);
+            data = std::move(more);
+            capacity = bigger;
+        }
+        ssize_t n = ::read(fd, data.get() + size, capacity - size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            throw EInOutError(ErrnoText(path, err));
+        }
+        if (n == 0) break;
+        size += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return data;
+}
+
+} // namespace
+
 RecordBatch::RecordBatch(const RecordStore& store, std::string_view file) : mStore(store), mFile(file) {}
 
 void RecordBatch::Load() {
     if (mLoaded) return;
     mPath = mStore.RecordFilePath(mFile);
-    mTail = mStore.LoadBytes(mFile);
+    mBase = ReadWholeFile(mPath, RelativeRecordPath(mFile), mBaseSize, mBaseCapacity);
     mLoaded = true;
+}
+
+void RecordBatch::Flush() {
+    if (!mPending.empty()) {
+        std::string spill;
+        if (KeepLinesInPlace(mBase.get(), mBaseSize, PrefixSet(mPending), spill)) {
+            mBaseCapacity = spill.size() + 65536;
+            mBase = std::make_unique_for_overwrite<char[]>(mBaseCapacity);
+            std::memcpy(mBase.get(), spill.data(), spill.size());
+            mBaseSize = spill.size();
+        }
+    }
+    mPending.clear();
+    if (mBaseSize + mTail.size() > mBaseCapacity) {
+        size_t bigger = std::max(mBaseCapacity * 2, mBaseSize + mTail.size() + 65536);
+        auto more = std::make_unique_for_overwrite<char[]>(bigger);
+        std::memcpy(more.get(), mBase.get(), mBaseSize);
+        mBase = std::move(more);
+        mBaseCapacity = bigger;
+    }
+    std::memcpy(mBase.get() + mBaseSize, mTail.data(), mTail.size());
+    mBaseSize += mTail.size();
+    mTail.clear();
 }
 
 void RecordBatch::DeleteRecordsByPrefix(std::string_view prefix) {
     Load();
-    if (!mTail.empty()) {
-        // The raw text becomes lines; from here on it is written CR LF.
-        mText.push_back(std::move(mTail));
-        mTail.clear();
-        std::string_view text = mText.back();
-        size_t start = 0, i = 0;
-        while (i < text.size()) {
-            char c = text[i];
-            if (c == '\r' || c == '\n') {
-                mLines.push_back(text.substr(start, i - start));
-                if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-                start = ++i;
-            } else {
-                ++i;
-            }
-        }
-        if (start < text.size()) mLines.push_back(text.substr(start));
-    }
-    DeleteByPrefix(mLines, prefix);
+    // Appended records are lines the deletion must see.
+    if (!mTail.empty()) Flush();
+    mPending.emplace_back(prefix);
     mChanged = true;
 }
 
@@ -488,13 +719,13 @@ void RecordBatch::AppendRecord(std::string_view record) {
 
 std::string RecordBatch::Bytes() const {
     if (!mLoaded) return mStore.LoadBytes(mFile);
-    size_t total = mTail.size();
-    for (auto l : mLines) total += l.size() + 2;
     std::string out;
-    out.reserve(total);
-    for (auto l : mLines) {
-        out += l;
-        out += "\r\n";
+    if (mPending.empty()) {
+        out.reserve(mBaseSize + mTail.size());
+        out.append(mBase.get(), mBaseSize);
+    } else {
+        out.reserve(mBaseSize + mBaseSize / 8 + mTail.size() + 64);
+        KeepLinesInto(out, mBase.get(), 0, mBaseSize, PrefixSet(mPending), true);
     }
     out += mTail;
     return out;
@@ -502,7 +733,8 @@ std::string RecordBatch::Bytes() const {
 
 void RecordBatch::Commit() {
     if (!mChanged) return;
-    WriteFileAtomic(mPath, Bytes());
+    Flush();
+    WriteFileAtomic(mPath, std::string_view(mBase.get(), mBaseSize));
     mChanged = false;
 }
 

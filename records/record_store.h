@@ -3,9 +3,9 @@
 #include "platform/workspace.h"
 
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,16 +102,22 @@ public:
 
 private:
     void Load();
+    // Applies the waiting deletions and takes the appended text into mBase.
+    void Flush();
 
     const RecordStore& mStore;
     std::string mFile;
     std::filesystem::path mPath;
     bool mLoaded = false;
     bool mChanged = false;
-    // The file as "every line in mLines ended by CR LF, then mTail raw".
-    // Lines are views into mText, whose strings never move.
-    std::deque<std::string> mText;
-    std::vector<std::string_view> mLines;
+    // The file is: mBase with the deletions in mPending applied (which ends
+    // every line with CR LF), then mTail as it stands.
+    // Held without zero-filling: reading and writing whole files is most of
+    // the cost of a page save.
+    std::unique_ptr<char[]> mBase;
+    size_t mBaseSize = 0;
+    size_t mBaseCapacity = 0;
+    std::vector<std::string> mPending;
     std::string mTail;
 };
 

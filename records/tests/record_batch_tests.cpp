@@ -11,6 +11,8 @@
 namespace qv::records {
 namespace {
 
+using namespace std::string_literals;
+
 using testing::TestWorkspace;
 
 struct Op {
@@ -66,6 +68,8 @@ const std::vector<std::pair<const char*, std::string>> kFiles = {
     {"only line breaks", "\r\n\n\r"},
     {"invalid GBK", "002V00201001\xff\x80\r\n\xb2\xcb\xb5\xa5\n002V00201001\x81"},
     {"unterminated empty-looking tail", "002V00201001a\r\n   "},
+    {"NUL bytes", "002V00201001a\0b\r\n\0\r\n002V0020100\0\n\0"s},
+    {"ends in a lone CR after CR LF", "002V00201001a\r\n\r"},
 };
 
 const std::vector<std::pair<const char*, std::vector<Op>>> kSequences = {
@@ -105,11 +109,11 @@ INSTANTIATE_TEST_SUITE_P(Table, BatchEquivalence,
 TEST(RecordBatchTest, RandomSequencesGiveTheSameBytes) {
     std::mt19937 rng(20261231);
     const std::vector<std::string> fragments = {"002V00201001a.png", "002C00100000hsy.png", "002G0020100100001",
-                                                "", "C", "T000011234500000x", "\xb2\xcb", "002V", " "};
+                                                "", "C", "T000011234500000x", "\xb2\xcb", "002V", " ", "00\0"s};
     const std::vector<std::string> breaks = {"\r\n", "\n", "\r"};
     const std::vector<std::string> prefixes = {"002V", "002V00201001", "C", "", "002C00100000", "zz", "002V00201001a.png"};
     auto pick = [&](const auto& v) -> const auto& { return v[rng() % v.size()]; };
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 2000; ++round) {
         std::string file;
         int lines = static_cast<int>(rng() % 8);
         for (int i = 0; i < lines; ++i) {
@@ -117,7 +121,7 @@ TEST(RecordBatchTest, RandomSequencesGiveTheSameBytes) {
             if (i + 1 < lines || rng() % 2) file += pick(breaks);
         }
         std::vector<Op> ops;
-        int count = static_cast<int>(rng() % 8);
+        int count = static_cast<int>(rng() % 10);
         for (int i = 0; i < count; ++i) {
             if (rng() % 2) ops.push_back(Del(pick(prefixes)));
             else ops.push_back(App(pick(fragments)));
