@@ -15,6 +15,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QTest>
+#include <QWindow>
 
 namespace qv::testing {
 namespace {
@@ -184,6 +185,27 @@ TEST_F(ElementTest, DragWithAnyButtonHasNoLimit) {
         EXPECT_EQ(e->size(), QSize(300, 180));
         DestroyPages(*pageControl, state);
     }
+}
+
+// The same through the window system's event path (QTest), positions
+// given on the page so that they stay put while the element moves.
+TEST_F(ElementTest, DragAndHandleDragThroughQTest) {
+    TMS& page = OrderingPage(G("01热菜"));
+    TA* e = Picture(page, "V", "x.png", QRect(100, 161, 300, 180));
+    QWindow* window = pageControl->windowHandle();
+    auto at = [&](int x, int y) { return page.mapTo(pageControl.get(), QPoint(x, y)); };
+    QTest::mousePress(window, Qt::RightButton, {}, at(150, 211));
+    EXPECT_EQ(state.SelectedPicture.data(), e);
+    QTest::mouseMove(window, at(190, 241));
+    EXPECT_EQ(e->pos(), QPoint(140, 191));
+    QTest::mouseRelease(window, Qt::RightButton, {}, at(190, 241));
+    EXPECT_FALSE(e->Dragging);
+
+    // Top-left handle of the element now at (140, 191): left and top move.
+    QTest::mousePress(window, Qt::LeftButton, {}, at(142, 193));
+    QTest::mouseMove(window, at(122, 173));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at(122, 173));
+    EXPECT_EQ(e->geometry(), QRect(120, 171, 320, 200));
 }
 
 TEST_F(ElementTest, HandleDragsMoveTheNamedEdgesWithinTheMinimum) {
