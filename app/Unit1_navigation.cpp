@@ -131,10 +131,9 @@ bool TForm1::EnterOrderingMode() {
     std::vector<std::string> categories;
     if (catalogue.HasSetMeals()) categories.push_back(Gbk("99套餐"));
     for (auto& line : catalogue.CategoryLines()) categories.push_back(std::move(line));
-    restorer.Commit();
-
     const records::RecordStore store(mState.workspace);
     if (!store.CheckPictureSizes(kOrderingFile, mState.NoticeList)) ShowNotice(QString::fromUtf8(kOversizeHeading));
+    restorer.Commit();
 
     mState.CurrentScreenId = kOrderingScreen;
     Button8->setEnabled(false);
@@ -280,17 +279,27 @@ void TForm1::Button5Click() {
             mState.ParentScreenId = mState.CurrentScreenId;
             mState.CurrentScreenId = mState.NextScreenId;
             if (mState.CurrentScreenId == kOrderingEntry) {
-                if (EnterOrderingMode()) return;
-                // The ordering checks failed: back to the level that was left,
-                // so that the home page is not left empty under a level id
-                // whose save would drop the common records.
-                mState.CurrentScreenId = current;
-                mState.ParentScreenId = parent;
-                page->PageNo -= 1;
-                page->PageCount = pageCount;
-                ShowPageCounter(page->PageNo, page->PageCount);
-                Button6->setEnabled(page->PageNo > 1);
-                BuildHomeLevel(*page);
+                // When ordering mode cannot be entered, go back to the level
+                // that was left, so that the home page is not left empty
+                // under a level id whose save would drop the common records.
+                auto backToLevel = [&] {
+                    mState.CurrentScreenId = current;
+                    mState.ParentScreenId = parent;
+                    page->PageNo -= 1;
+                    page->PageCount = pageCount;
+                    ShowPageCounter(page->PageNo, page->PageCount);
+                    Button6->setEnabled(page->PageNo > 1);
+                    BuildHomeLevel(*page);
+                };
+                bool entered = false;
+                try {
+                    entered = EnterOrderingMode();
+                } catch (...) {
+                    if (mState.CurrentRecordFile != kOrderingFile) backToLevel();
+                    throw;
+                }
+                if (entered) return;
+                backToLevel();
             } else {
                 BuildHomeLevel(*page);
             }
