@@ -76,7 +76,8 @@ protected:
 };
 
 TEST_F(CatalogueTest, SetMealLookUpSumsFlaggedContents) {
-    Write(kDishFile, Crlf({DishLine("01001", "01", "宫保鸡丁", "28", "份")}));
+    Write(kDishFile, Crlf({DishLine("01001", "01", "宫保鸡丁", "28", "份"), DishLine("03001", "03", "老鸭汤", "48", "例"),
+                           "03"}));
     Write(kSetMealFile, Crlf({"02" + Gbk("家庭套餐"), "01" + Gbk("商务套餐A") + "extra"}));
     Write(kSetMealContentsFile,
           Crlf({ContentLine("01", "20", "1"), ContentLine("02", "99", "1"), ContentLine("01", "5", "0"),
@@ -88,7 +89,8 @@ TEST_F(CatalogueTest, SetMealLookUpSumsFlaggedContents) {
     EXPECT_EQ(c.SetMealPrice("01"), "36");
     EXPECT_EQ(c.SetMealPrice("02"), "99");
     EXPECT_TRUE(c.CatalogueItemExists("01"));
-    // A 2-byte id is never looked up in the dish file, even though 01001 starts with it.
+    // A 2-byte id is never looked up in the dish file, even where a dish id
+    // starts with it or a dish line holds just those two bytes.
     EXPECT_EQ(c.LookUpCatalogueItem("03"), (CatalogueItem{Gbk("套餐"), "0", Gbk("份")}));
     EXPECT_FALSE(c.CatalogueItemExists("03"));
 }

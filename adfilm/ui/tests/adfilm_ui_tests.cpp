@@ -111,11 +111,11 @@ TEST_F(Form3Test, ShowsTheFileAndSavesItBackUnchanged) {
     EXPECT_EQ(mForm->ComboBox1->currentText(), "分");
     // Saved through the modal road the main window takes.
     mPrompt.dialogs.push_back([&](QDialog& d) {
+        // Changed behind the dialog's back: saving writes the shown values anew.
+        WriteVideo("0\r\nother.mp4\r\n");
         QTest::mouseClick(static_cast<TForm3&>(d).Button2, Qt::LeftButton);
         return d.result();
     });
-    WriteVideo("");  // proves the save writes anew rather than leaving the file
-    WriteVideo(bytes);
     EXPECT_EQ(mPrompt.ExecDialog(*mForm), QDialog::Accepted);
     EXPECT_EQ(VideoBytes(), bytes);
 }
