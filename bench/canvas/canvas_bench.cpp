@@ -231,6 +231,33 @@ void BM_DragStepEventLoop(benchmark::State& s) {
 }
 BENCHMARK(BM_DragStepEventLoop)->Unit(benchmark::kMicrosecond);
 
+// One step of a sizing drag on the bottom-right handle of a dish picture:
+// new bounds, caption rebuilt (catalogue read, padding), picture scaled
+// again, repaint.
+void BM_HandleDragStep(benchmark::State& s) {
+    Fixture& f = TheFixture();
+    TMS* page = f.EnterOrdering();
+    page->repaint();
+    TA* e = page->LivePictures()[10];
+    e->raise();
+    const QPoint handle(e->width() - 2, e->height() - 2);
+    auto send = [&](QEvent::Type type, QPoint local) {
+        QMouseEvent ev(type, QPointF(local), QPointF(e->mapToGlobal(local)),
+                       type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(e, &ev);
+    };
+    send(QEvent::MouseButtonPress, handle);
+    int step = 0;
+    for (auto _ : s) {
+        const int d = step++ % 2 ? 0 : 3;
+        send(QEvent::MouseMove, handle + QPoint(d, d));
+        QCoreApplication::processEvents();
+    }
+    send(QEvent::MouseButtonRelease, handle);
+}
+BENCHMARK(BM_HandleDragStep)->Unit(benchmark::kMicrosecond);
+
 // Entering ordering mode on the canvas side: 30 pages made, the first built.
 void BM_EnterOrdering30Categories(benchmark::State& s) {
     Fixture& f = TheFixture();
