@@ -15,7 +15,10 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 #include <unistd.h>
 
 namespace qv {
@@ -23,6 +26,30 @@ namespace qv {
 namespace fs = std::filesystem;
 using preview::PathOutcome;
 using preview::RequestPath;
+
+// Connections open per client address, for the per-address limit. The
+// workers share it; entries stay after their count falls to zero, so that
+// a steady client costs no allocation, and are pruned when many pile up.
+class AddressCounts {
+public:
+    bool TryAdd(uint32_t address, unsigned limit) {
+        std::lock_guard lock(mMutex);
+        unsigned& n = mCounts[address];
+        if (n >= limit) return false;
+        ++n;
+        return true;
+    }
+    void Remove(uint32_t address) {
+        std::lock_guard lock(mMutex);
+        auto it = mCounts.find(address);
+        if (it == mCounts.end() || it->second == 0) return;
+        if (--it->second == 0 && mCounts.size() > 4096) mCounts.erase(it);
+    }
+
+private:
+    std::mutex mMutex;
+    std::unordered_map<uint32_t, unsigned> mCounts;
+};
 
 struct PreviewServer::Running {
     Running(fs::path root, int rootFd, const PreviewServerOptions& options)
@@ -38,6 +65,7 @@ struct PreviewServer::Running {
     MHD_Response* busyResponse = nullptr;  // one 503 answer, queued again and again
     std::atomic<unsigned> openConnections{0};
     std::atomic<unsigned> activeRequests{0};
+    AddressCounts addressCounts;
 };
 
 namespace {
@@ -54,22 +82,54 @@ std::string ErrnoText(int err) { return std::strerror(err); }
 // The decoding is ours (the raw path reaches the handler): keep every byte.
 size_t KeepRawUrl(void*, MHD_Connection*, char* s) { return std::strlen(s); }
 
-// A connection accepted while the limit is reached is marked, and its request
-// is answered 503 at once.
-void* const kOverLimit = reinterpret_cast<void*>(uintptr_t{1});
+// What the server knows of a connection, kept in the library's per-socket
+// context pointer (no allocation): the client's IPv4 address and flags.
+constexpr uintptr_t kCountedForAddress = uintptr_t{1} << 32;
+constexpr uintptr_t kOverLimit = uintptr_t{1} << 33;  // answered 503
+static_assert(sizeof(uintptr_t) >= 8, "the connection context packs an address and flags");
 
-void OnConnection(void* cls, MHD_Connection*, void** context, MHD_ConnectionNotificationCode code) {
+uint32_t ClientAddress(MHD_Connection* c, bool& isIpv4) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    isIpv4 = info && info->client_addr && info->client_addr->sa_family == AF_INET;
+    if (!isIpv4) return 0;
+    return reinterpret_cast<const sockaddr_in*>(info->client_addr)->sin_addr.s_addr;
+}
+
+// Closes a connection the server will not serve, before it sends anything.
+void TurnAway(MHD_Connection* c) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (info) ::shutdown(info->connect_fd, SHUT_RDWR);
+}
+
+// The limits hold across all workers: each worker is a daemon of its own,
+// so the library's own limits would only count one worker's connections.
+void OnConnection(void* cls, MHD_Connection* c, void** context, MHD_ConnectionNotificationCode code) {
     auto* r = static_cast<PreviewServer::Running*>(cls);
+    const PreviewServerOptions& o = r->options;
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+        uintptr_t state = 0;
         unsigned open = r->openConnections.fetch_add(1, std::memory_order_relaxed) + 1;
-        if (open > r->options.connectionLimit) *context = kOverLimit;
+        bool refuse = open > o.connectionLimit + o.overflowAllowance;
+        if (!refuse && o.perAddressLimit) {
+            bool isIpv4 = false;
+            uint32_t address = ClientAddress(c, isIpv4);
+            if (isIpv4) {
+                if (r->addressCounts.TryAdd(address, o.perAddressLimit)) state = kCountedForAddress | address;
+                else refuse = true;
+            }
+        }
+        if (!refuse && open > o.connectionLimit) state |= kOverLimit;
+        *context = reinterpret_cast<void*>(state);
+        if (refuse) TurnAway(c);
     } else {
+        auto state = reinterpret_cast<uintptr_t>(*context);
+        if (state & kCountedForAddress) r->addressCounts.Remove(static_cast<uint32_t>(state & 0xFFFFFFFFu));
         r->openConnections.fetch_sub(1, std::memory_order_relaxed);
     }
 }
 
-// The library splits its own connection limit among the worker threads, so
-// the limit across all of them is kept here, before a connection is taken.
+// Most connections beyond the limit are refused here, before the library
+// sets them up; OnConnection catches those that race past.
 MHD_Result AcceptPolicy(void* cls, const sockaddr*, socklen_t) {
     auto* r = static_cast<PreviewServer::Running*>(cls);
     unsigned hardLimit = r->options.connectionLimit + r->options.overflowAllowance;
@@ -78,7 +138,7 @@ MHD_Result AcceptPolicy(void* cls, const sockaddr*, socklen_t) {
 
 bool IsOverLimit(MHD_Connection* c) {
     const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-    return info && info->socket_context == kOverLimit;
+    return info && (reinterpret_cast<uintptr_t>(info->socket_context) & kOverLimit);
 }
 
 void OnCompleted(void* cls, MHD_Connection*, void** state, MHD_RequestTerminationCode) {
@@ -261,38 +321,62 @@ unsigned PreviewServer::OpenConnections() const {
     return mRunning ? mRunning->openConnections.load(std::memory_order_relaxed) : 0;
 }
 
+namespace {
+
+sockaddr_in ListenAddress(const std::string& address, uint16_t port) {
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    if (::inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1)
+        throw ESocketError("Not an IPv4 address to listen on: " + address);
+    return addr;
+}
+
+[[noreturn]] void ThrowBindFailure(int err, uint16_t port, const std::string& where) {
+    if (err == EADDRINUSE)
+        throw ESocketError("Port " + std::to_string(port) + " is already in use; the preview server cannot listen on " +
+                           where + ".");
+    throw ESocketError("Cannot listen on " + where + ": " + ErrnoText(err));
+}
+
+// The port as a whole: a plain bind (no port sharing) fails when anything,
+// including another server sharing the port among its workers, holds it.
+uint16_t ClaimPort(sockaddr_in addr, const std::string& where) {
+    Socket probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (probe.get() < 0) throw ESocketError("Cannot create a socket: " + ErrnoText(errno));
+    int on = 1;
+    ::setsockopt(probe.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(probe.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+        ThrowBindFailure(errno, ntohs(addr.sin_port), where);
+    socklen_t length = sizeof addr;
+    ::getsockname(probe.get(), reinterpret_cast<sockaddr*>(&addr), &length);
+    return ntohs(addr.sin_port);
+}
+
+// One listening socket per worker on the same port: the kernel spreads new
+// connections among them, so each wakes one worker only.
+int ListenShared(sockaddr_in addr, unsigned backlog, const std::string& where) {
+    Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (s.get() < 0) throw ESocketError("Cannot create a socket: " + ErrnoText(errno));
+    int on = 1;
+    ::setsockopt(s.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ::setsockopt(s.get(), SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+    if (::bind(s.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+        ThrowBindFailure(errno, ntohs(addr.sin_port), where);
+    if (::listen(s.get(), static_cast<int>(backlog)) != 0)
+        throw ESocketError("Cannot listen on " + where + ": " + ErrnoText(errno));
+    return s.release();
+}
+
+} // namespace
+
 void PreviewServer::Start() {
-    if (mDaemon) return;
+    if (IsRunning()) return;
 
     int rootFd = ::open(mDocumentRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (rootFd < 0)
         throw EFOpenError("Cannot open the folder to serve, " + mDocumentRoot.string() + ": " + ErrnoText(errno));
     auto running = std::make_unique<Running>(mDocumentRoot, rootFd, mOptions);
-
-    const std::string where = mOptions.bindAddress + ":" + std::to_string(mPort);
-    sockaddr_in addr {};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(mPort);
-    if (::inet_pton(AF_INET, mOptions.bindAddress.c_str(), &addr.sin_addr) != 1)
-        throw ESocketError("Not an IPv4 address to listen on: " + mOptions.bindAddress);
-
-    Socket listener(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (listener.get() < 0) throw ESocketError("Cannot create a socket: " + ErrnoText(errno));
-    int on = 1;
-    ::setsockopt(listener.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (::bind(listener.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        int err = errno;
-        if (err == EADDRINUSE)
-            throw ESocketError("Port " + std::to_string(mPort) + " is already in use; the preview server cannot listen on " + where + ".");
-        throw ESocketError("Cannot listen on " + where + ": " + ErrnoText(err));
-    }
-    if (::listen(listener.get(), static_cast<int>(mOptions.listenBacklog)) != 0)
-        throw ESocketError("Cannot listen on " + where + ": " + ErrnoText(errno));
-    sockaddr_in bound {};
-    socklen_t boundLength = sizeof bound;
-    ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&bound), &boundLength);
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &bound.sin_addr, text, sizeof text);
 
     running->busyResponse = MHD_create_response_from_buffer(sizeof kBusyText - 1, const_cast<char*>(kBusyText),
                                                             MHD_RESPMEM_PERSISTENT);
@@ -300,57 +384,75 @@ void PreviewServer::Start() {
     MHD_add_response_header(running->busyResponse, MHD_HTTP_HEADER_CONTENT_TYPE, kTextContentType);
     MHD_add_response_header(running->busyResponse, MHD_HTTP_HEADER_CONNECTION, "close");
 
-    struct stat listenerStat {};
-    ::fstat(listener.get(), &listenerStat);
-    // Worker threads each with their own epoll set sharing the listening
-    // socket (thread per connection caps near 25k new connections/s). No
-    // Date header: measured a few per cent faster, and neither browsers nor
-    // the menu device need it.
+    const std::string where = mOptions.bindAddress + ":" + std::to_string(mPort);
+    sockaddr_in addr = ListenAddress(mOptions.bindAddress, mPort);
+    const uint16_t port = ClaimPort(addr, where);
+    addr.sin_port = htons(port);
+
+    // Each worker is a daemon with one thread and its own epoll set (thread
+    // per connection caps near 25k new connections/s). No Date header:
+    // measured a few per cent faster, and neither browsers nor the menu
+    // device need it.
     const unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC | MHD_USE_TURBO |
                            MHD_USE_SUPPRESS_DATE_NO_CLOCK;
-    const unsigned threads = WorkerThreads(mOptions.threads);
-    // Each worker may hold every connection; AcceptPolicy bounds the sum.
-    const unsigned libraryLimit = (mOptions.connectionLimit + mOptions.overflowAllowance) * threads;
-    MHD_Daemon* daemon = MHD_start_daemon(
-        flags, ntohs(bound.sin_port), &AcceptPolicy, running.get(), &OnRequest, running.get(),
-        MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(listener.get()),
-        MHD_OPTION_THREAD_POOL_SIZE, threads,
-        MHD_OPTION_CONNECTION_LIMIT, libraryLimit,
-        MHD_OPTION_PER_IP_CONNECTION_LIMIT, mOptions.perAddressLimit,
-        MHD_OPTION_CONNECTION_TIMEOUT, mOptions.connectionTimeoutSeconds,
-        MHD_OPTION_CONNECTION_MEMORY_LIMIT, mOptions.requestMemoryLimit,
-        MHD_OPTION_UNESCAPE_CALLBACK, &KeepRawUrl, nullptr,
-        MHD_OPTION_NOTIFY_COMPLETED, &OnCompleted, running.get(),
-        MHD_OPTION_NOTIFY_CONNECTION, &OnConnection, running.get(),
-        MHD_OPTION_END);
-    if (!daemon) {
-        // The library may or may not have closed the socket it was given:
-        // close it only if the descriptor still is that socket.
-        struct stat now {};
-        if (::fstat(listener.get(), &now) != 0 || now.st_ino != listenerStat.st_ino ||
-            now.st_dev != listenerStat.st_dev)
-            listener.release();
-        throw ESocketError("The preview server could not start on " + where + ".");
+    const unsigned hardLimit = mOptions.connectionLimit + mOptions.overflowAllowance;
+    std::vector<MHD_Daemon*> daemons;
+    auto stopAll = [&daemons] {
+        for (MHD_Daemon* d : daemons) MHD_stop_daemon(d);
+    };
+    try {
+        for (unsigned i = 0, n = WorkerThreads(mOptions.threads); i < n; ++i) {
+            Socket listener(ListenShared(addr, mOptions.listenBacklog, where));
+            struct stat listenerStat {};
+            ::fstat(listener.get(), &listenerStat);
+            MHD_Daemon* daemon = MHD_start_daemon(
+                flags, port, &AcceptPolicy, running.get(), &OnRequest, running.get(),
+                MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(listener.get()),
+                MHD_OPTION_CONNECTION_LIMIT, hardLimit,
+                MHD_OPTION_CONNECTION_TIMEOUT, mOptions.connectionTimeoutSeconds,
+                MHD_OPTION_CONNECTION_MEMORY_LIMIT, mOptions.requestMemoryLimit,
+                MHD_OPTION_UNESCAPE_CALLBACK, &KeepRawUrl, nullptr,
+                MHD_OPTION_NOTIFY_COMPLETED, &OnCompleted, running.get(),
+                MHD_OPTION_NOTIFY_CONNECTION, &OnConnection, running.get(),
+                MHD_OPTION_END);
+            if (!daemon) {
+                // The library may or may not have closed the socket it was
+                // given: close it only if the descriptor still is that socket.
+                struct stat now {};
+                if (::fstat(listener.get(), &now) != 0 || now.st_ino != listenerStat.st_ino ||
+                    now.st_dev != listenerStat.st_dev)
+                    listener.release();
+                throw ESocketError("The preview server could not start on " + where + ".");
+            }
+            listener.release();  // the daemon owns it now
+            daemons.push_back(daemon);
+        }
+    } catch (...) {
+        stopAll();
+        throw;
     }
-    listener.release();  // the daemon owns it now
 
-    mDaemon = daemon;
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
+    mDaemons = std::move(daemons);
     mRunning = std::move(running);
-    mBoundAddress = std::string(text) + ":" + std::to_string(ntohs(bound.sin_port));
-    mBoundPort = ntohs(bound.sin_port);
+    mBoundAddress = std::string(text) + ":" + std::to_string(port);
+    mBoundPort = port;
 }
 
 void PreviewServer::Stop() {
-    if (!mDaemon) return;
+    if (!IsRunning()) return;
     // Stop accepting first, then give requests in flight a moment to finish.
-    MHD_socket listener = MHD_quiesce_daemon(mDaemon);
-    if (listener != MHD_INVALID_SOCKET) ::close(listener);
+    for (MHD_Daemon* d : mDaemons) {
+        MHD_socket listener = MHD_quiesce_daemon(d);
+        if (listener != MHD_INVALID_SOCKET) ::close(listener);
+    }
     const auto deadline = std::chrono::steady_clock::now() + mOptions.stopGrace;
     while (mRunning->activeRequests.load(std::memory_order_acquire) > 0 &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    MHD_stop_daemon(mDaemon);
-    mDaemon = nullptr;
+    for (MHD_Daemon* d : mDaemons) MHD_stop_daemon(d);
+    mDaemons.clear();
     mRunning.reset();
     mBoundAddress.clear();
     mBoundPort = 0;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct MHD_Daemon;
 
@@ -67,7 +68,7 @@ public:
     // answered, then closes every connection. Does nothing when stopped.
     void Stop();
 
-    bool IsRunning() const { return mDaemon != nullptr; }
+    bool IsRunning() const { return !mDaemons.empty(); }
 
     // The socket's bound address, e.g. "0.0.0.0:6061"; empty when stopped.
     std::string BoundAddress() const;
@@ -86,7 +87,7 @@ private:
     std::filesystem::path mDocumentRoot;
     uint16_t mPort;
     PreviewServerOptions mOptions;
-    ::MHD_Daemon* mDaemon = nullptr;
+    std::vector<::MHD_Daemon*> mDaemons;  // one per worker thread
     std::unique_ptr<Running> mRunning;
     std::string mBoundAddress;
     uint16_t mBoundPort = 0;

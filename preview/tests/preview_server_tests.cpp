@@ -423,6 +423,19 @@ TEST_F(ServedFolder, PortInUseIsASocketError) {
     EXPECT_TRUE(server.IsRunning());
 }
 
+TEST_F(ServedFolder, SecondServerOnTheSamePortFails) {
+    // The workers share their port among themselves, never with another server.
+    PreviewServer& first = Serve();
+    for (const char* address : {"127.0.0.1", "0.0.0.0"}) {
+        PreviewServerOptions options;
+        options.bindAddress = address;
+        PreviewServer second(mRoot, first.BoundPort(), options);
+        EXPECT_THROW(second.Start(), ESocketError) << address;
+        EXPECT_FALSE(second.IsRunning());
+    }
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(Request(first.BoundPort(), "GET", "/").body, kIndex);
+}
+
 TEST_F(ServedFolder, MissingRootIsAnOpenError) {
     PreviewServer server(mTop / "absent", 0);
     EXPECT_THROW(server.Start(), EFOpenError);
