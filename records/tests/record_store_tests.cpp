@@ -510,6 +510,38 @@ TEST_F(StoreTest, PictureCheckLookUps) {
     }
 }
 
+// The checks list TP once instead of asking the workspace per record: they
+// must find exactly what the workspace finds.
+TEST_F(StoreTest, PictureCheckFindsWhatTheWorkspaceFinds) {
+    tw.Write("TP/cp_item.png", "x");
+    tw.Write("TP/Upper.PNG", "x");
+    tw.Write("TP/twice.png", "x");
+    tw.Write("TP/TWICE.PNG", "x");
+    tw.Write("TP/" + GbkToUtf8(Gbk("宫保鸡丁.jpg")), "x");
+    tw.Write("TP/sub/inner.png", "x");
+    fs::create_directory(tw.Path("TP/dir.png"));
+    fs::create_symlink("missing-target.png", tw.Path("TP/dangling.png"));
+    fs::create_symlink("Upper.PNG", tw.Path("TP/link.png"));
+    tw.Write("TP/Dangling.PNG", "x");  // a case variant of the dangling link
+    const std::string names[] = {
+        "upper.png", "UPPER.PNG", "Upper.PNG", "twice.png", "Twice.Png", Gbk("宫保鸡丁.jpg"), Gbk("宫保鸡丁.JPG"),
+        "sub\\inner.png", "SUB/INNER.PNG", "sub", "dir.png", "dangling.png", "DANGLING.png", "link.png",
+        "LINK.PNG", "none.png", "..\\TP\\upper.png", ".", "\xff\xfe.png", "upper.png.",
+    };
+    int found = 0;
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        tw.Write("TXT/layout.txt", "002V002010011   2   3   4   " + name + "\r\n");
+        std::vector<std::string> notice;
+        bool expected = tw.ws().IsFileGbk("TP\\" + name);
+        EXPECT_EQ(store.CheckPicturesExist(kOrderingFile, notice), expected);
+        found += expected;
+    }
+    // Both answers occur (upper.png is found, none.png is not).
+    EXPECT_GT(found, 5);
+    EXPECT_LT(found, static_cast<int>(std::size(names)));
+}
+
 TEST_F(StoreTest, PictureCheckOnAHomeFileReadsColumn33) {
     tw.Write("TP/cp_item.png", "x");
     tw.Write("TP/hsy.png", "x");
