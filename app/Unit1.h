@@ -240,7 +240,6 @@ private:
                                bool enabled);
     QLabel* StripLabel(QWidget* parent, const char* name, const QString& text, int x, int y);
     QPushButton* CanvasButton(CanvasControl control) const;
-    CanvasContext& Canvas() { return mCanvas; }
     commands::CommandContext Context();
 
     // Navigation helpers (Unit1_navigation.cpp)
@@ -249,7 +248,6 @@ private:
     void ClearStrip();
     void BuildStrip();
     void ShowStepResult();
-    void MarkBuilt(TMS* page);
 
     EditorState mState;
     std::unique_ptr<Prompt> mOwnPrompt;
@@ -260,7 +258,6 @@ private:
     GlobalHotKeys* mHotKeys = nullptr;
     AppDialogs mDialogs;
     FailureHandler mFailureHandler;
-    QPointer<TMS> mBuiltPage;
     bool mDestroyed = false;
 };
 
