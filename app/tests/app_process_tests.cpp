@@ -1,0 +1,76 @@
+// The program start as a process: the workspace is the executable's folder,
+// the dialogs come in the start-up order, and a second start ends at once.
+#include "app/Unit10.h"
+#include "app/Unit7.h"
+#include "app/Unit9.h"
+#include "app/tests/app_fixture.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+namespace qv::testing {
+namespace {
+
+TEST(StartUp, DialogsAreCreatedInTheStartUpOrder) {
+    AppWorkspace ws;
+    AppUnderTest app(ws);
+    QStringList order;
+    for (QObject* child : app.form->children())
+        if (auto* dialog = qobject_cast<QDialog*>(child)) order << dialog->metaObject()->className();
+    EXPECT_EQ(order, (QStringList{"qv::TForm5", "qv::TForm3", "qv::TForm6", "qv::TForm2", "qv::TForm7", "qv::TForm8",
+                                  "qv::TForm9", "qv::TForm10"}));
+}
+
+bool WaitFor(const std::function<bool()>& condition, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > ms) return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+TEST(StartUp, TheEditorWorksInItsOwnFolderAndASecondStartEndsAtOnce) {
+    AppWorkspace ws, workingFolder, runtime;
+    ws.WriteBytes("TXT/keep.txt", "");
+    const fs::path exe = ws.Path("QVEdit");
+    fs::copy_file(QVEDIT_PATH, exe);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.root.string()));
+    auto start = [&](QProcess& p) {
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(QString::fromStdString(workingFolder.root.string()));
+        p.setProgram(QString::fromStdString(exe.string()));
+        p.start();
+        return p.waitForStarted(10000);
+    };
+
+    QProcess first;
+    ASSERT_TRUE(start(first));
+    const bool filesMade = WaitFor([&] { return fs::exists(ws.Path("TXT/video.txt")) && fs::exists(ws.Path("log")); }, 20000);
+    EXPECT_TRUE(filesMade);
+    EXPECT_EQ(fs::file_size(ws.Path("TXT/layout.txt")), 0u);
+    EXPECT_FALSE(fs::exists(workingFolder.Path("TXT")));
+    EXPECT_FALSE(fs::exists(workingFolder.Path("log")));
+
+    if (filesMade) {
+        QProcess second;
+        ASSERT_TRUE(start(second));
+        ASSERT_TRUE(second.waitForFinished(20000)) << "the second start kept running";
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_EQ(first.state(), QProcess::Running);
+    }
+    first.terminate();
+    if (!first.waitForFinished(10000)) {
+        first.kill();
+        first.waitForFinished(5000);
+    }
+}
+
+} // namespace
+} // namespace qv::testing
