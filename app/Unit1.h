@@ -246,6 +246,7 @@ private:
     bool RunEntryChecks(const std::string& recordFile);
     void ShowNotice(const QString& heading);
     void ClearStrip();
+    void DisableElementCommands();
     void BuildStrip();
     void ShowStepResult();
 

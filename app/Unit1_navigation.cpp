@@ -92,6 +92,16 @@ bool TForm1::RunEntryChecks(const std::string& recordFile) {
     return ok;
 }
 
+// After a mode entry no element is selected by the operator (the builders
+// leave the last built one as the selection): the element commands stay off
+// until a click, so that "删除图片" cannot delete an element nobody chose.
+void TForm1::DisableElementCommands() {
+    Button3->setEnabled(false);
+    Button2->setEnabled(false);
+    Button12->setEnabled(false);
+    Button16->setEnabled(false);
+}
+
 bool TForm1::EnterHomeMode() {
     RecordFileRestorer restorer(mState.CurrentRecordFile);
     mState.CurrentRecordFile = kHomeFile;
@@ -99,6 +109,7 @@ bool TForm1::EnterHomeMode() {
     restorer.Commit();
 
     mState.CurrentScreenId = kRootLevel;
+    DisableElementCommands();
     Button8->setEnabled(true);
     Button1->setEnabled(true);
     btnAddImage->setEnabled(true);
@@ -136,6 +147,7 @@ bool TForm1::EnterOrderingMode() {
     restorer.Commit();
 
     mState.CurrentScreenId = kOrderingScreen;
+    DisableElementCommands();
     Button8->setEnabled(false);
     btnAddImage->setEnabled(true);
     Button11->setEnabled(true);

@@ -552,6 +552,31 @@ TEST_F(Editing, DeleteKeyDeletesTheSelectedPictureOnlyWhileDeleteIsEnabled) {
     EXPECT_EQ(f.BuiltPage()->LivePictures().size(), 1u);
 }
 
+TEST_F(Editing, AModeEntryLeavesNoElementCommandEnabled) {
+    // The builders leave the last built element as the selection; deleting
+    // must still wait for the operator's own click.
+    AppUnderTest app(ws);
+    TForm1& f = *app.form;
+    f.Button9->click();
+    ASSERT_NE(SelectCommonPicture(f, "dh_meal.png"), nullptr);
+    ASSERT_TRUE(f.Button3->isEnabled());
+    ASSERT_TRUE(f.Button2->isEnabled());
+    const std::string home = ws.ReadBytes("TXT/process.txt");
+    f.Button9->click();
+    EXPECT_FALSE(f.Button3->isEnabled());
+    EXPECT_FALSE(f.Button2->isEnabled());
+    QApplication::setActiveWindow(&f);
+    QTest::keyClick(&f, Qt::Key_Delete);
+    EXPECT_EQ(f.BuiltPage()->LivePictures().size(), 3u);
+    EXPECT_EQ(ws.ReadBytes("TXT/process.txt"), home);
+    f.Button10->click();
+    SelectCommonPicture(f, "hsy.png");
+    ASSERT_TRUE(f.Button3->isEnabled());
+    f.Button10->click();
+    EXPECT_FALSE(f.Button3->isEnabled());
+    EXPECT_FALSE(f.Button16->isEnabled());
+}
+
 TEST_F(Editing, EnteringAModeAgainDropsUnsavedEdits) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
