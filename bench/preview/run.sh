@@ -111,36 +111,54 @@ wait_port "$qv_port"
 cmp <(curl -fsS "http://127.0.0.1:$qv_port/TP/10001.jpg") "$ws/TP/10001.jpg"
 cmp <(curl -fsS "http://127.0.0.1:$nginx_port/TP/10001.jpg") "$ws/TP/10001.jpg"
 
-# run_wrk PORT URL CONNECTIONS -> "rps p99_ms errors"
+# CPU time (clock ticks) used so far by the server on PORT: every thread of
+# qvserve, or nginx's master and workers.
+server_ticks() {
+  local pids
+  if [ "$1" = "$nginx_port" ]; then
+    pids="$(cat "$work/nginx/nginx.pid") $(pgrep -P "$(cat "$work/nginx/nginx.pid")" | tr '\n' ' ')"
+  else
+    pids=$qv_pid
+  fi
+  cat $(for p in $pids; do echo /proc/"$p"/task/*/stat; done) 2>/dev/null | awk '{t += $14 + $15} END {print t + 0}'
+}
+
+# run_wrk PORT URL CONNECTIONS -> "rps p99_ms errors cpu_us_per_request"
 run_wrk() {
   local port=$1 url=$2 c=$3 t
   t=$(( c < 8 ? c : 8 ))
-  local out
+  local out before after
+  before=$(server_ticks "$port")
   out=$(wrk -t"$t" -c"$c" -d"${seconds}s" --latency -H 'Connection: close' "http://127.0.0.1:$port$url" 2>&1)
-  local rps p99 errors
+  after=$(server_ticks "$port")
+  local rps p99 errors cpu
   rps=$(awk '/^Requests\/sec:/ {print $2}' <<<"$out")
+  cpu=$(awk -v r="$(awk '/requests in/ {print $1}' <<<"$out")" -v d=$((after - before)) -v hz="$(getconf CLK_TCK)" \
+    'BEGIN {printf "%.0f", (r > 0 ? d / hz * 1e6 / r : 0)}')
   p99=$(awk '$1 == "99%" {v=$2; if (v ~ /us$/) {sub(/us$/,"",v); v/=1000} else if (v ~ /ms$/) {sub(/ms$/,"",v)} else if (v ~ /s$/) {sub(/s$/,"",v); v*=1000}; printf "%.2f", v}' <<<"$out")
   errors=$(awk '/Socket errors/ {gsub(",",""); n=$4+$6+$8+$10} /Non-2xx/ {n+=$5} END {print n+0}' <<<"$out")
-  echo "${rps:-0} ${p99:-0} ${errors:-0}"
+  echo "${rps:-0} ${p99:-0} ${errors:-0} ${cpu:-0}"
 }
 
 mean() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.0f", (a + b) / 2}'; }
 meanf() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (a + b) / 2}'; }
 
 echo "cores: $cores, wrk threads: min(8, connections), ${seconds}s per run, A B A B (qvserve, nginx, qvserve, nginx)"
-printf '%-6s %5s | %10s %10s %6s | %9s %9s | %s\n' file conns "qv req/s" "nginx r/s" ratio "qv p99" "ngx p99" "errors qv/nginx"
+echo "cpu: server CPU time per request in microseconds (all threads/processes), less sensitive to other load"
+printf '%-6s %5s | %10s %10s %6s | %9s %9s | %7s %7s | %s\n' file conns "qv req/s" "nginx r/s" ratio "qv p99" "ngx p99" \
+  "qv cpu" "ngx cpu" "errors qv/nginx"
 for size in $sizes; do
   url=${url_of[$size]}
   for c in $connections; do
-    read -r qa qpa qea <<<"$(run_wrk "$qv_port" "$url" "$c")"
-    read -r na npa nea <<<"$(run_wrk "$nginx_port" "$url" "$c")"
-    read -r qb qpb qeb <<<"$(run_wrk "$qv_port" "$url" "$c")"
-    read -r nb npb neb <<<"$(run_wrk "$nginx_port" "$url" "$c")"
+    read -r qa qpa qea qca <<<"$(run_wrk "$qv_port" "$url" "$c")"
+    read -r na npa nea nca <<<"$(run_wrk "$nginx_port" "$url" "$c")"
+    read -r qb qpb qeb qcb <<<"$(run_wrk "$qv_port" "$url" "$c")"
+    read -r nb npb neb ncb <<<"$(run_wrk "$nginx_port" "$url" "$c")"
     q=$(mean "$qa" "$qb"); n=$(mean "$na" "$nb")
     qp=$(meanf "$qpa" "$qpb"); np=$(meanf "$npa" "$npb")
     ratio=$(awk -v q="$q" -v n="$n" 'BEGIN {printf "%.2f", (n > 0 ? q / n : 0)}')
-    printf '%-6s %5s | %10s %10s %5sx | %7sms %7sms | %s/%s\n' "$size" "$c" "$q" "$n" "$ratio" "$qp" "$np" \
-      "$((qea + qeb))" "$((nea + neb))"
+    printf '%-6s %5s | %10s %10s %5sx | %7sms %7sms | %5sus %5sus | %s/%s\n' "$size" "$c" "$q" "$n" "$ratio" "$qp" "$np" \
+      "$(mean "$qca" "$qcb")" "$(mean "$nca" "$ncb")" "$((qea + qeb))" "$((nea + neb))"
   done
 done
 
@@ -148,11 +166,11 @@ done
 idle_run() {
   local port=$1 label=$2 source=${3:-}
   local base with ipid
-  read -r base _ _ <<<"$(run_wrk "$port" /index.html 64)"
+  read -r base _ _ _ <<<"$(run_wrk "$port" /index.html 64)"
   python3 "$repo/bench/preview/idle_clients.py" "$port" "$idle_count" $source >"$work/idle.log" 2>&1 &
   ipid=$!
   for _ in $(seq 300); do grep -q 'connections open' "$work/idle.log" && break; sleep 0.1; done
-  read -r with wp99 werr <<<"$(run_wrk "$port" /index.html 64)"
+  read -r with wp99 werr _ <<<"$(run_wrk "$port" /index.html 64)"
   kill "$ipid"; wait "$ipid" 2>/dev/null || true
   local ratio
   ratio=$(awk -v a="$with" -v b="$base" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}')
@@ -167,6 +185,7 @@ idle_run "$nginx_port" "nginx"
 # The editor's own limits, the idle clients coming from another address.
 kill "$qv_pid"; wait "$qv_pid" 2>/dev/null || true
 "$QVSERVE" "$ws" "$qv_port" --bind 127.0.0.1 >/dev/null &
-pids+=($!)
+qv_pid=$!
+pids+=($qv_pid)
 wait_port "$qv_port"
 idle_run "$qv_port" "qvserve, editor limits, idle from 127.0.0.2" 127.0.0.2
