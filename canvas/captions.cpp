@@ -1,11 +1,10 @@
 #include "canvas/captions.h"
 
 #include "canvas/editor_state.h"
-#include "platform/errors.h"
+#include "catalogue/QVMem.h"
 
 #include <QFontMetrics>
 
-#include <charconv>
 
 namespace qv {
 
@@ -22,19 +21,7 @@ QFont MeasuringFont(const EditorState& state) {
 QFont RowFont(const EditorState& state) { return MeasuringFont(state); }
 
 std::string ShortestPriceText(std::string_view price) {
-    std::string_view s = price;
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    std::string_view digits = s;
-    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-    double value = 0;
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size())
-        throw EConvertError("'" + std::string(price) + "' is not a valid floating point value");
-    if (value == 0) value = 0;  // no "-0"
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-    return std::string(buf, res.ptr);
+    return catalogue::FormatPrice(catalogue::ParsePrice(price));
 }
 
 QString PadCaption(QString name, const QString& tail, int margin, int width, const QFont& font) {
