@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     const QString folder = QCoreApplication::applicationDirPath();
     const std::filesystem::path root = QDir::toNativeSeparators(folder).toStdString();
     qv::WidgetPrompt reporterPrompt;
-    qv::ExceptionReporter reporter(root, QStringLiteral("QVEdit"), reporterPrompt);
+    qv::ExceptionReporter reporter(root, qv::ExceptionReporter::ProgramName(), reporterPrompt);
     reporter.SetExecutablePath(QCoreApplication::applicationFilePath());
     qv::ExceptionReporter::Install(&reporter);
 
