@@ -24,6 +24,8 @@ import sys
 import tempfile
 import time
 
+# The helper modules are imported from the source tree; write nothing there.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import x11_capture  # noqa: E402

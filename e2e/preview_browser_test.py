@@ -23,6 +23,8 @@ import subprocess
 import sys
 import tempfile
 
+# The helper modules are imported from the source tree; write nothing there.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import cdp  # noqa: E402
