@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk
   xvfb xdotool x11-utils
-  chromium curl
+  chromium curl python3
 )
 
 missing=()
