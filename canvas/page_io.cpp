@@ -303,7 +303,7 @@ void BuildOrderingPage(TMS& page) {
         records::OrderingRecord r = records::CutOrderingLine(line);
         if (r.ScreenId != state.CurrentScreenId) continue;
         if (!records::BelongsToOrderingPage(r, page.CategoryCode, page.PageNo)) continue;
-        Taken t{&line, std::move(r), {}, {}};
+        Taken t{&line, std::move(r), {}, {}, false, {}, {}};
         if (t.r.Kind == "B") {
             t.picture = FindPicture(ws, t.r.FileName);
             t.prepared.wanted = t.picture.has_value();

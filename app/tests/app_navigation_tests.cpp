@@ -41,10 +41,6 @@ TA* PictureWithId(TMS& page, const std::string& id) {
     return nullptr;
 }
 
-QString Utf8(const std::string& gbk) {
-    return QString::fromStdString(GbkToUtf8(gbk));
-}
-
 class Navigation : public ::testing::Test {
 protected:
     void SetUp() override { ws.Complete(); }
@@ -77,8 +73,11 @@ TEST_F(Navigation, HomeShowsTheRootLevel) {
     TA* entry = PictureWithId(page, "20000");
     ASSERT_NE(entry, nullptr);
     EXPECT_TRUE(entry->isVisible());
-    for (TA* a : page.LivePictures())
-        if (a->Kind == "C") EXPECT_FALSE(a->isVisible());
+    for (TA* a : page.LivePictures()) {
+        if (a->Kind == "C") {
+            EXPECT_FALSE(a->isVisible());
+        }
+    }
 }
 
 TEST_F(Navigation, OrderingMakesATabPerCategoryAndTheStrip) {

@@ -106,7 +106,9 @@ TEST_F(MainWindowStart, StatusStripLabels) {
         SCOPED_TRACE(c.label->objectName().toStdString());
         EXPECT_EQ(c.label->parentWidget(), f.Panel2);
         EXPECT_EQ(c.label->pos(), c.pos);
-        if (c.text) EXPECT_EQ(c.label->text(), QString::fromUtf8(c.text));
+        if (c.text) {
+            EXPECT_EQ(c.label->text(), QString::fromUtf8(c.text));
+        }
     }
     EXPECT_EQ(f.tpname->geometry(), QRect(196, 2, 140, 13));
     for (QLabel* value : {f.Labelx, f.Labely, f.Labelw, f.LabelH})
