@@ -162,9 +162,7 @@ void DeletePictureCommand(CommandContext& ctx) {
     if (HomeMode(ctx.state)) {
         const std::string id = element->ElementId;
         if (!id.empty()) {
-            records::RecordStore store(ctx.state.workspace);
-            store.DeleteRecordById(id);
-            store.DeleteLevelSubtree(id);
+            records::RecordStore(ctx.state.workspace).DeleteElementAndSubtree(id);
         }
         ctx.host.SetControlEnabled(CanvasControl::NextPage, false);
     }

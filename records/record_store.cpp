@@ -346,6 +346,15 @@ void RecordStore::DeleteLevelSubtree(std::string_view level) const {
     WriteFileAtomic(path, JoinLinesCrlf(lines));
 }
 
+void RecordStore::DeleteElementAndSubtree(std::string_view id) const {
+    fs::path path = RecordFilePath(kHomeFile);
+    std::vector<std::string> lines = LoadLines(kHomeFile);
+    auto it = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return Columns(l, 6, 5) == id; });
+    if (it != lines.end()) lines.erase(it);
+    RemoveLevelSubtree(lines, std::string(id));
+    WriteFileAtomic(path, JoinLinesCrlf(lines));
+}
+
 std::string RecordStore::NewElementId() const {
     static thread_local std::mt19937 rng{std::random_device{}()};
     std::uniform_int_distribution<std::uint32_t> dist(0, 99998);

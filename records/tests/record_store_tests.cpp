@@ -241,6 +241,36 @@ TEST_F(StoreTest, DeleteLevelSubtreeEqualsTheStepByStepDeletion) {
     }
 }
 
+TEST_F(StoreTest, DeleteElementAndSubtreeEqualsTheTwoSteps) {
+    struct Case {
+        const char* what;
+        std::string file, id;
+    } cases[] = {
+        {"a picture whose level has two sub-levels",
+         "C000015000000000100 40  160 60  hsy.png\r\n"
+         "T000010001000000x\r\n"
+         "T000100002000001a\r\n"
+         "B000100001000000bg\r\n"
+         "T000100002100001b\r\n"
+         "T000210003000010c\r\n"
+         "T000020009900001other\r\n",
+         "00010"},
+        // The first match may be a background whose columns 7-11 repeat its level.
+        {"a background nearer the top", "B000100001000000bg\nT000010001000000x\nT000100002000001a", "00010"},
+        {"an id nothing holds", "a\nb", "12345"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tw.Write("TXT/process.txt", c.file);
+        store.DeleteElementAndSubtree(c.id);
+        std::string once = Process();
+        tw.Write("TXT/process.txt", c.file);
+        store.DeleteRecordById(c.id);
+        store.DeleteLevelSubtree(c.id);
+        EXPECT_EQ(once, Process());
+    }
+}
+
 TEST_F(StoreTest, DeleteLevelSubtreeOnRandomTreesWithCycles) {
     std::mt19937 rng(7);
     auto id = [&] { return FormatHomeId(1 + static_cast<int>(rng() % 12)); };
