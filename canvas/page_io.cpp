@@ -244,9 +244,13 @@ void BuildHomeLevel(TMS& page) {
     for (Taken& t : taken) {
         const records::HomeRecord& r = t.r;
         if (r.Kind == "B") {
-            if (!t.found) throw EFOpenError("cannot open file " + t.picture.string());
-            page.SetBackgroundPicture(t.picture, r.FileName, std::move(t.prepared.image),
-                                      std::move(t.prepared.scaled));
+            // A background picture missing from TP (one chosen from another
+            // folder records only its name) must not stop the level from
+            // being built, or the level could no longer be edited or saved.
+            if (!t.found) page.KeepMissingBackground(t.picture, r.FileName);
+            else
+                page.SetBackgroundPicture(t.picture, r.FileName, std::move(t.prepared.image),
+                                          std::move(t.prepared.scaled));
             host.SetControlEnabled(CanvasControl::DeleteBackground, true);
             continue;
         }
@@ -374,9 +378,12 @@ void BuildOrderingPage(TMS& page) {
     for (Taken& t : taken) {
         const records::OrderingRecord& r = t.r;
         if (r.Kind == "B") {
-            if (!t.picture) throw EFOpenError("cannot open file " + GbkToUtf8(PictureRelative(r.FileName)));
-            page.SetBackgroundPicture(*t.picture, r.FileName, std::move(t.prepared.image),
-                                      std::move(t.prepared.scaled));
+            // As on a home level: a missing background picture leaves the page
+            // without a picture but still built, its record kept.
+            if (!t.picture) page.KeepMissingBackground(ws.ResolveGbk(PictureRelative(r.FileName)), r.FileName);
+            else
+                page.SetBackgroundPicture(*t.picture, r.FileName, std::move(t.prepared.image),
+                                          std::move(t.prepared.scaled));
             host.SetControlEnabled(CanvasControl::DeleteBackground, true);
             continue;
         }

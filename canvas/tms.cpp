@@ -136,6 +136,13 @@ void TMS::SetBackgroundPicture(const std::filesystem::path& path, std::string fi
     Background->update();
 }
 
+void TMS::KeepMissingBackground(const std::filesystem::path& path, std::string fileNameGbk) {
+    Background->Picture.Clear();
+    BackgroundPath = path;
+    BackgroundFileName = std::move(fileNameGbk);
+    Background->update();
+}
+
 void TMS::RemoveBackground() {
     Background->Picture.Clear();
     BackgroundPath.clear();

@@ -96,6 +96,9 @@ public:
     void SetBackgroundPicture(const std::filesystem::path& path, std::string fileNameGbk, QImage decoded,
                               QImage scaled = {});
     void RemoveBackground();
+    // A background record whose picture is not in TP: nothing is drawn, but
+    // the page keeps the record's name so that saving writes it again.
+    void KeepMissingBackground(const std::filesystem::path& path, std::string fileNameGbk);
 
     // The colour of the page (tables built from records take it).
     QColor PageColour() const;

@@ -133,6 +133,18 @@ TEST_F(HomeLevelTest, AFailedBuildLeavesThePageUnsaveable) {
     EXPECT_EQ(HomeFile(), before);
 }
 
+TEST_F(HomeLevelTest, ABackgroundMissingFromTpNeitherStopsTheBuildNorLosesItsRecord) {
+    const std::string missingB = "B0000100001000000000111122223333elsewhere.png";
+    Write("TXT/process.txt", Lines({missingB, kHomeT, kHomeC}));
+    TMS& page = HomePage();
+    BuildHomeLevel(page);
+    ASSERT_TRUE(page.Built);
+    EXPECT_EQ(page.LivePictures().size(), 2u);
+    EXPECT_FALSE(page.Background->HasPicture());
+    ASSERT_TRUE(SaveHomeLevel(&page));
+    EXPECT_EQ(HomeFile(), Lines({missingB, kHomeT, "C0000150000000000   0   61  40  hsy.png"}));
+}
+
 TEST_F(HomeLevelTest, OnlyABuiltPageIsSaved) {
     const std::string before = HomeFile();
     EXPECT_FALSE(SaveHomeLevel(nullptr));
@@ -377,6 +389,21 @@ TEST_F(OrderingPageTest, RecordsBeyondTheSlotsAreKept) {
     EXPECT_EQ(page.NewPicture(), nullptr);
     ASSERT_TRUE(SaveOrderingPage(&page));
     EXPECT_EQ(OrderingFile(), text);
+}
+
+TEST_F(OrderingPageTest, ABackgroundMissingFromTpNeitherStopsTheBuildNorLosesItsRecord) {
+    // A background picked from another folder records only its name.
+    const std::string missingB = "002B00201001" "0000111122223333elsewhere.png";
+    Write("TXT/layout.txt", Lines({missingB, kOrdHsy, kOrdPlain}));
+    TMS& page = OrderingPage(G("01热菜"));
+    BuildOrderingPage(page);
+    ASSERT_TRUE(page.Built);
+    EXPECT_EQ(page.LivePictures().size(), 2u);
+    EXPECT_FALSE(page.Background->HasPicture());
+    EXPECT_EQ(page.BackgroundFileName, "elsewhere.png");
+    EXPECT_TRUE(host.IsEnabled(CanvasControl::DeleteBackground));
+    ASSERT_TRUE(SaveOrderingPage(&page));
+    EXPECT_EQ(OrderingFile(), Lines({missingB, kOrdHsy, kOrdPlain}));
 }
 
 TEST_F(OrderingPageTest, MissingRecordFileFails) {
