@@ -349,7 +349,12 @@ void RecordStore::DeleteLevelSubtree(std::string_view level) const {
 void RecordStore::DeleteElementAndSubtree(std::string_view id) const {
     fs::path path = RecordFilePath(kHomeFile);
     std::vector<std::string> lines = LoadLines(kHomeFile);
-    auto it = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return Columns(l, 6, 5) == id; });
+    // The picture's own record, never the background of the level it opens
+    // (columns 7-11 of a "B" record repeat its level): taking that one would
+    // leave the deleted picture in the file, and it would come back with the
+    // next build. The level's backgrounds go with the subtree below.
+    auto it = std::find_if(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return !l.empty() && l[0] != 'B' && Columns(l, 6, 5) == id; });
     if (it != lines.end()) lines.erase(it);
     RemoveLevelSubtree(lines, std::string(id));
     WriteFileAtomic(path, JoinLinesCrlf(lines));

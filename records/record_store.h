@@ -53,8 +53,9 @@ public:
     // below it. Computed in memory and written once, so a failure leaves the
     // file as it was; the result is that of the level-by-level deletions.
     void DeleteLevelSubtree(std::string_view level) const;
-    // Deleting a home picture: DeleteRecordById(id) then DeleteLevelSubtree(id),
-    // with the same bytes, in one atomic rewrite.
+    // Deleting a home picture: its own record (the first line whose columns
+    // 7-11 equal `id`, passing over "B" records), then DeleteLevelSubtree(id),
+    // in one atomic rewrite.
     void DeleteElementAndSubtree(std::string_view id) const;
     // A random id "00001".."99998" not used in columns 7-11 of process.txt.
     // EListError when every id is taken.

@@ -255,8 +255,6 @@ TEST_F(StoreTest, DeleteElementAndSubtreeEqualsTheTwoSteps) {
          "T000210003000010c\r\n"
          "T000020009900001other\r\n",
          "00010"},
-        // The first match may be a background whose columns 7-11 repeat its level.
-        {"a background nearer the top", "B000100001000000bg\nT000010001000000x\nT000100002000001a", "00010"},
         {"an id nothing holds", "a\nb", "12345"},
     };
     for (const auto& c : cases) {
@@ -269,6 +267,19 @@ TEST_F(StoreTest, DeleteElementAndSubtreeEqualsTheTwoSteps) {
         store.DeleteLevelSubtree(c.id);
         EXPECT_EQ(once, Process());
     }
+}
+
+TEST_F(StoreTest, DeleteElementAndSubtreePassesOverTheBackgroundOfTheOpenedLevel) {
+    // The level a picture opens was saved with a background after the
+    // picture's own level: the background's columns 7-11 repeat the level id
+    // and it lies nearer the top. The picture's record must go all the same.
+    tw.Write("TXT/process.txt",
+             "B0001000010000000000111122223333bg.jpg\r\n"
+             "T000010001000000650 330 110 110 p.jpg\r\n"
+             "T000100002000001a\r\n"
+             "T000010003000000q\r\n");
+    store.DeleteElementAndSubtree("00010");
+    EXPECT_EQ(Process(), "T000010003000000q\r\n");
 }
 
 TEST_F(StoreTest, DeleteLevelSubtreeOnRandomTreesWithCycles) {
