@@ -9,6 +9,8 @@
 #include "platform/version.h"
 #include "preview/preview_server.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
@@ -254,7 +256,9 @@ void TForm1::BuildLayout() {
     Label10 = StripLabel(Panel2, "Label10", QStringLiteral("图片名称：  "), 127, 2);
     tpname = new QLabel(Panel2);
     tpname->setObjectName("tpname");
-    tpname->setGeometry(196, 2, 140, 13);
+    // As tall as a line of its font: 13 pixels cut off the descenders and
+    // the underscores of file names such as "dh_meal.png".
+    tpname->setGeometry(196, 2, 140, std::max(13, tpname->fontMetrics().height()));
     Label1 = StripLabel(Panel2, "Label1", QStringLiteral("当前页面"), 351, 3);
     Label2 = StripLabel(Panel2, "Label2", QStringLiteral("0"), 410, -1);
     Label2->resize(120, 20);

@@ -110,7 +110,12 @@ TEST_F(MainWindowStart, StatusStripLabels) {
             EXPECT_EQ(c.label->text(), QString::fromUtf8(c.text));
         }
     }
-    EXPECT_EQ(f.tpname->geometry(), QRect(196, 2, 140, 13));
+    EXPECT_EQ(f.tpname->pos(), QPoint(196, 2));
+    EXPECT_EQ(f.tpname->width(), 140);
+    // A whole line of the file name shows, descenders and underscores included,
+    // inside the strip.
+    EXPECT_GE(f.tpname->height(), f.tpname->fontMetrics().height());
+    EXPECT_LE(f.tpname->geometry().bottom(), f.Panel2->contentsRect().bottom());
     for (QLabel* value : {f.Labelx, f.Labely, f.Labelw, f.LabelH})
         EXPECT_EQ(value->palette().color(QPalette::WindowText), QColor(Qt::red));
 }
