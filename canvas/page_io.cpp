@@ -172,7 +172,13 @@ void ClearPage(TMS& page) {
     page.TableLast = -1;
     page.SurplusRecords.clear();
     page.Built = false;
-    // The selection pointers clear themselves when their element dies.
+    // The selection pointers clear themselves when their element dies. The
+    // builder then leaves its last element as the selection, which nobody
+    // chose: the thumbnail switch and the table delete wait for a click, or
+    // they would change an element the operator never selected.
+    CanvasHost& host = page.Context().host;
+    host.SetControlEnabled(CanvasControl::ThumbSwitch, false);
+    host.SetControlEnabled(CanvasControl::DeleteTable, false);
 }
 
 void NextPageNumber(TMS& page) {

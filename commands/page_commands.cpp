@@ -171,6 +171,7 @@ void DeletePictureCommand(CommandContext& ctx) {
     ctx.host.RepaintWindow();
     ctx.host.SetControlEnabled(CanvasControl::DeletePicture, false);
     ctx.host.SetControlEnabled(CanvasControl::SetBackground, false);
+    ctx.host.SetControlEnabled(CanvasControl::ThumbSwitch, false);
 }
 
 void DeleteKeyCommand(CommandContext& ctx) {
@@ -179,7 +180,9 @@ void DeleteKeyCommand(CommandContext& ctx) {
 
 void ThumbnailCommand(CommandContext& ctx) {
     TA* element = ctx.state.SelectedPicture;
-    if (!element) return;
+    // Only a dish picture of an ordering page carries the flag; on a common
+    // picture it would also change the id its record is written with.
+    if (!element || element->Kind != "V" || !OrderingMode(ctx.state)) return;
     if (element->ShowState == 10) {
         ctx.host.SetThumbSwitchCaption(QStringLiteral("显示"));
         element->ShowState = 11;

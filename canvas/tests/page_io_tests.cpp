@@ -289,6 +289,21 @@ TEST_F(OrderingPageTest, OtherCategoryAndPageSelectTheirOwnRecords) {
     EXPECT_EQ(second.LivePictures().size(), 3u);  // page 2 of 02 has only the common ones
 }
 
+TEST_F(OrderingPageTest, ClearingThePageSwitchesOffTheCommandsOfItsSelection) {
+    TMS& page = OrderingPage(G("01热菜"));
+    BuildOrderingPage(page);
+    // As after a click on the dish picture and one on the table.
+    host.SetControlEnabled(CanvasControl::ThumbSwitch, true);
+    host.SetControlEnabled(CanvasControl::DeleteTable, true);
+    ClearPage(page);
+    BuildOrderingPage(page);
+    // The builder's last elements are the selection now, but nobody chose them.
+    ASSERT_TRUE(state.SelectedPicture);
+    ASSERT_TRUE(state.SelectedTable);
+    EXPECT_FALSE(host.IsEnabled(CanvasControl::ThumbSwitch));
+    EXPECT_FALSE(host.IsEnabled(CanvasControl::DeleteTable));
+}
+
 TEST_F(OrderingPageTest, ThumbFlagAndCommonIdsAfterChanges) {
     TMS& page = OrderingPage(G("01热菜"));
     BuildOrderingPage(page);

@@ -104,6 +104,30 @@ TEST_F(CommandTest, ThumbnailSwitchIsWrittenAsN) {
     EXPECT_TRUE(host.thumbSwitchCaption.isEmpty());
 }
 
+TEST_F(CommandTest, ThumbnailSwitchLeavesCommonPicturesAlone) {
+    const std::string ydcp = "002C00300000" "513 143 120 45  ydcp.png";
+    WriteLines("TXT/layout.txt", {ydcp});
+    TMS* page = EnterOrdering();
+    TA* common = page->LivePictures().at(0);
+    ASSERT_EQ(state.SelectedPicture, common);  // left selected by the builder
+    CommandContext ctx = Ctx(page);
+    ThumbnailCommand(ctx);
+    EXPECT_EQ(common->ShowState, 10);
+    SaveCommand(ctx);
+    EXPECT_EQ(ReadLines("TXT/layout.txt"), std::vector<std::string>{ydcp});
+}
+
+TEST_F(CommandTest, DeletingThePictureSwitchesOffTheThumbnailSwitch) {
+    MakePicture("TP/01001.png");
+    WriteLines("TXT/layout.txt", {"002V00201001" "10  10  300 180 01001.png"});
+    TMS* page = EnterOrdering();
+    state.SelectedPicture = page->LivePictures().at(0);
+    host.SetControlEnabled(CanvasControl::ThumbSwitch, true);
+    CommandContext ctx = Ctx(page);
+    DeletePictureCommand(ctx);
+    EXPECT_FALSE(host.IsControlEnabled(CanvasControl::ThumbSwitch));
+}
+
 TEST_F(CommandTest, AdministratorEntryIsRecordedAfterSave) {
     records::RecordStore(state.workspace).SeedDefaultRecords("process.txt");
     const auto seeded = ReadLines("TXT/process.txt");
