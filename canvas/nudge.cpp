@@ -14,6 +14,9 @@ CanvasElement* Target(EditorState& state) {
     if (state.SelectedKind == 1) target = state.SelectedPicture.data();
     else if (state.SelectedKind == 2) target = state.SelectedTable.data();
     if (target && target->Removed != 0) return nullptr;
+    // A hidden element (a common element on the top level) is not the
+    // operator's to move: nobody would see it go.
+    if (target && target->isHidden()) return nullptr;
     return target;
 }
 

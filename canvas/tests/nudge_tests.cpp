@@ -123,6 +123,33 @@ TEST_F(NudgeTest, NudgedPositionIsSaved) {
     EXPECT_EQ(Read("TXT/process.txt"), Lines({"T000011234500000-1  0   100 80  x.png"}));
 }
 
+TEST_F(NudgeTest, AnElementTheOperatorCannotSeeIsNoTarget) {
+    // On the top level the common elements are built but not shown; the last
+    // one built stays the selection, and a hot key must not move it unseen
+    // (the next save would carry the move to every level).
+    const std::string common = "C000015000000000400 40  160 60  x.png";
+    Write("TXT/process.txt", Lines({"T0000112345000000   0   100 80  x.png", common}));
+    TMS& page = HomePage();
+    BuildHomeLevel(page);
+    state.SelectedKind = 1;
+    ASSERT_NE(state.SelectedPicture, nullptr);
+    EXPECT_FALSE(state.SelectedPicture->isVisibleTo(&page));
+    EXPECT_FALSE(hotykey(state, kModControl, kKeyRight));
+    EXPECT_FALSE(hotykey(state, kModShift, kKeyDown));
+    EXPECT_EQ(state.SelectedPicture->Bounds(), QRect(400, 101, 160, 60));
+    EXPECT_EQ(host.boundsUpdates, 0);
+    ASSERT_TRUE(SaveHomeLevel(&page));
+    EXPECT_EQ(Read("TXT/process.txt"), Lines({"T0000112345000000   0   100 80  x.png", common}));
+
+    // On any other level the same element shows and is nudged.
+    ClearPage(page);
+    state.CurrentScreenId = "12345";
+    BuildHomeLevel(page);
+    ASSERT_NE(state.SelectedPicture, nullptr);
+    EXPECT_TRUE(hotykey(state, kModControl, kKeyRight));
+    EXPECT_EQ(state.SelectedPicture->Bounds(), QRect(401, 101, 160, 60));
+}
+
 TEST_F(NudgeTest, BackgroundCursorRule) {
     TMS& page = HomePage();
     imgfMouseMove(page, Qt::ArrowCursor);
