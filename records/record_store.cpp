@@ -218,11 +218,20 @@ private:
     std::unordered_map<std::string, size_t> mFolded;
 };
 
-// The picture walk shared by the two picture checks: every record but the
-// ordering tables, its file name taken through a 20-column window.
+// The walk shared by the two picture checks: every record but the ordering
+// tables, its file name taken through a 20-column window, then the category
+// strip's picture. A record file that cannot be loaded is itself a finding.
 template <typename Test>
-bool WalkPictures(const std::vector<std::string>& lines, std::string_view file, const Test& test,
-                  std::vector<std::string>& notice) {
+bool CheckRecordPictures(const RecordStore& store, std::string_view file, const Test& test,
+                         std::vector<std::string>& notice) {
+    notice.clear();
+    std::vector<std::string> lines;
+    try {
+        lines = store.LoadLines(file);
+    } catch (const EFOpenError&) {
+        notice.push_back(RelativeRecordPath(file));
+        return false;
+    }
     const size_t start = file == kHomeFile ? 32 : 28;
     bool ok = true;
     for (const auto& line : lines) {
@@ -234,6 +243,10 @@ bool WalkPictures(const std::vector<std::string>& lines, std::string_view file, 
             notice.emplace_back(window);
             ok = false;
         }
+    }
+    if (!test(kCatalogueItemPicture)) {
+        notice.push_back("TP\\" + std::string(kCatalogueItemPicture));
+        ok = false;
     }
     return ok;
 }
@@ -431,41 +444,15 @@ bool RecordStore::CheckCatalogueFiles(std::vector<std::string>& notice) const {
 }
 
 bool RecordStore::CheckPicturesExist(std::string_view file, std::vector<std::string>& notice) const {
-    notice.clear();
-    std::vector<std::string> lines;
-    try {
-        lines = LoadLines(file);
-    } catch (const EFOpenError&) {
-        notice.push_back(RelativeRecordPath(file));
-        return false;
-    }
     PictureIndex pictures(mWorkspace);
     auto exists = [&](std::string_view name) { return pictures.Exists(TrimField(name)); };
-    bool ok = WalkPictures(lines, file, exists, notice);
-    if (!exists(kCatalogueItemPicture)) {
-        notice.push_back("TP\\" + std::string(kCatalogueItemPicture));
-        ok = false;
-    }
-    return ok;
+    return CheckRecordPictures(*this, file, exists, notice);
 }
 
 bool RecordStore::CheckPictureSizes(std::string_view file, std::vector<std::string>& notice) const {
-    notice.clear();
-    std::vector<std::string> lines;
-    try {
-        lines = LoadLines(file);
-    } catch (const EFOpenError&) {
-        notice.push_back(RelativeRecordPath(file));
-        return false;
-    }
     PictureIndex pictures(mWorkspace);
     auto smallEnough = [&](std::string_view name) { return pictures.Size(TrimField(name)) <= kMaxPictureSize; };
-    bool ok = WalkPictures(lines, file, smallEnough, notice);
-    if (!smallEnough(kCatalogueItemPicture)) {
-        notice.push_back("TP\\" + std::string(kCatalogueItemPicture));
-        ok = false;
-    }
-    return ok;
+    return CheckRecordPictures(*this, file, smallEnough, notice);
 }
 
 // RecordBatch
