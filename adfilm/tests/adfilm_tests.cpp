@@ -44,6 +44,9 @@ struct ReadCase {
     StoredVideoSettings expected;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
 class ReadVideoSettingsTest : public VideoSettingsTest, public ::testing::WithParamInterface<ReadCase> {};
 
 TEST_P(ReadVideoSettingsTest, ReadsAsFarAsTheLinesGo) {

@@ -26,6 +26,9 @@ struct HitCase {
     int w, h, x, y, code;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const HitCase& c, std::ostream* os) { *os << c.w << "x" << c.h << " at (" << c.x << ", " << c.y << ")"; }
+
 class HitTestCase : public ::testing::TestWithParam<HitCase> {};
 
 TEST_P(HitTestCase, AnswersTheLastHandleHoldingThePoint) {
@@ -79,6 +82,9 @@ struct SizeCase {
     int code, dx, dy;
     QRect expected;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << "handle " << c.code << " by (" << c.dx << ", " << c.dy << ")"; }
 
 class SizedBoundsCase : public ::testing::TestWithParam<SizeCase> {};
 
@@ -334,6 +340,9 @@ struct DownCase {
     bool next, thumb;
     const char* thumbCaption;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const DownCase& c, std::ostream* os) { *os << c.name; }
 
 class MouseDownCase : public ElementTest, public ::testing::WithParamInterface<DownCase> {};
 

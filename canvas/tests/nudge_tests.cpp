@@ -18,6 +18,9 @@ struct NudgeCase {
     QRect expected;  // from (0, 61, 300, 180)
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const NudgeCase& c, std::ostream* os) { *os << "modifiers " << c.modifiers << ", key " << c.key; }
+
 class NudgeTest : public CanvasTest {
 protected:
     void SetUp() override { WritePicture("TP/x.png"); }

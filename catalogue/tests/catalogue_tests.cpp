@@ -134,6 +134,9 @@ struct LayoutCase {
     CatalogueItem expected;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.version; }
+
 class DishLayoutTest : public CatalogueTest, public ::testing::WithParamInterface<LayoutCase> {};
 
 // One 40-byte line read in both layouts.
@@ -200,6 +203,9 @@ struct HasSetMealsCase {
     bool expected;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const HasSetMealsCase& c, std::ostream* os) { *os << c.name; }
+
 class HasSetMealsTest : public CatalogueTest, public ::testing::WithParamInterface<HasSetMealsCase> {};
 
 TEST_P(HasSetMealsTest, Answers) {
@@ -220,6 +226,9 @@ struct PriceSumCase {
     std::vector<std::string> contents;
     std::string expected;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const PriceSumCase& c, std::ostream* os) { *os << c.name; }
 
 class SetMealPriceTest : public CatalogueTest, public ::testing::WithParamInterface<PriceSumCase> {};
 
@@ -260,6 +269,9 @@ struct SplitCase {
     std::string text;
     std::vector<std::string> ids;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.text.size() << " bytes"; }
 
 class SplitDishIdsTest : public ::testing::TestWithParam<SplitCase> {};
 

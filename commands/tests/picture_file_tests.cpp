@@ -14,6 +14,9 @@ struct FileCase {
     const char* message;  // expected message after the name; "" for none
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.label; }
+
 const FileCase kFileCases[] = {
     {"Empty", "empty.jpg", 0, false, "无效图片!"},
     {"ExactlyOneMiB", "limit.jpg", 1048576, true, ""},

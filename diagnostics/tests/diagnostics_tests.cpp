@@ -65,6 +65,9 @@ struct NumberCase {
     const char* prefix;    // how the new line starts
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.linesBefore << " lines before"; }
+
 class RunningNumber : public ReportFixture, public ::testing::WithParamInterface<NumberCase> {};
 
 TEST_P(RunningNumber, OneMoreThanTheNonBlankLines) {
@@ -112,6 +115,9 @@ struct TitleCase {
     const char* title;
     const char* logged; // what the report text starts with
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << "title \"" << c.title << "\""; }
 
 class ActiveWindowTitle : public ReportFixture, public ::testing::WithParamInterface<TitleCase> {};
 
@@ -207,6 +213,9 @@ struct KindCase {
     const char* text;
     Prompt::Icon icon;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 
 template <typename E>
 std::function<void()> Raise(const char* message = "出错了") {
@@ -327,6 +336,9 @@ struct SizeCase {
     std::uintmax_t size;
     bool emptied;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.size << " bytes"; }
 
 class AssertionLogSize : public ReportFixture, public ::testing::WithParamInterface<SizeCase> {};
 

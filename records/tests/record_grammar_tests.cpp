@@ -17,6 +17,9 @@ struct HomeCase {
     Bounds bounds;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const HomeCase& c, std::ostream* os) { *os << c.name; }
+
 class HomeLines : public ::testing::TestWithParam<HomeCase> {};
 
 TEST_P(HomeLines, CutsTrimsAndPlaces) {

@@ -135,6 +135,9 @@ struct FirstLineCase {
     bool checked;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FirstLineCase& c, std::ostream* os) { *os << c.name; }
+
 class Form3FirstLineTest : public Form3Test, public ::testing::WithParamInterface<FirstLineCase> {};
 
 TEST_P(Form3FirstLineTest, OnlyExactlyOneEnables) {

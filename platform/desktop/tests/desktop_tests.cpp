@@ -38,6 +38,9 @@ struct FaceCase {
     const char* family;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FaceCase& c, std::ostream* os) { *os << c.face << " -> " << c.family; }
+
 class FontSubstitution : public ::testing::TestWithParam<FaceCase> {};
 
 TEST_P(FontSubstitution, WindowsFaceResolvesToNotoCjkSc) {
