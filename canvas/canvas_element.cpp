@@ -165,6 +165,8 @@ void CanvasElement::mouseMoveEvent(QMouseEvent* event) {
         const QPoint delta = event->globalPosition().toPoint() - mSizingGlobalStart;
         try {
             SetBounds(SizedBounds(mSizingStart, mSizingCode, delta, MinimumSize()));
+            // The operator watches the size in the status strip while sizing.
+            ShowBoundsInStatus();
         } catch (...) {
             Context().host.ReportFailure(std::current_exception());
         }

@@ -222,6 +222,7 @@ TEST_F(ElementTest, HandleDragsMoveTheNamedEdgesWithinTheMinimum) {
     EXPECT_EQ(state.SelectedKind, 0);  // a handle press is no click on the element
     Mouse(QEvent::MouseMove, e, {82, 153}, Qt::LeftButton);
     EXPECT_EQ(e->geometry(), QRect(80, 151, 320, 190));
+    EXPECT_EQ(host.bounds, QRect(80, 151, 320, 190));  // the status strip follows the sizing
     Mouse(QEvent::MouseMove, e, {202, 263}, Qt::LeftButton);
     EXPECT_EQ(e->geometry(), QRect(100, 161, 300, 180));  // right and bottom stayed at 400, 341
     Mouse(QEvent::MouseButtonRelease, e, {202, 263}, Qt::LeftButton);
