@@ -2,6 +2,7 @@
 #include "app/Unit1.h"
 
 #include "app/shape_button.h"
+#include "canvas/captions.h"
 #include "diagnostics/uErrorProc.h"
 #include "platform/desktop/hotkeys.h"
 #include "platform/desktop/prompt.h"
@@ -203,9 +204,7 @@ void TForm1::BuildLayout() {
     Label6 = new QLabel(QStringLiteral(" "), Panel1);
     Label6->setObjectName("Label6");
     Label6->move(808, 32);
-    QFont captionFont(QStringLiteral("华文细黑"));
-    captionFont.setPixelSize(16);
-    Label6->setFont(captionFont);
+    Label6->setFont(DefaultCaptionFont());
     Label6->adjustSize();
     Label6->hide();
 

@@ -207,10 +207,6 @@ void AddAdminCommand(CommandContext& ctx) {
         ctx.prompt.ShowMessage(QStringLiteral("已经添加管理员!"));
         return;
     }
-    if (page->PictureLast + 1 > kLastSlot) {
-        ctx.prompt.ShowMessage(QStringLiteral("超过最大图片数量!"));
-        return;
-    }
     TA* element = page->NewPicture();
     if (!element) {
         ctx.prompt.ShowMessage(QStringLiteral("超过最大图片数量!"));
@@ -231,7 +227,6 @@ void AddAdminCommand(CommandContext& ctx) {
     } catch (...) {
         // Like a picture that cannot be added: nothing half-made stays.
         page->DiscardPicture(element);
-        state.SelectedPicture = nullptr;
         throw;
     }
     ctx.host.RestoreDefaultCursor();

@@ -137,14 +137,12 @@ bool AddImage(CommandContext& ctx) {
         element->raise();
     } catch (const EInvalidGraphic&) {
         page->DiscardPicture(element);
-        state.SelectedPicture = nullptr;
         ctx.prompt.ShowMessage(FileNamePart(path) + QStringLiteral("图片格式错误!"));
         return false;
     } catch (...) {
         // Anything else (a dish caption that cannot be made) goes to the
         // reporter, without leaving a half-made element on the page.
         page->DiscardPicture(element);
-        state.SelectedPicture = nullptr;
         throw;
     }
     ctx.host.RestoreDefaultCursor();

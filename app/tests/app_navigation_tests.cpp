@@ -4,7 +4,6 @@
 #include "demo/demo_workspace.h"
 #include "canvas/ta.h"
 #include "canvas/tms.h"
-#include "platform/desktop/fonts.h"
 #include "platform/desktop/hotkeys.h"
 #include "platform/errors.h"
 #include "preview/preview_server.h"
@@ -16,12 +15,6 @@
 
 namespace qv::testing {
 namespace {
-
-class Environment : public ::testing::Environment {
-public:
-    void SetUp() override { InstallFontSubstitutions(); }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
 
 QStringList TabCaptions(const TForm1& f) {
     QStringList out;

@@ -14,6 +14,7 @@
 namespace qv::testing {
 namespace {
 
+// The Chinese faces for the whole app_tests executable.
 class Environment : public ::testing::Environment {
 public:
     void SetUp() override { InstallFontSubstitutions(); }
