@@ -290,6 +290,9 @@ MHD_Result OnRequest(void* cls, MHD_Connection* c, const char* url, const char* 
 class Socket {
 public:
     explicit Socket(int fd) : mFd(fd) {}
+    Socket(Socket&& other) noexcept : mFd(other.release()) {}
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
     ~Socket() {
         if (mFd >= 0) ::close(mFd);
     }
@@ -443,15 +446,21 @@ void PreviewServer::Start() {
 void PreviewServer::Stop() {
     if (!IsRunning()) return;
     // Stop accepting first, then give requests in flight a moment to finish.
+    // A quiesced worker may still be taking its listening socket out of its
+    // event set on its own thread: the socket is closed only once the worker
+    // has stopped, or the library finds it gone and aborts the process.
+    std::vector<Socket> listeners;
+    listeners.reserve(mDaemons.size());
     for (MHD_Daemon* d : mDaemons) {
         MHD_socket listener = MHD_quiesce_daemon(d);
-        if (listener != MHD_INVALID_SOCKET) ::close(listener);
+        if (listener != MHD_INVALID_SOCKET) listeners.emplace_back(listener);
     }
     const auto deadline = std::chrono::steady_clock::now() + mOptions.stopGrace;
     while (mRunning->activeRequests.load(std::memory_order_acquire) > 0 &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     for (MHD_Daemon* d : mDaemons) MHD_stop_daemon(d);
+    listeners.clear();
     mDaemons.clear();
     mRunning.reset();
     mBoundAddress.clear();

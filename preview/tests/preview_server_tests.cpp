@@ -373,6 +373,19 @@ TEST_F(ServedFolder, StartStopAndRestart) {
     EXPECT_EQ(Request(server.BoundPort(), "GET", "/").body, kIndex);
 }
 
+TEST_F(ServedFolder, StoppingRightAfterStartingNeverAbortsTheEditor) {
+    // Stopping wakes each worker while its listening socket is being taken
+    // out of its event set; the socket must stay open until the worker is
+    // gone, or the library aborts the whole process.
+    PreviewServer server(mRoot, 0);
+    for (int round = 0; round < 300; ++round) {
+        server.Start();
+        ASSERT_TRUE(server.IsRunning());
+        server.Stop();
+        ASSERT_FALSE(server.IsRunning());
+    }
+}
+
 TEST_F(ServedFolder, DocumentRootIsTakenAtStart) {
     PreviewServer& server = Serve();
     fs::path other = mTop / "other";
