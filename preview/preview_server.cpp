@@ -12,6 +12,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <csignal>
+#include <pthread.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -292,7 +296,10 @@ public:
     explicit Socket(int fd) : mFd(fd) {}
     Socket(Socket&& other) noexcept : mFd(other.release()) {}
     Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
+    Socket& operator=(Socket other) noexcept {
+        std::swap(mFd, other.mFd);
+        return *this;
+    }
     ~Socket() {
         if (mFd >= 0) ::close(mFd);
     }
@@ -313,8 +320,6 @@ unsigned WorkerThreads(unsigned requested) {
 
 PreviewServer::PreviewServer(fs::path documentRoot, uint16_t port, PreviewServerOptions options)
     : mDocumentRoot(std::move(documentRoot)), mPort(port), mOptions(std::move(options)) {}
-
-PreviewServer::~PreviewServer() { Stop(); }
 
 void PreviewServer::SetDocumentRoot(fs::path documentRoot) { mDocumentRoot = std::move(documentRoot); }
 
@@ -342,28 +347,12 @@ sockaddr_in ListenAddress(const std::string& address, uint16_t port) {
     throw ESocketError("Cannot listen on " + where + ": " + ErrnoText(err));
 }
 
-// The port as a whole: a plain bind (no port sharing) fails when anything,
-// including another server sharing the port among its workers, holds it.
-uint16_t ClaimPort(sockaddr_in addr, const std::string& where) {
-    Socket probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (probe.get() < 0) throw ESocketError("Cannot create a socket: " + ErrnoText(errno));
-    int on = 1;
-    ::setsockopt(probe.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (::bind(probe.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
-        ThrowBindFailure(errno, ntohs(addr.sin_port), where);
-    socklen_t length = sizeof addr;
-    ::getsockname(probe.get(), reinterpret_cast<sockaddr*>(&addr), &length);
-    return ntohs(addr.sin_port);
-}
-
-// One listening socket per worker on the same port: the kernel spreads new
-// connections among them, so each wakes one worker only.
-int ListenShared(sockaddr_in addr, unsigned backlog, const std::string& where) {
+// The one listening socket all workers accept from.
+int Listen(sockaddr_in addr, unsigned backlog, const std::string& where) {
     Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (s.get() < 0) throw ESocketError("Cannot create a socket: " + ErrnoText(errno));
     int on = 1;
     ::setsockopt(s.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    ::setsockopt(s.get(), SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
     if (::bind(s.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
         ThrowBindFailure(errno, ntohs(addr.sin_port), where);
     if (::listen(s.get(), static_cast<int>(backlog)) != 0)
@@ -371,7 +360,70 @@ int ListenShared(sockaddr_in addr, unsigned backlog, const std::string& where) {
     return s.release();
 }
 
+void AddToEpoll(int epollFd, int fd, uint32_t events) {
+    epoll_event event {};
+    event.events = events;
+    event.data.fd = fd;
+    if (::epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &event) != 0)
+        throw ESocketError("Cannot set up the preview server's event loop: " + ErrnoText(errno));
+}
+
 } // namespace
+
+// A worker: one thread running one daemon of the library in its own event
+// loop. All workers wait on the shared listening socket with EPOLLEXCLUSIVE,
+// so the kernel hands a new connection to one idle worker (a busy worker is
+// never picked while another waits), and each worker takes one connection
+// per wake-up so that a burst spreads over the idle workers.
+struct PreviewServer::Worker {
+    MHD_Daemon* daemon = nullptr;
+    Socket epoll{-1};
+    std::thread thread;
+
+    ~Worker() {
+        if (thread.joinable()) thread.join();
+        if (daemon) MHD_stop_daemon(daemon);  // closes the connections still open
+    }
+
+    void Run(Running& r, int listenFd, int stopFd) {
+        // The library is told that the application handles SIGPIPE (so that
+        // it uses sendfile); a peer gone mid-send must not end the editor.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+
+        const unsigned hardLimit = r.options.connectionLimit + r.options.overflowAllowance;
+        bool listening = true;
+        epoll_event events[4];
+        for (;;) {
+            int timeout = -1;
+            MHD_UNSIGNED_LONG_LONG ms = 0;
+            if (MHD_get_timeout(daemon, &ms) == MHD_YES)
+                timeout = static_cast<int>(std::min<MHD_UNSIGNED_LONG_LONG>(ms, 60'000));
+            int n = ::epoll_wait(epoll.get(), events, 4, timeout);
+            if (n < 0 && errno != EINTR) break;
+            for (int i = 0; i < n; ++i) {
+                const int fd = events[i].data.fd;
+                if (fd == stopFd) return;
+                if (fd != listenFd || !listening) continue;
+                sockaddr_storage peer {};
+                socklen_t length = sizeof peer;
+                int s = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                if (s >= 0) {
+                    // Beyond the hard limit a connection is closed at once.
+                    if (r.openConnections.load(std::memory_order_relaxed) >= hardLimit) ::close(s);
+                    else MHD_add_connection(daemon, s, reinterpret_cast<sockaddr*>(&peer), length);  // closes s on failure
+                } else if (errno == EINVAL || errno == EBADF || errno == ENOTSOCK) {
+                    // The listener was shut down: serve what is open until told to stop.
+                    ::epoll_ctl(epoll.get(), EPOLL_CTL_DEL, listenFd, nullptr);
+                    listening = false;
+                }
+            }
+            MHD_run(daemon);
+        }
+    }
+};
 
 void PreviewServer::Start() {
     if (IsRunning()) return;
@@ -389,46 +441,50 @@ void PreviewServer::Start() {
 
     const std::string where = mOptions.bindAddress + ":" + std::to_string(mPort);
     sockaddr_in addr = ListenAddress(mOptions.bindAddress, mPort);
-    const uint16_t port = ClaimPort(addr, where);
-    addr.sin_port = htons(port);
+    Socket listener(Listen(addr, mOptions.listenBacklog, where));
+    socklen_t length = sizeof addr;
+    ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&addr), &length);
+    Socket stopper(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (stopper.get() < 0) throw ESocketError("Cannot set up the preview server's event loop: " + ErrnoText(errno));
 
-    // Each worker is a daemon with one thread and its own epoll set (thread
-    // per connection caps near 25k new connections/s). No Date header:
+    // The workers' daemons have no listening socket of their own and no
+    // thread of their own: each is run by its worker's loop. No Date header:
     // measured a few per cent faster, and neither browsers nor the menu
     // device need it.
-    const unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC | MHD_USE_TURBO |
-                           MHD_USE_SUPPRESS_DATE_NO_CLOCK;
+    const unsigned flags = MHD_USE_EPOLL | MHD_USE_TURBO | MHD_USE_NO_LISTEN_SOCKET | MHD_USE_SUPPRESS_DATE_NO_CLOCK;
     const unsigned hardLimit = mOptions.connectionLimit + mOptions.overflowAllowance;
-    std::vector<MHD_Daemon*> daemons;
-    auto stopAll = [&daemons] {
-        for (MHD_Daemon* d : daemons) MHD_stop_daemon(d);
+    std::vector<std::unique_ptr<Worker>> workers;
+    auto stopAll = [&] {
+        uint64_t one = 1;
+        (void)!::write(stopper.get(), &one, sizeof one);
+        workers.clear();
     };
     try {
         for (unsigned i = 0, n = WorkerThreads(mOptions.threads); i < n; ++i) {
-            Socket listener(ListenShared(addr, mOptions.listenBacklog, where));
-            struct stat listenerStat {};
-            ::fstat(listener.get(), &listenerStat);
-            MHD_Daemon* daemon = MHD_start_daemon(
-                flags, port, &AcceptPolicy, running.get(), &OnRequest, running.get(),
-                MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(listener.get()),
+            auto worker = std::make_unique<Worker>();
+            worker->daemon = MHD_start_daemon(
+                flags, 0, &AcceptPolicy, running.get(), &OnRequest, running.get(),
                 MHD_OPTION_CONNECTION_LIMIT, hardLimit,
                 MHD_OPTION_CONNECTION_TIMEOUT, mOptions.connectionTimeoutSeconds,
                 MHD_OPTION_CONNECTION_MEMORY_LIMIT, mOptions.requestMemoryLimit,
                 MHD_OPTION_UNESCAPE_CALLBACK, &KeepRawUrl, nullptr,
                 MHD_OPTION_NOTIFY_COMPLETED, &OnCompleted, running.get(),
                 MHD_OPTION_NOTIFY_CONNECTION, &OnConnection, running.get(),
+                MHD_OPTION_SIGPIPE_HANDLED_BY_APP, 1,
                 MHD_OPTION_END);
-            if (!daemon) {
-                // The library may or may not have closed the socket it was
-                // given: close it only if the descriptor still is that socket.
-                struct stat now {};
-                if (::fstat(listener.get(), &now) != 0 || now.st_ino != listenerStat.st_ino ||
-                    now.st_dev != listenerStat.st_dev)
-                    listener.release();
-                throw ESocketError("The preview server could not start on " + where + ".");
-            }
-            listener.release();  // the daemon owns it now
-            daemons.push_back(daemon);
+            if (!worker->daemon) throw ESocketError("The preview server could not start on " + where + ".");
+            worker->epoll = Socket(::epoll_create1(EPOLL_CLOEXEC));
+            if (worker->epoll.get() < 0)
+                throw ESocketError("Cannot set up the preview server's event loop: " + ErrnoText(errno));
+            AddToEpoll(worker->epoll.get(), listener.get(), EPOLLIN | EPOLLEXCLUSIVE);
+            AddToEpoll(worker->epoll.get(), MHD_get_daemon_info(worker->daemon, MHD_DAEMON_INFO_EPOLL_FD)->epoll_fd,
+                       EPOLLIN);
+            AddToEpoll(worker->epoll.get(), stopper.get(), EPOLLIN);
+            Worker* w = worker.get();
+            Running* r = running.get();
+            const int listenFd = listener.get(), stopFd = stopper.get();
+            worker->thread = std::thread([w, r, listenFd, stopFd] { w->Run(*r, listenFd, stopFd); });
+            workers.push_back(std::move(worker));
         }
     } catch (...) {
         stopAll();
@@ -437,34 +493,34 @@ void PreviewServer::Start() {
 
     char text[INET_ADDRSTRLEN] = {};
     ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
-    mDaemons = std::move(daemons);
+    mWorkers = std::move(workers);
     mRunning = std::move(running);
-    mBoundAddress = std::string(text) + ":" + std::to_string(port);
-    mBoundPort = port;
+    mListener = listener.release();
+    mStopper = stopper.release();
+    mBoundAddress = std::string(text) + ":" + std::to_string(ntohs(addr.sin_port));
+    mBoundPort = ntohs(addr.sin_port);
 }
 
 void PreviewServer::Stop() {
     if (!IsRunning()) return;
-    // Stop accepting first, then give requests in flight a moment to finish.
-    // A quiesced worker may still be taking its listening socket out of its
-    // event set on its own thread: the socket is closed only once the worker
-    // has stopped, or the library finds it gone and aborts the process.
-    std::vector<Socket> listeners;
-    listeners.reserve(mDaemons.size());
-    for (MHD_Daemon* d : mDaemons) {
-        MHD_socket listener = MHD_quiesce_daemon(d);
-        if (listener != MHD_INVALID_SOCKET) listeners.emplace_back(listener);
-    }
+    // Stop accepting first (new connections are refused from here on), then
+    // give requests in flight a moment to finish.
+    ::shutdown(mListener, SHUT_RDWR);
     const auto deadline = std::chrono::steady_clock::now() + mOptions.stopGrace;
     while (mRunning->activeRequests.load(std::memory_order_acquire) > 0 &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    for (MHD_Daemon* d : mDaemons) MHD_stop_daemon(d);
-    listeners.clear();
-    mDaemons.clear();
+    uint64_t one = 1;
+    (void)!::write(mStopper, &one, sizeof one);
+    mWorkers.clear();  // joins each worker, then closes its connections
+    ::close(mListener);
+    ::close(mStopper);
+    mListener = mStopper = -1;
     mRunning.reset();
     mBoundAddress.clear();
     mBoundPort = 0;
 }
+
+PreviewServer::~PreviewServer() { Stop(); }
 
 } // namespace qv

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-struct MHD_Daemon;
 
 namespace qv {
 
@@ -68,7 +67,7 @@ public:
     // answered, then closes every connection. Does nothing when stopped.
     void Stop();
 
-    bool IsRunning() const { return !mDaemons.empty(); }
+    bool IsRunning() const { return !mWorkers.empty(); }
 
     // The socket's bound address, e.g. "0.0.0.0:6061"; empty when stopped.
     std::string BoundAddress() const;
@@ -87,7 +86,10 @@ private:
     std::filesystem::path mDocumentRoot;
     uint16_t mPort;
     PreviewServerOptions mOptions;
-    std::vector<::MHD_Daemon*> mDaemons;  // one per worker thread
+    struct Worker;
+    std::vector<std::unique_ptr<Worker>> mWorkers;  // one per serving thread
+    int mListener = -1;  // the listening socket the workers share
+    int mStopper = -1;   // signalled to end the workers' loops
     std::unique_ptr<Running> mRunning;
     std::string mBoundAddress;
     uint16_t mBoundPort = 0;

@@ -13,7 +13,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <netinet/in.h>
+#include <csignal>
+#include <set>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -410,6 +413,46 @@ TEST_F(ServedFolder, StopDoesNotHangOnAStalledDownload) {
     ReadUntilClosed(slow, 10000, &closed);
     EXPECT_TRUE(closed);
     ::close(slow);
+}
+
+TEST_F(ServedFolder, ClientsVanishingMidDownloadNeverStopTheServer) {
+    // A browser closed in the middle of a picture resets the connection; the
+    // next write to it must fail quietly, not end the editor with SIGPIPE.
+    WriteFile(mRoot / "TP" / "big.jpg", std::string(8 << 20, 'j'));
+    Serve();
+    for (int i = 0; i < 20; ++i) {
+        int client = ConnectLoopback(Port());
+        ASSERT_GE(client, 0);
+        SendAll(client, "GET /TP/big.jpg HTTP/1.1\r\nHost: x\r\n\r\n");
+        char first[16];
+        ASSERT_GT(::recv(client, first, sizeof first, 0), 0);
+        linger reset {1, 0};
+        ::setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        ::close(client);
+    }
+    EXPECT_TRUE(Eventually([&] { return mServer->OpenConnections() == 0; }));
+    EXPECT_EQ(Request(Port(), "GET", "/").body, kIndex);
+}
+
+std::set<pid_t> ThreadsOfThisProcess() {
+    std::set<pid_t> threads;
+    for (const auto& entry : fs::directory_iterator("/proc/self/task")) threads.insert(std::stoi(entry.path().filename()));
+    return threads;
+}
+
+TEST_F(ServedFolder, SigpipeOnAServingThreadNeverEndsTheEditor) {
+    // Which write meets a reset peer is a matter of timing; whatever thread
+    // it is, a SIGPIPE raised there must not take the process down.
+    std::set<pid_t> before = ThreadsOfThisProcess();
+    Serve();
+    int signalled = 0;
+    for (pid_t thread : ThreadsOfThisProcess()) {
+        if (before.count(thread)) continue;
+        ASSERT_EQ(::syscall(SYS_tgkill, ::getpid(), thread, SIGPIPE), 0);
+        ++signalled;
+    }
+    EXPECT_GT(signalled, 0);
+    EXPECT_EQ(Request(Port(), "GET", "/").body, kIndex);
 }
 
 TEST_F(ServedFolder, PortInUseIsASocketError) {
