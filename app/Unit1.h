@@ -241,6 +241,9 @@ private:
     QLabel* StripLabel(QWidget* parent, const char* name, const QString& text, int x, int y);
     QPushButton* CanvasButton(CanvasControl control) const;
     commands::CommandContext Context();
+    // True (after telling the operator) when the page shown is one whose
+    // build failed: it shows only part of its records, so it takes no edits.
+    bool RefuseUnbuiltPage();
 
     // Navigation helpers (Unit1_navigation.cpp)
     bool RunEntryChecks(const std::string& recordFile);

@@ -66,6 +66,11 @@ bool CheckPictureFile(const QString& path, Prompt& prompt);
 // cannot be loaded). Returns whether an element or background was made.
 bool AddImage(CommandContext& ctx);
 
+// Removes a new element whose picture could not be loaded: nothing
+// half-made stays, nothing is selected, and the buttons that act on the
+// selected picture are switched off.
+void DiscardUnfinishedPicture(CommandContext& ctx, TA* element);
+
 // The picture file dialog of either road: starts in LastDialogFolder (else
 // the workspace root) and remembers the folder left in.
 std::optional<QString> ChoosePictureFile(EditorState& state, Prompt& prompt, const QString& filter);

@@ -226,7 +226,7 @@ void AddAdminCommand(CommandContext& ctx) {
         element->raise();
     } catch (...) {
         // Like a picture that cannot be added: nothing half-made stays.
-        page->DiscardPicture(element);
+        DiscardUnfinishedPicture(ctx, element);
         throw;
     }
     ctx.host.RestoreDefaultCursor();

@@ -98,6 +98,12 @@ void AddPictureCommand(CommandContext& ctx, TForm2& editDialog) {
     AddImage(ctx);
 }
 
+void DiscardUnfinishedPicture(CommandContext& ctx, TA* element) {
+    ctx.page->DiscardPicture(element);
+    for (CanvasControl control : {CanvasControl::SetBackground, CanvasControl::DeletePicture, CanvasControl::ThumbSwitch})
+        ctx.host.SetControlEnabled(control, false);
+}
+
 bool AddImage(CommandContext& ctx) {
     EditorState& state = ctx.state;
     TMS* page = ctx.page;
@@ -136,13 +142,13 @@ bool AddImage(CommandContext& ctx) {
         element->show();
         element->raise();
     } catch (const EInvalidGraphic&) {
-        page->DiscardPicture(element);
+        DiscardUnfinishedPicture(ctx, element);
         ctx.prompt.ShowMessage(FileNamePart(path) + QStringLiteral("图片格式错误!"));
         return false;
     } catch (...) {
         // Anything else (a dish caption that cannot be made) goes to the
         // reporter, without leaving a half-made element on the page.
-        page->DiscardPicture(element);
+        DiscardUnfinishedPicture(ctx, element);
         throw;
     }
     ctx.host.RestoreDefaultCursor();

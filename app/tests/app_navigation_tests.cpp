@@ -569,6 +569,30 @@ TEST_F(Editing, AModeEntryLeavesNoElementCommandEnabled) {
     EXPECT_FALSE(f.Button16->isEnabled());
 }
 
+TEST_F(Editing, APageWhoseBuildFailedTakesNoEditsAndSaysSo) {
+    AppUnderTest app(ws);
+    TForm1& f = *app.form;
+    f.Button9->click();
+    // A root picture whose X is no number: the level cannot be built.
+    ws.WriteBytes("TXT/process.txt",
+                  ws.ReadBytes("TXT/process.txt") + "T0000130000000005x0 0   110 110 dh_meal.png\r\n");
+    f.Button9->click();
+    ASSERT_EQ(app.failures.size(), 1u);
+    ASSERT_EQ(f.BuiltPage(), nullptr);
+    const std::string home = ws.ReadBytes("TXT/process.txt");
+    ASSERT_NE(home.find("5x0 "), std::string::npos);
+
+    const QString refusal = QStringLiteral("本页未能完整载入，不能修改或保存!");
+    for (QPushButton* command : {f.btnAddImage, f.Button8, f.Button2, f.Button1}) {
+        app.prompt.shown.clear();
+        command->setEnabled(true);
+        command->click();
+        EXPECT_EQ(app.prompt.Texts(), QStringList{refusal}) << command->text().toStdString();
+    }
+    EXPECT_EQ(ws.ReadBytes("TXT/process.txt"), home);
+    EXPECT_EQ(app.failures.size(), 1u);
+}
+
 TEST_F(Editing, EnteringAModeAgainDropsUnsavedEdits) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;

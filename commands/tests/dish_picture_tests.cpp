@@ -308,6 +308,9 @@ TEST_F(DishPictureTest, APictureThatCannotBeLoadedLeavesNoElement) {
     TMS* page = EnterOrdering();
     WriteBytes("elsewhere/broken.png", "not a picture at all");
     const int lastBefore = page->PictureLast;
+    const CanvasControl pictureControls[] = {CanvasControl::SetBackground, CanvasControl::DeletePicture,
+                                             CanvasControl::ThumbSwitch};
+    for (CanvasControl c : pictureControls) host.SetControlEnabled(c, true);  // a picture was selected before
     Outcome out = AddDishPicture(page, [&] {
         form.PageControl1->setCurrentIndex(1);
         prompt.files.push_back(QPath("elsewhere/broken.png"));
@@ -318,6 +321,7 @@ TEST_F(DishPictureTest, APictureThatCannotBeLoadedLeavesNoElement) {
     EXPECT_EQ(page->PictureLast, lastBefore);
     EXPECT_TRUE(page->LivePictures().empty());
     EXPECT_EQ(state.SelectedPicture, nullptr);
+    for (CanvasControl c : pictureControls) EXPECT_FALSE(host.IsControlEnabled(c)) << static_cast<int>(c);
 
     // No picture chosen at all: the name part is empty.
     prompt.shown.clear();
