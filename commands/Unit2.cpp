@@ -256,9 +256,15 @@ void TForm2::ConfirmDishTab() {
 
 bool TForm2::PlaceDishPicture(const std::string& code, const QString& source) {
     const Workspace& ws = mState.workspace;
+    // The dish's picture under the three usual extensions, and under the
+    // chosen file's own: a second ".jpeg" for the dish would otherwise fail
+    // to copy over the first, and its record would name a file outside TP.
+    QStringList extensions = {QStringLiteral(".jpg"), QStringLiteral(".bmp"), QStringLiteral(".png")};
+    if (const QString own = ExtensionPart(source); !extensions.contains(own, Qt::CaseInsensitive)) extensions << own;
+    const std::string stem = "TP\\" + GbkNameToFileSystem(code);
     std::vector<std::filesystem::path> existing;
-    for (const char* ext : {".jpg", ".bmp", ".png"}) {
-        if (auto found = ws.FindGbk("TP\\" + code + ext); found && std::filesystem::is_regular_file(*found))
+    for (const QString& ext : extensions) {
+        if (auto found = ws.Find(stem + ext.toStdString()); found && std::filesystem::is_regular_file(*found))
             existing.push_back(*found);
     }
 

@@ -191,6 +191,33 @@ TEST_F(DishPictureTest, AFileNamedLikeTheDishFromElsewhereIsOfferedAsReplacement
     EXPECT_EQ(LastPicture(page)->PicturePath, Path("TP/01001.png"));
 }
 
+TEST_F(DishPictureTest, ASecondPictureWithTheFirstsUnusualExtensionIsOfferedAsReplacement) {
+    // Copied as TP/01001.jpeg the first time; a second ".jpeg" for the dish
+    // cannot be copied over it, and its record would name a file outside TP.
+    TMS* page = EnterOrdering();
+    MakePicture("elsewhere/first.jpeg", 20, 20, Qt::green);
+    MakePicture("elsewhere/second.JPEG", 30, 30, Qt::yellow);
+    AddDishPicture(page, OwnPicture("01", "01001", QPath("elsewhere/first.jpeg")));
+    ASSERT_EQ(ReadBytes("TP/01001.jpeg"), ReadBytes("elsewhere/first.jpeg"));
+    EXPECT_TRUE(prompt.shown.empty());
+
+    prompt.answers.push_back(Prompt::Answer::No);
+    Outcome refused = AddDishPicture(page, OwnPicture("01", "01001", QPath("elsewhere/second.JPEG")));
+    EXPECT_TRUE(refused.stillOpen);
+    EXPECT_EQ(Texts(prompt), std::vector<std::string>{"对应此菜品的图片已存在，是否替换？"});
+    EXPECT_EQ(ReadBytes("TP/01001.jpeg"), ReadBytes("elsewhere/first.jpeg"));
+    form.reject();
+
+    prompt.shown.clear();
+    prompt.answers.push_back(Prompt::Answer::Yes);
+    AddDishPicture(page, OwnPicture("01", "01001", QPath("elsewhere/second.JPEG")));
+    EXPECT_EQ(Texts(prompt), std::vector<std::string>{"对应此菜品的图片已存在，是否替换？"});
+    EXPECT_FALSE(Exists("TP/01001.jpeg"));
+    EXPECT_EQ(ReadBytes("TP/01001.JPEG"), ReadBytes("elsewhere/second.JPEG"));
+    ASSERT_NE(LastPicture(page), nullptr);
+    EXPECT_EQ(LastPicture(page)->PicturePath, Path("TP/01001.JPEG"));
+}
+
 TEST_F(DishPictureTest, TheDefaultPictureIsCopiedUnderTheDishsId) {
     TMS* page = EnterOrdering();
     Outcome out = AddDishPicture(page, [&] {
@@ -218,20 +245,6 @@ TEST_F(DishPictureTest, ASetMealPictureIsNamedByItsTwoCharacterId) {
     EXPECT_EQ(ReadBytes("TP/05.png"), ReadBytes("elsewhere/meal.png"));
     ASSERT_NE(LastPicture(page), nullptr);
     EXPECT_EQ(LastPicture(page)->DishCode, "05");
-}
-
-TEST_F(DishPictureTest, TheCopyNeverOverwritesAFileOfTheTargetName) {
-    TMS* page = EnterOrdering();
-    // ".jpeg" is not among the names searched, so the copy is tried and fails.
-    WriteBytes("TP/01003.JPEG", "kept");
-    MakePicture("elsewhere/c.jpeg");
-    AddDishPicture(page, OwnPicture("01", "01003", QPath("elsewhere/c.jpeg")));
-    EXPECT_TRUE(prompt.shown.empty());
-    EXPECT_EQ(ReadBytes("TP/01003.JPEG"), "kept");
-    EXPECT_FALSE(Exists("TP/01003.jpeg"));
-    TA* e = LastPicture(page);
-    ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->PicturePath, Path("elsewhere/c.jpeg"));
 }
 
 TEST_F(DishPictureTest, ConfirmationIsRefusedWithoutADishOrWithoutAPicture) {
