@@ -393,16 +393,33 @@ struct PreviewServer::Worker {
         sigaddset(&pipe, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
 
+        using Clock = std::chrono::steady_clock;
         const unsigned hardLimit = r.options.connectionLimit + r.options.overflowAllowance;
         bool listening = true;
+        // Set while accepting rests because descriptors or memory ran out:
+        // the listener stays readable then, and waiting on it would spin.
+        bool paused = false;
+        Clock::time_point resumeAt;
         epoll_event events[4];
         for (;;) {
             int timeout = -1;
             MHD_UNSIGNED_LONG_LONG ms = 0;
             if (MHD_get_timeout(daemon, &ms) == MHD_YES)
                 timeout = static_cast<int>(std::min<MHD_UNSIGNED_LONG_LONG>(ms, 60'000));
+            if (paused) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(resumeAt - Clock::now()).count();
+                const int rest = static_cast<int>(std::max<decltype(left)>(left, 0));
+                timeout = timeout < 0 ? rest : std::min(timeout, rest);
+            }
             int n = ::epoll_wait(epoll.get(), events, 4, timeout);
             if (n < 0 && errno != EINTR) break;
+            if (paused && Clock::now() >= resumeAt) {
+                paused = false;
+                epoll_event event {};
+                event.events = EPOLLIN | EPOLLEXCLUSIVE;
+                event.data.fd = listenFd;
+                ::epoll_ctl(epoll.get(), EPOLL_CTL_ADD, listenFd, &event);
+            }
             for (int i = 0; i < n; ++i) {
                 const int fd = events[i].data.fd;
                 if (fd == stopFd) return;
@@ -418,6 +435,11 @@ struct PreviewServer::Worker {
                     // The listener was shut down: serve what is open until told to stop.
                     ::epoll_ctl(epoll.get(), EPOLL_CTL_DEL, listenFd, nullptr);
                     listening = false;
+                } else if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                    // The connection waits in the backlog; try again shortly.
+                    ::epoll_ctl(epoll.get(), EPOLL_CTL_DEL, listenFd, nullptr);
+                    paused = true;
+                    resumeAt = Clock::now() + std::chrono::milliseconds(50);
                 }
             }
             MHD_run(daemon);

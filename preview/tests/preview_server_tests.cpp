@@ -15,6 +15,8 @@
 #include <netinet/in.h>
 #include <csignal>
 #include <set>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -431,6 +433,36 @@ TEST_F(ServedFolder, ClientsVanishingMidDownloadNeverStopTheServer) {
         ::close(client);
     }
     EXPECT_TRUE(Eventually([&] { return mServer->OpenConnections() == 0; }));
+    EXPECT_EQ(Request(Port(), "GET", "/").body, kIndex);
+}
+
+TEST_F(ServedFolder, ConnectionsWaitWhileDescriptorsRunOutAndAreServedAfter) {
+    Serve();
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = 256;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    // Take every free descriptor but one, and the client takes that one: the
+    // server then has none left to accept with.
+    std::vector<int> filler;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) filler.push_back(fd);
+    ASSERT_FALSE(filler.empty());
+    ::close(filler.back());
+    filler.pop_back();
+    const int client = ConnectLoopback(Port());
+    ASSERT_GE(client, 0);
+    SendAll(client, "GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let accepting fail for a while
+
+    for (int fd : filler) ::close(fd);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    bool closed = false;
+    const std::string reply = ReadUntilClosed(client, 10000, &closed);
+    ::close(client);
+    EXPECT_TRUE(closed);
+    EXPECT_NE(reply.find("200 OK"), std::string::npos) << reply;
+    EXPECT_TRUE(reply.ends_with(kIndex)) << reply;
     EXPECT_EQ(Request(Port(), "GET", "/").body, kIndex);
 }
 
