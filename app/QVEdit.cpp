@@ -7,6 +7,7 @@
 #include "platform/desktop/prompt.h"
 #include "platform/desktop/single_instance.h"
 #include "platform/workspace.h"
+#include "preview/preview_server.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     qv::QVApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("QVEdit"));
     qv::ApplyRegionalSettings();
+    qv::RaiseDescriptorLimit();  // for the preview server's connections
 
     // The workspace is the executable's folder, never the working folder.
     const QString folder = QCoreApplication::applicationDirPath();

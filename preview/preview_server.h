@@ -14,6 +14,11 @@ namespace qv {
 
 inline constexpr uint16_t kPreviewPort = 6061;
 
+// Raises the process's soft limit of open descriptors to its hard limit:
+// each connection takes one, and desktops start programs with 1,024, fewer
+// than the server's connection limit. Called once at program start.
+void RaiseDescriptorLimit();
+
 // Limits that keep the server up when the local network misbehaves. The
 // defaults are the editor's; tests and benchmarks change them.
 struct PreviewServerOptions {

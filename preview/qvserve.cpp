@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/resource.h>
 
 namespace {
 
@@ -26,15 +25,6 @@ unsigned long Number(const char* text) {
     unsigned long v = std::strtoul(text, &end, 10);
     if (errno || !end || *end || end == text) Usage();
     return v;
-}
-
-// Many idle clients need many descriptors: use what the hard limit allows.
-void RaiseDescriptorLimit() {
-    rlimit lim {};
-    if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < lim.rlim_max) {
-        lim.rlim_cur = lim.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &lim);
-    }
 }
 
 } // namespace
@@ -66,7 +56,7 @@ int main(int argc, char** argv) {
     }
     if (folder.empty()) Usage();
 
-    RaiseDescriptorLimit();
+    qv::RaiseDescriptorLimit();
     // Block the stop signals before the server's threads start, so that only
     // sigwait below receives them.
     sigset_t stopSignals;
