@@ -297,10 +297,7 @@ public:
     explicit Socket(int fd) : mFd(fd) {}
     Socket(Socket&& other) noexcept : mFd(other.release()) {}
     Socket(const Socket&) = delete;
-    Socket& operator=(Socket other) noexcept {
-        std::swap(mFd, other.mFd);
-        return *this;
-    }
+    Socket& operator=(const Socket&) = delete;
     ~Socket() {
         if (mFd >= 0) ::close(mFd);
     }
@@ -361,12 +358,19 @@ int Listen(sockaddr_in addr, unsigned backlog, const std::string& where) {
     return s.release();
 }
 
-void AddToEpoll(int epollFd, int fd, uint32_t events) {
+bool Watch(int epollFd, int fd, uint32_t events) {
     epoll_event event {};
     event.events = events;
     event.data.fd = fd;
-    if (::epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &event) != 0)
-        throw ESocketError("Cannot set up the preview server's event loop: " + ErrnoText(errno));
+    return ::epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &event) == 0;
+}
+
+constexpr uint32_t kListenerEvents = EPOLLIN | EPOLLEXCLUSIVE;
+
+// Wakes every worker waiting on the descriptor (an eventfd), for good.
+void Signal(int eventFd) {
+    uint64_t one = 1;
+    (void)!::write(eventFd, &one, sizeof one);
 }
 
 } // namespace
@@ -378,7 +382,7 @@ void AddToEpoll(int epollFd, int fd, uint32_t events) {
 // per wake-up so that a burst spreads over the idle workers.
 struct PreviewServer::Worker {
     MHD_Daemon* daemon = nullptr;
-    Socket epoll{-1};
+    Socket epoll{::epoll_create1(EPOLL_CLOEXEC)};
     std::thread thread;
 
     ~Worker() {
@@ -416,10 +420,7 @@ struct PreviewServer::Worker {
             if (n < 0 && errno != EINTR) break;
             if (paused && Clock::now() >= resumeAt) {
                 paused = false;
-                epoll_event event {};
-                event.events = EPOLLIN | EPOLLEXCLUSIVE;
-                event.data.fd = listenFd;
-                ::epoll_ctl(epoll.get(), EPOLL_CTL_ADD, listenFd, &event);
+                Watch(epoll.get(), listenFd, kListenerEvents);
             }
             for (int i = 0; i < n; ++i) {
                 const int fd = events[i].data.fd;
@@ -478,8 +479,7 @@ void PreviewServer::Start() {
     const unsigned hardLimit = mOptions.connectionLimit + mOptions.overflowAllowance;
     std::vector<std::unique_ptr<Worker>> workers;
     auto stopAll = [&] {
-        uint64_t one = 1;
-        (void)!::write(stopper.get(), &one, sizeof one);
+        Signal(stopper.get());
         workers.clear();
     };
     try {
@@ -496,13 +496,11 @@ void PreviewServer::Start() {
                 MHD_OPTION_SIGPIPE_HANDLED_BY_APP, 1,
                 MHD_OPTION_END);
             if (!worker->daemon) throw ESocketError("The preview server could not start on " + where + ".");
-            worker->epoll = Socket(::epoll_create1(EPOLL_CLOEXEC));
-            if (worker->epoll.get() < 0)
+            const int loop = worker->epoll.get();
+            if (loop < 0 || !Watch(loop, listener.get(), kListenerEvents) ||
+                !Watch(loop, MHD_get_daemon_info(worker->daemon, MHD_DAEMON_INFO_EPOLL_FD)->epoll_fd, EPOLLIN) ||
+                !Watch(loop, stopper.get(), EPOLLIN))
                 throw ESocketError("Cannot set up the preview server's event loop: " + ErrnoText(errno));
-            AddToEpoll(worker->epoll.get(), listener.get(), EPOLLIN | EPOLLEXCLUSIVE);
-            AddToEpoll(worker->epoll.get(), MHD_get_daemon_info(worker->daemon, MHD_DAEMON_INFO_EPOLL_FD)->epoll_fd,
-                       EPOLLIN);
-            AddToEpoll(worker->epoll.get(), stopper.get(), EPOLLIN);
             Worker* w = worker.get();
             Running* r = running.get();
             const int listenFd = listener.get(), stopFd = stopper.get();
@@ -533,8 +531,7 @@ void PreviewServer::Stop() {
     while (mRunning->activeRequests.load(std::memory_order_acquire) > 0 &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    uint64_t one = 1;
-    (void)!::write(mStopper, &one, sizeof one);
+    Signal(mStopper);
     mWorkers.clear();  // joins each worker, then closes its connections
     ::close(mListener);
     ::close(mStopper);
