@@ -371,6 +371,27 @@ TEST_F(DishPictureTest, ADishWhoseCaptionCannotBeMadeLeavesNoElementAndCopiesNot
     EXPECT_EQ(LastPicture(page)->PicturePath, Path("TP/01001.png"));
 }
 
+TEST_F(DishPictureTest, ADishPictureIsRecordedUnderItsCodeSoItsOwnNameIsNotChecked) {
+    // Neither GBK nor 20 bytes: refused on the picture tab, where the name is
+    // kept, but a dish picture takes the dish's code.
+    TMS* page = EnterOrdering();
+    MakePicture("elsewhere/😀ő_free_of_any_limit.png");
+    AddDishPicture(page, OwnPicture("01", "01001", QPath("elsewhere/😀ő_free_of_any_limit.png")));
+    EXPECT_TRUE(prompt.shown.empty()) << Texts(prompt).front();
+    ASSERT_NE(LastPicture(page), nullptr);
+    EXPECT_EQ(LastPicture(page)->PicturePath, Path("TP/01001.png"));
+    // Its extension is part of the recorded name.
+    MakePicture("elsewhere/b.png");
+    std::filesystem::rename(Path("elsewhere/b.png"), Path("elsewhere/b.pngpngpngpngpng"));
+    const int last = page->PictureLast;
+    Outcome out = AddDishPicture(page, OwnPicture("01", "01002", QPath("elsewhere/b.pngpngpngpngpng")));
+    EXPECT_TRUE(out.stillOpen);
+    EXPECT_EQ(Texts(prompt),
+              std::vector<std::string>{"01002.pngpngpngpngpng图片名称过长，不能超过20个字节（一个汉字占两个字节）！"});
+    EXPECT_EQ(page->PictureLast, last);
+    form.reject();
+}
+
 TEST_F(DishPictureTest, ADishPictureForAFullPageCopiesNothing) {
     std::vector<std::string> records;
     for (int i = 0; i < 21; ++i) records.push_back("002V00201001" "0   0   300 180 cp_item.png");
