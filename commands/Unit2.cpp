@@ -214,13 +214,9 @@ void TForm2::ConfirmPictureTab() {
     // the operator can choose another picture.
     const QString source = Edit2->text();
     std::optional<PictureIntoTp> intake;
-    if (!source.isEmpty()) {
-        const QString name = FileNamePart(source);
-        if (PictureIntoTp::Prepare(mState.workspace, mPrompt, source, name,
-                                   commands::PlainPictureReplaceQuestion(name), {},
-                                   intake) == PictureIntoTp::Outcome::Declined)
-            return;
-    }
+    if (!source.isEmpty() &&
+        commands::PreparePlainPicture(mState, mPrompt, source, intake) == PictureIntoTp::Outcome::Declined)
+        return;
     if (mAddImage) mAddImage(intake ? &*intake : nullptr);
     Finish();
 }

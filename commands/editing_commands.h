@@ -2,6 +2,7 @@
 
 #include "canvas/canvas_host.h"
 #include "canvas/editor_state.h"
+#include "platform/desktop/chosen_file.h"
 
 #include <QString>
 
@@ -12,7 +13,6 @@
 
 namespace qv {
 
-class PictureIntoTp;
 class TMS;
 class TForm2;
 class TForm5;
@@ -64,8 +64,10 @@ void AddPictureCommand(CommandContext& ctx, TForm2& editDialog);
 // true when accepted.
 bool CheckPictureFile(const QString& path, Prompt& prompt, bool nameIsRecorded = true);
 
-// The question asked before a plain picture replaces a file of its name in TP.
-QString PlainPictureReplaceQuestion(const QString& fileName);
+// Asks the questions of bringing a plain picture or background, chosen at
+// `source`, into TP under its own name (PictureIntoTp::Prepare).
+PictureIntoTp::Outcome PreparePlainPicture(const EditorState& state, Prompt& prompt, const QString& source,
+                                           std::optional<PictureIntoTp>& intake);
 
 // AddImage for a picture on its way into TP. A background is copied first
 // (the records written for other pages name it); an element is placed from

@@ -100,18 +100,19 @@ void AddPictureCommand(CommandContext& ctx, TForm2& editDialog) {
     state.PendingPicturePath = chosen->toStdString();
     if (!CheckPictureFile(*chosen, ctx.prompt)) return;
     state.PendingCode = "0";
-    const QString name = FileNamePart(*chosen);
     std::optional<PictureIntoTp> intake;
-    switch (PictureIntoTp::Prepare(state.workspace, ctx.prompt, *chosen, name, PlainPictureReplaceQuestion(name), {},
-                                   intake)) {
+    switch (PreparePlainPicture(state, ctx.prompt, *chosen, intake)) {
     case PictureIntoTp::Outcome::Declined: return;
     case PictureIntoTp::Outcome::Undecodable: AddImage(ctx); return;  // refused there, with its message
     case PictureIntoTp::Outcome::Ready: AddImageIntoTp(ctx, *intake); return;
     }
 }
 
-QString PlainPictureReplaceQuestion(const QString& fileName) {
-    return fileName + QStringLiteral("图片在TP文件夹中已存在，是否替换？");
+PictureIntoTp::Outcome PreparePlainPicture(const EditorState& state, Prompt& prompt, const QString& source,
+                                           std::optional<PictureIntoTp>& intake) {
+    const QString name = FileNamePart(source);
+    return PictureIntoTp::Prepare(state.workspace, prompt, source, name,
+                                  name + QStringLiteral("图片在TP文件夹中已存在，是否替换？"), {}, intake);
 }
 
 bool AddImageIntoTp(CommandContext& ctx, PictureIntoTp& intake) {
