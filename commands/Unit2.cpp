@@ -3,6 +3,7 @@
 #include "canvas/editor_state.h"
 #include "catalogue/QVMem.h"
 #include "commands/editing_commands.h"
+#include "platform/desktop/chosen_file.h"
 #include "platform/desktop/prompt.h"
 #include "platform/gbk.h"
 #include "platform/version.h"
@@ -10,7 +11,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,7 +20,6 @@
 #include <QTabWidget>
 
 #include <filesystem>
-#include <system_error>
 
 namespace qv {
 
@@ -34,8 +33,6 @@ QLabel* MakeLabel(const QString& text, QWidget* parent, int x, int y, int w, int
     return label;
 }
 
-std::filesystem::path FsPath(const QString& path) { return std::filesystem::path(path.toStdString()); }
-
 // The file name of `path` without its folder ("\" and "/" both separate).
 QString FileNamePart(const QString& path) {
     qsizetype cut = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
@@ -47,12 +44,6 @@ QString ExtensionPart(const QString& path) {
     QString name = FileNamePart(path);
     qsizetype dot = name.lastIndexOf('.');
     return dot < 0 ? QString() : name.mid(dot);
-}
-
-QString BaseNamePart(const QString& path) {
-    QString name = FileNamePart(path);
-    qsizetype dot = name.lastIndexOf('.');
-    return dot < 0 ? name : name.left(dot);
 }
 
 } // namespace
@@ -196,8 +187,11 @@ void TForm2::Button1Click() {
     std::optional<QString> chosen = commands::ChoosePictureFile(mState, mPrompt, commands::StandardPictureFilter());
     if (!chosen) return;
     mState.PendingPicturePath = chosen->toStdString();
-    if (!commands::CheckPictureFile(*chosen, mPrompt)) return;
-    (PageControl1->currentIndex() == 0 ? Edit1 : Edit2)->setText(*chosen);
+    // A dish picture is recorded under the dish's code; its name is checked
+    // when the dialog is confirmed.
+    const bool dishTab = PageControl1->currentIndex() == 0;
+    if (!commands::CheckPictureFile(*chosen, mPrompt, !dishTab)) return;
+    (dishTab ? Edit1 : Edit2)->setText(*chosen);
 }
 
 void TForm2::CheckBox1Click() { RadioGroup1->setEnabled(CheckBox1->isChecked()); }
@@ -218,7 +212,12 @@ void TForm2::ConfirmPictureTab() {
     mState.PendingShowThumb = true;
     // A background that cannot be loaded raises before the dialog closes, so
     // the operator can choose another picture.
-    if (mAddImage) mAddImage();
+    const QString source = Edit2->text();
+    std::optional<PictureIntoTp> intake;
+    if (!source.isEmpty() &&
+        commands::PreparePlainPicture(mState, mPrompt, source, intake) == PictureIntoTp::Outcome::Declined)
+        return;
+    if (mAddImage) mAddImage(intake ? &*intake : nullptr);
     Finish();
 }
 
@@ -249,16 +248,21 @@ void TForm2::ConfirmDishTab() {
     }
     mState.PendingPicturePath = source.toStdString();
 
-    if (!PlaceDishPicture(code, source)) return;
-    if (mAddImage) mAddImage();
+    std::optional<PictureIntoTp> intake;
+    if (!PrepareDishPicture(code, source, intake)) return;
+    // Nothing is copied before the element stands on the page.
+    if (mAddImage) mAddImage(intake ? &*intake : nullptr);
     Finish();
 }
 
-bool TForm2::PlaceDishPicture(const std::string& code, const QString& source) {
+bool TForm2::PrepareDishPicture(const std::string& code, const QString& source,
+                                std::optional<PictureIntoTp>& intake) {
     const Workspace& ws = mState.workspace;
+    const QString target = QString::fromStdString(GbkToUtf8(code)) + ExtensionPart(source);
+    if (!CheckChosenName(target, NameUse::Picture, mPrompt)) return false;
     // The dish's picture under the three usual extensions, and under the
-    // chosen file's own: a second ".jpeg" for the dish would otherwise fail
-    // to copy over the first, and its record would name a file outside TP.
+    // chosen file's own: each is replaced by the new one after one question,
+    // so that the dish has one picture in TP and its record names it.
     QStringList extensions = {QStringLiteral(".jpg"), QStringLiteral(".bmp"), QStringLiteral(".png")};
     if (const QString own = ExtensionPart(source); !extensions.contains(own, Qt::CaseInsensitive)) extensions << own;
     const std::string stem = "TP\\" + GbkNameToFileSystem(code);
@@ -267,36 +271,10 @@ bool TForm2::PlaceDishPicture(const std::string& code, const QString& source) {
         if (auto found = ws.Find(stem + ext.toStdString()); found && std::filesystem::is_regular_file(*found))
             existing.push_back(*found);
     }
-
-    if (!existing.empty()) {
-        // The picture already in TP, chosen again: nothing to copy. A file of
-        // that name from elsewhere is not in TP, so its record would name a
-        // picture the menu cannot find; it is offered as a replacement.
-        std::error_code ec;
-        const auto tp = ws.Find("TP");
-        const bool inTp = tp && std::filesystem::equivalent(FsPath(QFileInfo(source).absolutePath()), *tp, ec);
-        if (BaseNamePart(source).toStdString() == GbkToUtf8(code) && inTp) return true;
-
-        Prompt::Answer answer = mPrompt.MessageBox(QStringLiteral("提示"),
-                                                   QStringLiteral("对应此菜品的图片已存在，是否替换？"),
-                                                   Prompt::Icon::Information, Prompt::Buttons::YesNo);
-        if (answer != Prompt::Answer::Yes) return false;
-        for (const auto& path : existing) {
-            // Only another letter case can make the chosen file one of these;
-            // it is kept so that there is still something to show.
-            if (!std::filesystem::equivalent(path, FsPath(source), ec)) std::filesystem::remove(path, ec);
-        }
-    }
-
-    // Never overwrites: a file of the target name (in any letter case) makes
-    // the copy fail, and the element then shows the source where it is.
-    const std::string target = "TP\\" + GbkNameToFileSystem(code) + ExtensionPart(source).toStdString();
-    if (ws.Find(target)) return true;
-    std::error_code ec;
-    const std::filesystem::path to = ws.Resolve(target);
-    if (std::filesystem::copy_file(FsPath(source), to, std::filesystem::copy_options::none, ec) && !ec)
-        mState.PendingPicturePath = to.string();
-    return true;
+    // A picture that cannot be read is refused by AddImage with its message;
+    // it is not copied.
+    return PictureIntoTp::Prepare(ws, mPrompt, source, target, QStringLiteral("对应此菜品的图片已存在，是否替换？"),
+                                  existing, intake) != PictureIntoTp::Outcome::Declined;
 }
 
 void TForm2::Finish() { accept(); }

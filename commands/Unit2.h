@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class QButtonGroup;
@@ -19,6 +20,7 @@ class QWidget;
 namespace qv {
 
 struct EditorState;
+class PictureIntoTp;
 class Prompt;
 
 // The edit dialog "编辑" of the add-picture command: a dish picture (tab
@@ -30,9 +32,11 @@ class TForm2 : public QDialog {
 public:
     TForm2(EditorState& state, Prompt& prompt, QWidget* parent = nullptr);
 
-    // Called by "确定" once the pending values are set; the add-picture
-    // command points it at AddImage for the shown page.
-    void SetAddImage(std::function<bool()> addImage) { mAddImage = std::move(addImage); }
+    // Called by "确定" once the pending values are set, with the chosen
+    // picture on its way into TP (nullptr when there is none to copy); the
+    // add-picture command points it at AddImage for the shown page.
+    using AddImageFunction = std::function<bool(PictureIntoTp*)>;
+    void SetAddImage(AddImageFunction addImage) { mAddImage = std::move(addImage); }
 
     // Handlers.
     void FormShow();
@@ -83,14 +87,15 @@ protected:
 private:
     void ConfirmPictureTab();
     void ConfirmDishTab();
-    // Places the source in TP under the dish's code; false when the operator
-    // declined to replace an existing picture.
-    bool PlaceDishPicture(const std::string& code, const QString& source);
+    // Checks the name the dish's picture gets in TP and asks the questions of
+    // its copy; false when the name is refused or the operator declined.
+    // `intake` stays empty for a file that cannot be read as a picture.
+    bool PrepareDishPicture(const std::string& code, const QString& source, std::optional<PictureIntoTp>& intake);
     void Finish();
 
     EditorState& mState;
     Prompt& mPrompt;
-    std::function<bool()> mAddImage;
+    AddImageFunction mAddImage;
 };
 
 // The radio group items shared by the edit dialog and the picture-usage

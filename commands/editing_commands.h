@@ -2,6 +2,7 @@
 
 #include "canvas/canvas_host.h"
 #include "canvas/editor_state.h"
+#include "platform/desktop/chosen_file.h"
 
 #include <QString>
 
@@ -57,9 +58,22 @@ struct CommandContext {
 // straight through the picture file dialog to a plain picture.
 void AddPictureCommand(CommandContext& ctx, TForm2& editDialog);
 
-// The picture-file check: illegal characters, missing, empty, the size
-// warning that still accepts. Shows its message; true when accepted.
-bool CheckPictureFile(const QString& path, Prompt& prompt);
+// The picture-file check: illegal characters, a name that cannot become
+// record text (when `nameIsRecorded`: the chosen file keeps its name in TP),
+// missing, empty, the size warning that still accepts. Shows its message;
+// true when accepted.
+bool CheckPictureFile(const QString& path, Prompt& prompt, bool nameIsRecorded = true);
+
+// Asks the questions of bringing a plain picture or background, chosen at
+// `source`, into TP under its own name (PictureIntoTp::Prepare).
+PictureIntoTp::Outcome PreparePlainPicture(const EditorState& state, Prompt& prompt, const QString& source,
+                                           std::optional<PictureIntoTp>& intake);
+
+// AddImage for a picture on its way into TP. A background is copied first
+// (the records written for other pages name it); an element is placed from
+// the chosen file first and only then copied and shown from its copy, so a
+// picture that cannot be placed leaves TP as it was.
+bool AddImageIntoTp(CommandContext& ctx, PictureIntoTp& intake);
 
 // Consumes the pending values: a background when PendingCode is "1", else a
 // new picture element on the page (slot limit, discarded when its picture
@@ -72,7 +86,7 @@ bool AddImage(CommandContext& ctx);
 void DiscardUnfinishedPicture(CommandContext& ctx, TA* element);
 
 // The picture file dialog of either road: starts in LastDialogFolder (else
-// the workspace root) and remembers the folder left in.
+// TP, else the workspace root) and remembers the folder left in.
 std::optional<QString> ChoosePictureFile(EditorState& state, Prompt& prompt, const QString& filter);
 
 // The main window's picture filter and the edit dialog's standard one.

@@ -18,6 +18,8 @@
 
 #include <QDialog>
 
+#include <unistd.h>
+
 namespace qv::commands {
 
 namespace {
@@ -220,6 +222,9 @@ void AddAdminCommand(CommandContext& ctx) {
     const std::filesystem::path path = state.workspace.Resolve("TP\\enter.png");
     ctx.prompt.ShowMessage(QString::fromStdString(path.string()));
     try {
+        // A picture that is not there is an open failure, not a bad picture.
+        if (!std::filesystem::is_regular_file(path) || ::access(path.c_str(), R_OK) != 0)
+            throw EFOpenError("Cannot open file \"" + path.string() + "\"");
         element->SetPicture(path, "enter.png");
         element->SetBounds(0, TMS::kBand, 110, 110);
         element->show();

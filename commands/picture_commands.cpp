@@ -6,6 +6,7 @@
 #include "canvas/tms.h"
 #include "canvas/ta.h"
 #include "commands/Unit2.h"
+#include "platform/desktop/chosen_file.h"
 #include "platform/desktop/prompt.h"
 #include "platform/errors.h"
 #include "platform/gbk.h"
@@ -43,15 +44,17 @@ QString StandardPictureFilter() {
 
 std::optional<QString> ChoosePictureFile(EditorState& state, Prompt& prompt, const QString& filter) {
     QString folder = state.LastDialogFolder;
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QString::fromStdString(state.workspace.Root().string());
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        const auto tp = state.workspace.Find("TP");
+        folder = QString::fromStdString((tp && std::filesystem::is_directory(*tp) ? *tp : state.workspace.Root()).string());
+    }
     std::optional<QString> chosen = prompt.OpenFile(QStringLiteral("打开"), folder, filter);
     if (chosen && !chosen->isEmpty()) state.LastDialogFolder = QFileInfo(*chosen).absolutePath();
     if (chosen && chosen->isEmpty()) return std::nullopt;
     return chosen;
 }
 
-bool CheckPictureFile(const QString& path, Prompt& prompt) {
+bool CheckPictureFile(const QString& path, Prompt& prompt, bool nameIsRecorded) {
     const QString name = FileNamePart(path);
     static const QString illegal = QStringLiteral(" @#$&()-+");
     for (QChar c : name) {
@@ -60,6 +63,7 @@ bool CheckPictureFile(const QString& path, Prompt& prompt) {
             return false;
         }
     }
+    if (nameIsRecorded && !CheckChosenName(name, NameUse::Picture, prompt)) return false;
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile()) {
         prompt.ShowMessage(name + QStringLiteral("图片不存在!"));
@@ -81,7 +85,8 @@ bool CheckPictureFile(const QString& path, Prompt& prompt) {
 void AddPictureCommand(CommandContext& ctx, TForm2& editDialog) {
     EditorState& state = ctx.state;
     if (state.CurrentRecordFile == records::kOrderingFile) {
-        editDialog.SetAddImage([&ctx] { return AddImage(ctx); });
+        editDialog.SetAddImage(
+            [&ctx](PictureIntoTp* intake) { return intake ? AddImageIntoTp(ctx, *intake) : AddImage(ctx); });
         struct Unbind {
             TForm2& dialog;
             ~Unbind() { dialog.SetAddImage(nullptr); }
@@ -95,7 +100,39 @@ void AddPictureCommand(CommandContext& ctx, TForm2& editDialog) {
     state.PendingPicturePath = chosen->toStdString();
     if (!CheckPictureFile(*chosen, ctx.prompt)) return;
     state.PendingCode = "0";
-    AddImage(ctx);
+    std::optional<PictureIntoTp> intake;
+    switch (PreparePlainPicture(state, ctx.prompt, *chosen, intake)) {
+    case PictureIntoTp::Outcome::Declined: return;
+    case PictureIntoTp::Outcome::Undecodable: AddImage(ctx); return;  // refused there, with its message
+    case PictureIntoTp::Outcome::Ready: AddImageIntoTp(ctx, *intake); return;
+    }
+}
+
+PictureIntoTp::Outcome PreparePlainPicture(const EditorState& state, Prompt& prompt, const QString& source,
+                                           std::optional<PictureIntoTp>& intake) {
+    const QString name = FileNamePart(source);
+    return PictureIntoTp::Prepare(state.workspace, prompt, source, name,
+                                  name + QStringLiteral("图片在TP文件夹中已存在，是否替换？"), {}, intake);
+}
+
+bool AddImageIntoTp(CommandContext& ctx, PictureIntoTp& intake) {
+    EditorState& state = ctx.state;
+    if (state.PendingCode == "1") {
+        state.PendingPicturePath = intake.Commit().string();
+        return AddImage(ctx);
+    }
+    state.PendingPicturePath = intake.Source().string();
+    if (!AddImage(ctx)) return false;
+    TA* element = state.SelectedPicture;
+    try {
+        const std::filesystem::path copy = intake.Commit();
+        state.PendingPicturePath = copy.string();
+        if (element) element->SetPicture(copy);
+    } catch (...) {
+        if (element) DiscardUnfinishedPicture(ctx, element);
+        throw;
+    }
+    return true;
 }
 
 void DiscardUnfinishedPicture(CommandContext& ctx, TA* element) {

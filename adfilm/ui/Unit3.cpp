@@ -2,6 +2,7 @@
 
 #include "adfilm/ui/updown.h"
 #include "adfilm/video_settings.h"
+#include "platform/desktop/chosen_file.h"
 #include "platform/desktop/prompt.h"
 #include "platform/gbk.h"
 #include "platform/workspace.h"
@@ -139,6 +140,8 @@ void TForm3::Button1Click() {
         mPrompt.ShowMessage("文件不存在!");
         return;
     }
+    // The name becomes a line of video.txt.
+    if (!CheckChosenName(info.fileName(), NameUse::Film, mPrompt)) return;
     Edit2->setText(info.fileName());
 }
 

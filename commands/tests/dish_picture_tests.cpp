@@ -292,8 +292,9 @@ TEST_F(DishPictureTest, APlainPictureOnThePictureTabHasCodeZeroAndNoCaption) {
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->DishCode, "0");
     EXPECT_FALSE(e->HasCaptionGroup());
-    EXPECT_EQ(e->PicturePath, Path("elsewhere/plain.png"));
-    EXPECT_FALSE(Exists("TP/plain.png"));  // plain pictures are not copied
+    // Copied into TP, where the page's record will look for it.
+    EXPECT_EQ(e->PicturePath, Path("TP/plain.png"));
+    EXPECT_EQ(ReadBytes("TP/plain.png"), ReadBytes("elsewhere/plain.png"));
 }
 
 TEST_F(DishPictureTest, ARefusedPictureChoiceKeepsThePathBox) {
@@ -334,6 +335,7 @@ TEST_F(DishPictureTest, APictureThatCannotBeLoadedLeavesNoElement) {
     EXPECT_EQ(page->PictureLast, lastBefore);
     EXPECT_TRUE(page->LivePictures().empty());
     EXPECT_EQ(state.SelectedPicture, nullptr);
+    EXPECT_FALSE(Exists("TP/broken.png"));
     for (CanvasControl c : pictureControls) EXPECT_FALSE(host.IsControlEnabled(c)) << static_cast<int>(c);
 
     // No picture chosen at all: the name part is empty.
@@ -344,13 +346,13 @@ TEST_F(DishPictureTest, APictureThatCannotBeLoadedLeavesNoElement) {
     EXPECT_EQ(page->PictureLast, lastBefore);
 }
 
-TEST_F(DishPictureTest, ADishWhoseCaptionCannotBeMadeLeavesNoElement) {
-    WriteLines("TXT/菜品表.txt", {DishLine("01001", "01", "坏价格", "abc", "份")});
+TEST_F(DishPictureTest, ADishWhoseCaptionCannotBeMadeLeavesNoElementAndCopiesNothing) {
+    WriteLines("TXT/菜品表.txt", {DishLine("01001", "01", "坏价格", "", "份")});
     TMS* page = EnterOrdering();
     const int lastBefore = page->PictureLast;
-    MakePicture("TP/01001.png");
+    MakePicture("elsewhere/a.png");
     prompt.dialogs.push_back([&](QDialog&) {
-        OwnPicture("01", "01001", QPath("TP/01001.png"))();
+        OwnPicture("01", "01001", QPath("elsewhere/a.png"))();
         EXPECT_THROW(form.Button2Click(), EConvertError);
         return QDialog::Rejected;
     });
@@ -358,6 +360,48 @@ TEST_F(DishPictureTest, ADishWhoseCaptionCannotBeMadeLeavesNoElement) {
     AddPictureCommand(ctx, form);
     EXPECT_EQ(page->PictureLast, lastBefore);
     EXPECT_EQ(state.SelectedPicture, nullptr);
+    EXPECT_FALSE(Exists("TP/01001.png"));
+
+    // Once the price is mended, the same picture is added without a question
+    // about a picture the operator never placed.
+    WriteLines("TXT/菜品表.txt", {DishLine("01001", "01", "好价格", "18", "份")});
+    AddDishPicture(page, OwnPicture("01", "01001", QPath("elsewhere/a.png")));
+    EXPECT_TRUE(prompt.shown.empty()) << Texts(prompt).front();
+    ASSERT_NE(LastPicture(page), nullptr);
+    EXPECT_EQ(LastPicture(page)->PicturePath, Path("TP/01001.png"));
+}
+
+TEST_F(DishPictureTest, ADishPictureIsRecordedUnderItsCodeSoItsOwnNameIsNotChecked) {
+    // Neither GBK nor 20 bytes: refused on the picture tab, where the name is
+    // kept, but a dish picture takes the dish's code.
+    TMS* page = EnterOrdering();
+    MakePicture("elsewhere/😀ő_free_of_any_limit.png");
+    AddDishPicture(page, OwnPicture("01", "01001", QPath("elsewhere/😀ő_free_of_any_limit.png")));
+    EXPECT_TRUE(prompt.shown.empty()) << Texts(prompt).front();
+    ASSERT_NE(LastPicture(page), nullptr);
+    EXPECT_EQ(LastPicture(page)->PicturePath, Path("TP/01001.png"));
+    // Its extension is part of the recorded name.
+    MakePicture("elsewhere/b.png");
+    std::filesystem::rename(Path("elsewhere/b.png"), Path("elsewhere/b.pngpngpngpngpng"));
+    const int last = page->PictureLast;
+    Outcome out = AddDishPicture(page, OwnPicture("01", "01002", QPath("elsewhere/b.pngpngpngpngpng")));
+    EXPECT_TRUE(out.stillOpen);
+    EXPECT_EQ(Texts(prompt),
+              std::vector<std::string>{"01002.pngpngpngpngpng图片名称过长，不能超过20个字节（一个汉字占两个字节）！"});
+    EXPECT_EQ(page->PictureLast, last);
+    form.reject();
+}
+
+TEST_F(DishPictureTest, ADishPictureForAFullPageCopiesNothing) {
+    std::vector<std::string> records;
+    for (int i = 0; i < 21; ++i) records.push_back("002V00201001" "0   0   300 180 cp_item.png");
+    WriteLines("TXT/layout.txt", records);
+    TMS* page = EnterOrdering();
+    ASSERT_EQ(page->PictureLast, 20);
+    MakePicture("elsewhere/a.png");
+    AddDishPicture(page, OwnPicture("01", "01001", QPath("elsewhere/a.png")));
+    EXPECT_EQ(Texts(prompt), std::vector<std::string>{"超过最大图片数量!"});
+    EXPECT_FALSE(Exists("TP/01001.png"));
 }
 
 TEST_F(CommandTest, HomeModeGoesStraightThroughTheFileDialog) {

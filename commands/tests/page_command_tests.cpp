@@ -197,6 +197,17 @@ TEST_F(CommandTest, AnEnterPictureThatCannotBeLoadedLeavesNoElement) {
     EXPECT_EQ(state.SelectedPicture, nullptr);
 }
 
+TEST_F(CommandTest, AMissingEnterPictureIsAnOpenFailureAndLeavesNoElement) {
+    TMS* page = EnterHome();
+    std::filesystem::remove(Path("TP/enter.png"));
+    const int lastBefore = page->PictureLast;
+    CommandContext ctx = Ctx(page);
+    EXPECT_THROW(AddAdminCommand(ctx), EFOpenError);
+    EXPECT_EQ(page->PictureLast, lastBefore);
+    EXPECT_FALSE(HasAdminEntry(*page));
+    EXPECT_EQ(state.SelectedPicture, nullptr);
+}
+
 TEST_F(CommandTest, FontChangeSavesPageThreeAndShowsPageOne) {
     MakePicture("TP/01001.png");
     MakePicture("TP/01002.png");

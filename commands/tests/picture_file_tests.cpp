@@ -35,6 +35,21 @@ const FileCase kFileCases[] = {
     // The characters are refused before the file is looked for.
     {"IllegalBeforeMissing", "gone-too.jpg", -1, false, "图片名称不能含有非法字符!"},
     {"ChineseName", "菜单.jpg", 10, true, ""},
+    // The name becomes record text: GBK must hold it, a record is one line,
+    // and the picture checks read 20 bytes of it.
+    {"Emoji", "😀ü.png", 10, false, "图片名称含有不能保存的字符，请改名后再选择！"},
+    {"AccentOutsideGbk", "brûlée.jpg", 10, false, "图片名称含有不能保存的字符，请改名后再选择！"},
+    {"PinyinInGbk", "lüè.jpg", 10, true, ""},
+    {"LineFeed", "a\nb.png", 10, false, "图片名称不能含有换行符或控制字符！"},
+    {"CarriageReturn", "a\rb.png", 10, false, "图片名称不能含有换行符或控制字符！"},
+    {"Tab", "a\tb.png", 10, false, "图片名称不能含有换行符或控制字符！"},
+    {"TwentyBytes", "abcdefghijklmnop.png", 10, true, ""},
+    {"TwentyOneBytes", "abcdefghijklmnopq.png", 10, false, "图片名称过长，不能超过20个字节（一个汉字占两个字节）！"},
+    {"EightChineseCharacters", "一二三四五六七八.png", 10, true, ""},
+    {"NineChineseCharacters", "一二三四五六七八九.png", 10, false,
+     "图片名称过长，不能超过20个字节（一个汉字占两个字节）！"},
+    // Refused before the file is looked for.
+    {"LongAndMissing", "abcdefghijklmnopq.png", -1, false, "图片名称过长，不能超过20个字节（一个汉字占两个字节）！"},
 };
 
 class PictureFileCheck : public CommandTest, public ::testing::WithParamInterface<FileCase> {};
@@ -58,23 +73,25 @@ TEST_P(PictureFileCheck, AcceptsOrRefusesWithItsMessage) {
 INSTANTIATE_TEST_SUITE_P(Cases, PictureFileCheck, ::testing::ValuesIn(kFileCases),
                          [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.label); });
 
-TEST_F(CommandTest, PictureDialogStartsInTheWorkspaceThenWhereTheOperatorLeftIt) {
+TEST_F(CommandTest, PictureDialogStartsInTpThenWhereTheOperatorLeftIt) {
     MakePicture("far/away/a.png");
     prompt.files = {QPath("far/away/a.png"), std::nullopt};
     EXPECT_EQ(ChoosePictureFile(state, prompt, MainPictureFilter()), QPath("far/away/a.png"));
     EXPECT_FALSE(ChoosePictureFile(state, prompt, MainPictureFilter()).has_value());
     ASSERT_EQ(prompt.openFileFolders.size(), 2);
-    EXPECT_EQ(prompt.openFileFolders[0], QString::fromStdString(root.string()));
+    EXPECT_EQ(prompt.openFileFolders[0], QPath("TP"));
     EXPECT_EQ(prompt.openFileFolders[1], QPath("far/away"));
     // A cancelled dialog keeps the folder.
     EXPECT_EQ(state.LastDialogFolder, QPath("far/away"));
 }
 
-TEST_F(CommandTest, PictureDialogFallsBackToTheWorkspaceWhenItsFolderIsGone) {
+TEST_F(CommandTest, PictureDialogFallsBackToTpWhenItsFolderIsGoneAndToTheWorkspaceWithoutTp) {
     state.LastDialogFolder = QPath("removed");
-    prompt.files = {std::nullopt};
+    prompt.files = {std::nullopt, std::nullopt};
     ChoosePictureFile(state, prompt, StandardPictureFilter());
-    EXPECT_EQ(prompt.openFileFolders.value(0), QString::fromStdString(root.string()));
+    std::filesystem::remove_all(Path("TP"));
+    ChoosePictureFile(state, prompt, StandardPictureFilter());
+    EXPECT_EQ(prompt.openFileFolders, QStringList({QPath("TP"), QString::fromStdString(root.string())}));
 }
 
 } // namespace

@@ -220,6 +220,42 @@ TEST_F(Form3Test, PickedFileThatDoesNotExistIsRefused) {
     EXPECT_EQ(mForm->Edit2->text(), "keep.mp4");
 }
 
+struct FilmNameCase {
+    const char* name;
+    const char* file;     // the picked film's file name
+    const char* message;  // after the name; "" when accepted
+};
+
+void PrintTo(const FilmNameCase& c, std::ostream* os) { *os << c.name; }
+
+class Form3FilmNameTest : public Form3Test, public ::testing::WithParamInterface<FilmNameCase> {};
+
+// The name becomes the second line of video.txt, in GBK.
+TEST_P(Form3FilmNameTest, ANameVideoTxtCannotHoldIsRefusedWhenPicked) {
+    const FilmNameCase& c = GetParam();
+    std::ofstream(mRoot / c.file) << "x";
+    mForm->Edit2->setText("keep.mp4");
+    mPrompt.files.push_back(QString::fromStdString((mRoot / c.file).string()));
+    mForm->Button1Click();
+    if (*c.message == 0) {
+        EXPECT_TRUE(mPrompt.shown.empty()) << mPrompt.Texts().join("|").toStdString();
+        EXPECT_EQ(mForm->Edit2->text(), QString::fromUtf8(c.file));
+    } else {
+        EXPECT_EQ(mPrompt.Texts(), QStringList{QString::fromUtf8(c.file) + QString::fromUtf8(c.message)});
+        EXPECT_EQ(mForm->Edit2->text(), "keep.mp4");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, Form3FilmNameTest,
+    ::testing::Values(FilmNameCase{"OutsideGbk", "ő广告.mp4", "广告片名称含有不能保存的字符，请改名后再选择！"},
+                      FilmNameCase{"LineFeed", "a\nb.mp4", "广告片名称不能含有换行符或控制字符！"},
+                      FilmNameCase{"CarriageReturn", "a\rb.mp4", "广告片名称不能含有换行符或控制字符！"},
+                      // A film name has no 20-byte limit: nothing reads it through a window.
+                      FilmNameCase{"LongChinese", "春节促销广告片第二版高清.mp4", ""},
+                      FilmNameCase{"Plain", "film.mp4", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Form3Test, WriteFailureKeepsTheDialogOpen) {
     mForm->show();
     fs::remove_all(mRoot / "TXT");

@@ -1,0 +1,238 @@
+#include "platform/desktop/chosen_file.h"
+
+#include "platform/desktop/prompt.h"
+#include "platform/errors.h"
+#include "platform/gbk.h"
+#include "platform/textfile.h"
+#include "platform/workspace.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace qv {
+namespace fs = std::filesystem;
+
+namespace {
+
+QString FileNamePart(const QString& path) {
+    qsizetype cut = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+    return path.mid(cut + 1);
+}
+
+fs::path FsPath(const QString& path) { return fs::path(path.toStdString()); }
+
+bool SameFile(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    return fs::equivalent(a, b, ec) && !ec;
+}
+
+[[noreturn]] void CannotCreate(const fs::path& path, int err) {
+    throw EFCreateError("Cannot create file \"" + path.string() + "\". " + std::strerror(err));
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void SyncFolder(const fs::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The picture encoded in the format its name's extension stands for.
+std::optional<std::string> Encode(const QImage& image, const fs::path& target) {
+    QByteArray format = QString::fromStdString(target.extension().string()).mid(1).toLower().toLatin1();
+    if (format == "jpg") format = "jpeg";
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (format == "jpeg") writer.setQuality(90);
+    if (!writer.write(image)) return std::nullopt;
+    return data.toStdString();
+}
+
+} // namespace
+
+std::optional<std::string> CheckChosenName(const QString& fileName, NameUse use, Prompt& prompt) {
+    const QString noun = use == NameUse::Picture ? QStringLiteral("图片名称") : QStringLiteral("广告片名称");
+    for (QChar c : fileName) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
+            prompt.ShowMessage(fileName + noun + QStringLiteral("不能含有换行符或控制字符！"));
+            return std::nullopt;
+        }
+    }
+    // A name whose bytes are not UTF-8 reaches here with replacement
+    // characters; it could not be found again under the recorded name.
+    std::optional<std::string> gbk;
+    if (!fileName.contains(QChar::ReplacementCharacter)) gbk = Utf8ToGbkStrict(fileName.toStdString());
+    if (!gbk) {
+        prompt.ShowMessage(fileName + noun + QStringLiteral("含有不能保存的字符，请改名后再选择！"));
+        return std::nullopt;
+    }
+    if (use == NameUse::Picture && gbk->size() > kPictureNameBytes) {
+        prompt.ShowMessage(fileName + noun + QStringLiteral("过长，不能超过20个字节（一个汉字占两个字节）！"));
+        return std::nullopt;
+    }
+    return gbk;
+}
+
+void WriteNewFile(const fs::path& path, const std::string& bytes) {
+    const fs::path folder = path.parent_path();
+    // An unnamed file in the folder, given its name only once it is whole:
+    // linking fails instead of writing over a file of that name.
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (!WriteAll(fd, bytes) || ::fsync(fd) != 0 ||
+            ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            const int err = errno;
+            ::close(fd);
+            CannotCreate(path, err);
+        }
+        ::close(fd);
+        SyncFolder(folder);
+        return;
+    }
+    // File systems without unnamed files: a named temporary file, linked the
+    // same way and then removed.
+    std::string pattern = (folder / ".qvcopy.XXXXXX").string();
+    fd = ::mkstemp(pattern.data());
+    if (fd < 0) CannotCreate(path, errno);
+    ::fchmod(fd, 0644);
+    const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    int err = errno;
+    ::close(fd);
+    const bool linked = written && ::link(pattern.c_str(), path.c_str()) == 0;
+    if (written && !linked) err = errno;
+    ::unlink(pattern.c_str());
+    if (!linked) CannotCreate(path, err);
+    SyncFolder(folder);
+}
+
+PictureIntoTp::Outcome PictureIntoTp::Prepare(const Workspace& workspace, Prompt& prompt, const QString& source,
+                                              const QString& targetName, const QString& replaceQuestion,
+                                              const std::vector<fs::path>& alsoReplaced,
+                                              std::optional<PictureIntoTp>& prepared) {
+    prepared.reset();
+    PictureIntoTp p;
+    p.mSource = FsPath(source);
+
+    // Read the bytes ourselves: the name may hold bytes that are not UTF-8.
+    const std::optional<std::string> bytes = TryReadFile(p.mSource);
+    bool rotated = false;
+    if (bytes && !bytes->empty()) {
+        QByteArray data = QByteArray::fromRawData(bytes->data(), static_cast<qsizetype>(bytes->size()));
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setAutoTransform(true);
+        p.mImage = reader.read();
+        rotated = reader.transformation() != QImageIOHandler::TransformationNone;
+    }
+    if (p.mImage.isNull()) return Outcome::Undecodable;
+
+    const bool oversize = p.mImage.width() > kScreenWidth || p.mImage.height() > kScreenHeight;
+    if (oversize) {
+        const Prompt::Answer answer = prompt.MessageBox(
+            QStringLiteral("提示"),
+            FileNamePart(source) + QStringLiteral("图片分辨率大于1024×768，是否将其缩小到1024×768以内后存入TP文件夹？"),
+            Prompt::Icon::Information, Prompt::Buttons::YesNo);
+        if (answer != Prompt::Answer::Yes) return Outcome::Declined;
+        p.mImage = p.mImage.scaled(QSize(kScreenWidth, kScreenHeight), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    p.mReencode = oversize || rotated;
+
+    const fs::path tp = workspace.Find("TP").value_or(workspace.Resolve("TP"));
+    const std::optional<fs::path> existing = workspace.Find("TP\\" + targetName.toStdString());
+    if (existing && SameFile(*existing, p.mSource)) {
+        // Chosen from TP under its own name: only a picture the device cannot
+        // show is rewritten, as its scaled copy.
+        p.mTarget = p.mSource;
+        p.mInPlace = oversize;
+        p.mWrite = oversize;
+        prepared = std::move(p);
+        return Outcome::Ready;
+    }
+    p.mTarget = tp / fs::path(targetName.toStdString());
+
+    std::vector<fs::path> replaced;
+    if (existing) replaced.push_back(*existing);
+    for (const fs::path& other : alsoReplaced) {
+        std::error_code ec;
+        if (!fs::exists(other, ec) || SameFile(other, p.mSource)) continue;
+        bool listed = false;
+        for (const fs::path& r : replaced) listed = listed || SameFile(r, other);
+        if (!listed) replaced.push_back(other);
+    }
+    if (!replaced.empty()) {
+        // The very picture is there already under that name: nothing to ask.
+        const bool sameBytes = replaced.size() == 1 && existing && !p.mReencode && TryReadFile(*existing) == bytes;
+        if (sameBytes) {
+            p.mTarget = *existing;
+            p.mWrite = false;
+            prepared = std::move(p);
+            return Outcome::Ready;
+        }
+        const Prompt::Answer answer = prompt.MessageBox(QStringLiteral("提示"), replaceQuestion,
+                                                        Prompt::Icon::Information, Prompt::Buttons::YesNo);
+        if (answer != Prompt::Answer::Yes) return Outcome::Declined;
+    }
+    p.mReplaced = std::move(replaced);
+    if (!p.mReencode) p.mImage = QImage();  // the bytes are copied as they are
+    prepared = std::move(p);
+    return Outcome::Ready;
+}
+
+fs::path PictureIntoTp::Commit() {
+    if (!mWrite) return mTarget;
+    std::string bytes;
+    if (mReencode) {
+        std::optional<std::string> encoded = Encode(mImage, mTarget);
+        if (!encoded) throw EFCreateError("Cannot encode picture \"" + mTarget.string() + "\"");
+        bytes = std::move(*encoded);
+    } else {
+        std::optional<std::string> read = TryReadFile(mSource);
+        if (!read) throw EFOpenError("Cannot open file \"" + mSource.string() + "\"");
+        bytes = std::move(*read);
+    }
+    if (mInPlace) {
+        try {
+            WriteFileAtomic(mTarget, bytes);
+        } catch (const EInOutError& e) {
+            throw EFCreateError(e.Message());
+        }
+        mWrite = false;
+        return mTarget;
+    }
+    for (const fs::path& old : mReplaced) {
+        std::error_code ec;
+        if (!fs::remove(old, ec) && ec) CannotCreate(mTarget, ec.value());
+    }
+    WriteNewFile(mTarget, bytes);
+    mWrite = false;
+    return mTarget;
+}
+
+} // namespace qv
