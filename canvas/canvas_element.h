@@ -73,6 +73,10 @@ public:
     // change); throws like SetBounds.
     void Relayout();
 
+    // Selects the element as a click on it does (selection, status strip,
+    // toolbar), without moving it.
+    void Select() { MouseDownRules(); }
+
 protected:
     // The element's own part of the size handler (caption or row texts);
     // called after the handles were recomputed, before the repaint. May throw.

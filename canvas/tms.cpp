@@ -86,19 +86,29 @@ void TMS::DiscardTable(TB* element) {
     delete element;
 }
 
-void TMS::DeletePicture(TA* element) {
+void TMS::RetirePicture(TA* element) {
     if (!element) return;
     EmptySlots(Pictures, PictureLast, element);
     element->Removed = -1;
     if (mContext.state.SelectedPicture == element) mContext.state.SelectedPicture = nullptr;
-    delete element;
+    element->hide();
 }
 
-void TMS::DeleteTable(TB* element) {
+void TMS::RetireTable(TB* element) {
     if (!element) return;
     EmptySlots(Tables, TableLast, element);
     element->Removed = -1;
     if (mContext.state.SelectedTable == element) mContext.state.SelectedTable = nullptr;
+    element->hide();
+}
+
+void TMS::DeletePicture(TA* element) {
+    RetirePicture(element);
+    delete element;
+}
+
+void TMS::DeleteTable(TB* element) {
+    RetireTable(element);
     delete element;
 }
 

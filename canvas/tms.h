@@ -83,6 +83,11 @@ public:
     // element destroyed; the last index stays.
     void DeletePicture(TA* element);
     void DeleteTable(TB* element);
+    // As the delete commands, but the element is only hidden: the editing
+    // history keeps it to put it back when the step is undone, and destroys
+    // it when the history ends.
+    void RetirePicture(TA* element);
+    void RetireTable(TB* element);
 
     // Live elements (not empty, not removed) from slot 0 to the last index.
     std::vector<TA*> LivePictures() const;

@@ -25,6 +25,8 @@ class RecordStore;
 
 namespace commands {
 
+class EditHistory;
+
 // The toolbar controls are the canvas's; the commands need a little more of
 // the main window: whether "删除图片" is enabled (the Delete key), the server
 // button's caption and the cursor. The main window implements it; tests use
@@ -48,6 +50,8 @@ struct CommandContext {
     CommandHost& host;
     Prompt& prompt;
     TMS* page = nullptr;
+    // The shown page's undo history; nullptr: the commands record no steps.
+    EditHistory* history = nullptr;
 
     CanvasContext Canvas() const { return CanvasContext{state, host, prompt}; }
 };
@@ -151,6 +155,11 @@ void FontCommand(CommandContext& ctx, TForm6& fontDialog);
 // updateFont: "默认" keeps the face, any other choice gives "宋体"; an ordering
 // page is saved and rebuilt at page 1.
 void UpdateFont(CommandContext& ctx, const QString& choice);
+
+// A hot-key nudge of the selected element (canvas/nudge.h hotykey): one step
+// of the history, merged with the nudge just before it when that one moved
+// the same element. Returns whether a nudge applied.
+bool NudgeCommand(CommandContext& ctx, unsigned modifiers, unsigned key);
 
 // "保存 " (Button1): stops the preview server, writes the shown page and
 // confirms "数据保存完成！" only when the write succeeded. Nothing without a

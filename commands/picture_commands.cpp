@@ -6,6 +6,7 @@
 #include "canvas/tms.h"
 #include "canvas/ta.h"
 #include "commands/Unit2.h"
+#include "commands/edit_history.h"
 #include "platform/desktop/chosen_file.h"
 #include "platform/desktop/prompt.h"
 #include "platform/errors.h"
@@ -84,6 +85,7 @@ bool CheckPictureFile(const QString& path, Prompt& prompt, bool nameIsRecorded) 
 
 void AddPictureCommand(CommandContext& ctx, TForm2& editDialog) {
     EditorState& state = ctx.state;
+    StepRecorder step(ctx, QStringLiteral("添加图片"));
     if (state.CurrentRecordFile == records::kOrderingFile) {
         editDialog.SetAddImage(
             [&ctx](PictureIntoTp* intake) { return intake ? AddImageIntoTp(ctx, *intake) : AddImage(ctx); });
@@ -117,6 +119,7 @@ PictureIntoTp::Outcome PreparePlainPicture(const EditorState& state, Prompt& pro
 
 bool AddImageIntoTp(CommandContext& ctx, PictureIntoTp& intake) {
     EditorState& state = ctx.state;
+    StepRecorder step(ctx, QStringLiteral("添加图片"));
     if (state.PendingCode == "1") {
         state.PendingPicturePath = intake.Commit().string();
         return AddImage(ctx);
@@ -145,6 +148,7 @@ bool AddImage(CommandContext& ctx) {
     EditorState& state = ctx.state;
     TMS* page = ctx.page;
     if (!page) return false;
+    StepRecorder step(ctx, QStringLiteral("添加图片"));
     if (state.PendingCode == "1") {
         SetBackgroundFromFile(ctx, state.PendingPicturePath, state.PendingScope);
         return true;
