@@ -17,6 +17,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -278,6 +279,26 @@ void TForm1::BuildLayout() {
 
     Action1 = new QShortcut(QKeySequence(Qt::Key_Delete), this);
     Action1->setContext(Qt::WindowShortcut);
+    auto shortcut = [this](QKeyCombination keys) {
+        auto* s = new QShortcut(QKeySequence(keys), this);
+        s->setContext(Qt::WindowShortcut);
+        return s;
+    };
+    UndoShortcut = shortcut(Qt::CTRL | Qt::Key_Z);
+    RedoShortcut = shortcut(Qt::CTRL | Qt::Key_Y);
+    RedoShiftShortcut = shortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+    CopyShortcut = shortcut(Qt::CTRL | Qt::Key_C);
+    PasteShortcut = shortcut(Qt::CTRL | Qt::Key_V);
+
+    PageMenu = new QMenu(this);
+    PageMenu->setObjectName("PageMenu");
+    MenuUndo = PageMenu->addAction(QStringLiteral("撤销"));
+    MenuRedo = PageMenu->addAction(QStringLiteral("重做"));
+    PageMenu->addSeparator();
+    MenuCopy = PageMenu->addAction(QStringLiteral("复制"));
+    MenuPaste = PageMenu->addAction(QStringLiteral("粘贴"));
+    MenuDelete = PageMenu->addAction(QStringLiteral("删除"));
+    setAcceptDrops(true);
 
     // Centred on the desktop.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -307,6 +328,16 @@ void TForm1::ConnectSignals() {
     connect(Button14, &QPushButton::clicked, this, &TForm1::Button14Click);
     connect(Button15, &QPushButton::clicked, this, &TForm1::Button15Click);
     connect(Action1, &QShortcut::activated, this, &TForm1::Action1Execute);
+    connect(UndoShortcut, &QShortcut::activated, this, &TForm1::EditUndo);
+    connect(RedoShortcut, &QShortcut::activated, this, &TForm1::EditRedo);
+    connect(RedoShiftShortcut, &QShortcut::activated, this, &TForm1::EditRedo);
+    connect(CopyShortcut, &QShortcut::activated, this, &TForm1::EditCopy);
+    connect(PasteShortcut, &QShortcut::activated, this, &TForm1::EditPaste);
+    connect(MenuUndo, &QAction::triggered, this, &TForm1::EditUndo);
+    connect(MenuRedo, &QAction::triggered, this, &TForm1::EditRedo);
+    connect(MenuCopy, &QAction::triggered, this, &TForm1::EditCopy);
+    connect(MenuPaste, &QAction::triggered, this, &TForm1::EditPaste);
+    connect(MenuDelete, &QAction::triggered, this, &TForm1::EditDelete);
     // Strip labels are made per ordering entry; BuildStrip connects each to updatePage.
 }
 

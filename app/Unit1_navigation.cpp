@@ -218,6 +218,8 @@ void TForm1::BuildStrip() {
 }
 
 void TForm1::Button9Click() {
+    // A save point: the page is written and built anew, its history ends.
+    mHistory.End();
     try {
         EnterHomeMode();
     } catch (...) {
@@ -226,6 +228,8 @@ void TForm1::Button9Click() {
 }
 
 void TForm1::Button10Click() {
+    // A save point: the page is written and built anew, its history ends.
+    mHistory.End();
     try {
         EnterOrderingMode();
     } catch (...) {
@@ -234,6 +238,8 @@ void TForm1::Button10Click() {
 }
 
 void TForm1::updatePage(ClickLabel* sender) {
+    // A save point: the page is written and built anew, its history ends.
+    mHistory.End();
     try {
         TMS* shown = ShownPage();
         if (!sender || !shown) return;
@@ -278,6 +284,8 @@ void TForm1::ShowStepResult() {
 }
 
 void TForm1::Button5Click() {
+    // A save point: the page is written and built anew, its history ends.
+    mHistory.End();
     try {
         TMS* page = ShownPage();
         if (!page) return;
@@ -328,6 +336,8 @@ void TForm1::Button5Click() {
 }
 
 void TForm1::Button6Click() {
+    // A save point: the page is written and built anew, its history ends.
+    mHistory.End();
     try {
         TMS* page = ShownPage();
         if (!page) return;

@@ -257,6 +257,8 @@ void EditHistory::Attach(TMS& page) {
     mPage = &page;
 }
 
+TMS* EditHistory::Page() const { return mPage.data(); }
+
 void EditHistory::Keep(CanvasElement* element) {
     if (element && std::find(mKept.begin(), mKept.end(), element) == mKept.end()) mKept.emplace_back(element);
 }

@@ -87,7 +87,7 @@ public:
 
     // The page the steps act on; another page ends the history first.
     void Attach(TMS& page);
-    TMS* Page() const { return mPage; }
+    TMS* Page() const;
 
     // A removed element that a step may put back.
     void Keep(CanvasElement* element);
