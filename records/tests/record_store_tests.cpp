@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <grp.h>
+#include <pwd.h>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -669,15 +671,24 @@ TEST(StoreFailures, WithoutTheTxtFolderEveryLoadFails) {
     EXPECT_EQ(notice.size(), 2u);
 }
 
-// Runs `op` in a child process whose files may not grow past `limit` bytes
-// (the disk is "full" there). Returns what the child saw: 0 no failure,
-// 1 EInOutError, 2 another failure kind, 3 something else.
-int RunWithFileSizeLimit(rlim_t limit, const std::function<void()>& op) {
+// Runs `op` in a child process. `limit` > 0: its files may not grow past
+// that many bytes (the disk is "full" there). `ordinary`: it runs as an
+// ordinary user, "nobody" when the test runs as root (root may write any
+// file). Returns what the child saw: 0 no failure, 1 EInOutError, 2 another
+// failure kind, 3 something else, 4 the limits could not be set.
+int RunInChild(rlim_t limit, bool ordinary, const std::function<void()>& op) {
     pid_t pid = ::fork();
     if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit rl{limit, limit};
-        if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(4);
+        if (limit > 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit rl{limit, limit};
+            if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(4);
+        }
+        if (ordinary && ::geteuid() == 0) {
+            const passwd* pw = ::getpwnam("nobody");
+            if (!pw || ::setgroups(0, nullptr) != 0 || ::setgid(pw->pw_gid) != 0 || ::setuid(pw->pw_uid) != 0)
+                ::_exit(4);
+        }
         int code = 0;
         try {
             op();
@@ -694,6 +705,9 @@ int RunWithFileSizeLimit(rlim_t limit, const std::function<void()>& op) {
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
+
+int RunWithFileSizeLimit(rlim_t limit, const std::function<void()>& op) { return RunInChild(limit, false, op); }
+int RunAsOrdinaryUser(const std::function<void()>& op) { return RunInChild(0, true, op); }
 
 TEST(StoreFailures, AFullDiskLosesNothing) {
     // Big files whose rewrite cannot fit under the limit.
@@ -756,15 +770,73 @@ TEST(StoreFailures, AnAppendCutShortIsTakenBackWhole) {
     EXPECT_EQ(tw.Read("TXT/layout.txt"), before + "b\r\n");
 }
 
-TEST(StoreFailures, AReadOnlyFolderLeavesTheFileWhole) {
-    if (::geteuid() == 0) GTEST_SKIP() << "running as root: folder permissions do not stop root (the full-disk test covers this)";
-    TestWorkspace tw;
-    tw.Write("TXT/layout.txt", "a\nb\n");
-    fs::permissions(tw.Path("TXT"), fs::perms(0555));
-    RecordStore store(tw.ws());
-    EXPECT_THROW(store.DeleteRecordsByPrefix(kOrderingFile, "a"), EInOutError);
-    fs::permissions(tw.Path("TXT"), fs::perms(0755));
-    EXPECT_EQ(tw.Read("TXT/layout.txt"), "a\nb\n");
+// Every rewrite of a record file, as the editor's commands make them.
+const std::vector<std::pair<const char*, std::function<void(const RecordStore&)>>> kRewrites = {
+    {"DeleteRecordsByPrefix", [](const RecordStore& s) { s.DeleteRecordsByPrefix(kHomeFile, "T00001"); }},
+    {"DeleteRecordById", [](const RecordStore& s) { s.DeleteRecordById("00010"); }},
+    {"DeleteLevelRecords", [](const RecordStore& s) { s.DeleteLevelRecords("00010"); }},
+    {"DeleteLevelSubtree", [](const RecordStore& s) { s.DeleteLevelSubtree("00010"); }},
+    {"DeleteElementAndSubtree", [](const RecordStore& s) { s.DeleteElementAndSubtree("00010"); }},
+    {"SeedDefaultRecords", [](const RecordStore& s) { s.SeedDefaultRecords(kHomeFile); }},
+    {"RecordBatch (a page save)", [](const RecordStore& s) {
+         RecordBatch b(s, kHomeFile);
+         b.DeleteRecordsByPrefix("T00001");
+         b.AppendRecord("T000010002000000100 40  160 60  moved.png");
+         b.Commit();
+     }},
+    {"AppendRecord", [](const RecordStore& s) { s.AppendRecord(kHomeFile, "T000010002000000x.png"); }},
+};
+
+const std::string kTree =
+    "T000010001000000100 40  160 60  p.png\r\n"
+    "T000100002000001a.png\r\n"
+    "B000100001000000000111122223333bg.jpg\r\n";
+
+// A workspace the child can reach as another user, the record file owned by
+// that user when the test runs as root.
+void OpenToOrdinaryUser(const TestWorkspace& tw, fs::perms folder, fs::perms file) {
+    const fs::path txt = tw.Path("TXT");
+    const fs::path record = tw.Path("TXT/process.txt");
+    if (::geteuid() == 0) {
+        const passwd* pw = ::getpwnam("nobody");
+        ASSERT_NE(pw, nullptr);
+        ASSERT_EQ(::chown(record.c_str(), pw->pw_uid, pw->pw_gid), 0);
+    }
+    fs::permissions(tw.root(), fs::perms(0755));
+    fs::permissions(record, file);
+    fs::permissions(txt, folder);
+}
+
+TEST(StoreFailures, AReadOnlyRecordFileIsNeverRewritten) {
+    for (const auto& [name, op] : kRewrites) {
+        SCOPED_TRACE(name);
+        TestWorkspace tw;
+        tw.Write("TXT/process.txt", kTree);
+        OpenToOrdinaryUser(tw, fs::perms(0777), fs::perms(0444));
+        RecordStore store(tw.ws());
+        EXPECT_EQ(RunAsOrdinaryUser([&] { op(store); }), 1);
+        EXPECT_EQ(tw.Read("TXT/process.txt"), kTree);
+        fs::permissions(tw.Path("TXT"), fs::perms(0755));
+        EXPECT_EQ(std::distance(fs::directory_iterator(tw.Path("TXT")), fs::directory_iterator()), 1);
+    }
+}
+
+TEST(StoreFailures, AReadOnlyFolderWithAWritableFileTakesTheRewrite) {
+    for (const auto& [name, op] : kRewrites) {
+        SCOPED_TRACE(name);
+        TestWorkspace tw;
+        tw.Write("TXT/process.txt", kTree);
+        RecordStore store(tw.ws());
+        op(store);
+        const std::string expected = *tw.Read("TXT/process.txt");
+        ASSERT_NE(expected, kTree);
+        tw.Write("TXT/process.txt", kTree);
+        OpenToOrdinaryUser(tw, fs::perms(0555), fs::perms(0644));
+        EXPECT_EQ(RunAsOrdinaryUser([&] { op(store); }), 0);
+        EXPECT_EQ(tw.Read("TXT/process.txt"), expected);
+        fs::permissions(tw.Path("TXT"), fs::perms(0755));
+        EXPECT_EQ(std::distance(fs::directory_iterator(tw.Path("TXT")), fs::directory_iterator()), 1);
+    }
 }
 
 TEST(StoreFailures, AnUnreadableFileFailsToLoad) {
