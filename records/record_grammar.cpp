@@ -47,6 +47,10 @@ std::string_view TrimField(std::string_view field) {
     return field;
 }
 
+bool IsBlankLine(std::string_view line) {
+    return TrimField(line).empty();
+}
+
 HomeRecord CutHomeLine(std::string_view line) {
     HomeRecord r;
     r.Kind = Field(line, 0, 1);

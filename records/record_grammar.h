@@ -31,6 +31,10 @@ inline constexpr int kMaxCoord = 9999;
 // Safe on GBK: no byte of a two-byte character is that small.
 std::string_view TrimField(std::string_view field);
 
+// A line of nothing but blanks (also an empty one) holds no record: every
+// scan passes over it and no rewrite keeps it.
+bool IsBlankLine(std::string_view line);
+
 // An element's place on the editor's page: Top is the page top, i.e. the
 // record's Y plus 61.
 struct Bounds {

@@ -53,6 +53,15 @@ std::string ErrnoText(const fs::path& path, int err) {
     return path.string() + ": " + std::strerror(err);
 }
 
+// The whole-file rewrite: every record line ended by CR LF, blank lines left out.
+void WriteRecordLines(const fs::path& path, const std::vector<std::string>& lines) {
+    std::vector<std::string> kept;
+    kept.reserve(lines.size());
+    for (const auto& l : lines)
+        if (!IsBlankLine(l)) kept.push_back(l);
+    WriteFileAtomic(path, JoinLinesCrlf(kept));
+}
+
 bool IsLevelRecord(std::string_view line, std::string_view level) {
     return !line.empty() && (line[0] == 'T' || line[0] == 'B') && Columns(line, 1, 5) == level;
 }
@@ -221,6 +230,8 @@ private:
 // The walk shared by the two picture checks: every record but the ordering
 // tables, its file name taken through a 20-column window, then the category
 // strip's picture. A record file that cannot be loaded is itself a finding.
+// Blank lines are passed over; a line that ends before its file name is
+// listed by its line number (counting every line, as a text editor does).
 template <typename Test>
 bool CheckRecordPictures(const RecordStore& store, std::string_view file, const Test& test,
                          std::vector<std::string>& notice) {
@@ -234,9 +245,16 @@ bool CheckRecordPictures(const RecordStore& store, std::string_view file, const 
     }
     const size_t start = file == kHomeFile ? 32 : 28;
     bool ok = true;
-    for (const auto& line : lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (IsBlankLine(line)) continue;
         if (line.size() > 3 && line[3] == 'G') continue;
         std::string_view window = Columns(line, start, 20);
+        if (TrimField(window).empty()) {
+            notice.push_back(RelativeRecordPath(file) + Gbk("第") + std::to_string(i + 1) + Gbk("行记录不完整！"));
+            ok = false;
+            continue;
+        }
         std::string_view name = window;
         if (EndsWithSingleByte(name, 'N')) name.remove_suffix(1);
         if (!test(name)) {
@@ -274,7 +292,7 @@ std::vector<std::string> RecordStore::LoadLines(std::string_view file) const {
 }
 
 void RecordStore::AppendRecord(std::string_view file, std::string_view record) const {
-    if (record.empty()) return;
+    if (IsBlankLine(record)) return;
     if (HoldsLineBreak(record)) throw EInOutError("A record cannot hold a line break: " + GbkToUtf8(record));
     fs::path path = RecordFilePath(file);
     // Opened for reading first: what cannot be read as a record file (also a
@@ -284,7 +302,8 @@ void RecordStore::AppendRecord(std::string_view file, std::string_view record) c
     bool readable = rfd >= 0 && ::fstat(rfd, &rst) == 0 && S_ISREG(rst.st_mode);
     if (rfd >= 0) ::close(rfd);
     if (!readable) throw EFOpenError("Cannot open file \"" + RelativeRecordPath(file) + "\"");
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    // Read as well: the last byte tells whether the last line is ended.
+    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
     if (fd < 0) throw EInOutError(ErrnoText(path, errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -292,7 +311,19 @@ void RecordStore::AppendRecord(std::string_view file, std::string_view record) c
         ::close(fd);
         throw EInOutError(ErrnoText(path, err));
     }
-    std::string bytes(record);
+    // An unterminated last line is ended first, so that the record starts a
+    // line of its own.
+    std::string bytes;
+    if (st.st_size > 0) {
+        char last = 0;
+        if (::pread(fd, &last, 1, st.st_size - 1) != 1) {
+            int err = errno;
+            ::close(fd);
+            throw EInOutError(ErrnoText(path, err));
+        }
+        if (last != '\n' && last != '\r') bytes = "\r\n";
+    }
+    bytes += record;
     bytes += "\r\n";
     const char* p = bytes.data();
     size_t left = bytes.size();
@@ -319,18 +350,9 @@ void RecordStore::AppendRecord(std::string_view file, std::string_view record) c
 void RecordStore::DeleteRecordsByPrefix(std::string_view file, std::string_view prefix) const {
     fs::path path = RecordFilePath(file);
     std::vector<std::string> lines = LoadLines(file);
-    // One pass that keeps what the line-by-line scan keeps: matching lines go
-    // until the first empty line, everything from there on stays.
-    size_t kept = 0;
-    bool scanning = true;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (scanning && lines[i].empty()) scanning = false;
-        if (scanning && StartsWith(lines[i], prefix)) continue;
-        if (kept != i) lines[kept] = std::move(lines[i]);
-        ++kept;
-    }
-    lines.resize(kept);
-    WriteFileAtomic(path, JoinLinesCrlf(lines));
+    // Blank lines neither stop the scan nor stay.
+    std::erase_if(lines, [&](const std::string& l) { return IsBlankLine(l) || StartsWith(l, prefix); });
+    WriteRecordLines(path, lines);
 }
 
 void RecordStore::DeleteRecordById(std::string_view id) const {
@@ -338,7 +360,7 @@ void RecordStore::DeleteRecordById(std::string_view id) const {
     std::vector<std::string> lines = LoadLines(kHomeFile);
     auto it = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return Columns(l, 6, 5) == id; });
     if (it != lines.end()) lines.erase(it);
-    WriteFileAtomic(path, JoinLinesCrlf(lines));
+    WriteRecordLines(path, lines);
 }
 
 std::vector<std::string> RecordStore::ChildLevels(std::string_view level) const {
@@ -349,14 +371,14 @@ void RecordStore::DeleteLevelRecords(std::string_view level) const {
     fs::path path = RecordFilePath(kHomeFile);
     std::vector<std::string> lines = LoadLines(kHomeFile);
     RemoveLevelRecords(lines, level);
-    WriteFileAtomic(path, JoinLinesCrlf(lines));
+    WriteRecordLines(path, lines);
 }
 
 void RecordStore::DeleteLevelSubtree(std::string_view level) const {
     fs::path path = RecordFilePath(kHomeFile);
     std::vector<std::string> lines = LoadLines(kHomeFile);
     RemoveLevelSubtree(lines, std::string(level));
-    WriteFileAtomic(path, JoinLinesCrlf(lines));
+    WriteRecordLines(path, lines);
 }
 
 void RecordStore::DeleteElementAndSubtree(std::string_view id) const {
@@ -370,7 +392,7 @@ void RecordStore::DeleteElementAndSubtree(std::string_view id) const {
                            [&](const std::string& l) { return !l.empty() && l[0] != 'B' && Columns(l, 6, 5) == id; });
     if (it != lines.end()) lines.erase(it);
     RemoveLevelSubtree(lines, std::string(id));
-    WriteFileAtomic(path, JoinLinesCrlf(lines));
+    WriteRecordLines(path, lines);
 }
 
 std::string RecordStore::NewElementId() const {
@@ -403,7 +425,7 @@ bool RecordStore::IsRecordFileComplete(std::string_view file) const {
     std::vector<std::string> lines = LoadLines(file);
     int count = 0;
     for (const auto& l : lines) {
-        if (l.empty()) continue;
+        if (IsBlankLine(l)) continue;
         if (file == kHomeFile) {
             std::string_view first7 = Columns(l, 0, 7);
             if (first7 == "T000011" || first7 == "T000012" || first7 == "T000013" || first7 == "T000014") ++count;
@@ -525,8 +547,7 @@ struct LineCursor {
 };
 
 // The deletions waiting to be applied. Consecutive deletions are one pass:
-// deleting never removes an empty line, so every deletion stops at the same
-// first empty line, and a line goes when any prefix matches it.
+// a line goes when any prefix matches it.
 class PrefixSet {
 public:
     explicit PrefixSet(const std::vector<std::string>& prefixes) {
@@ -573,15 +594,17 @@ private:
     std::vector<Group> mGroups;
 };
 
+bool IsBlank(const char* line, size_t length) {
+    return IsBlankLine(std::string_view(line, length));
+}
+
 // Appends to `out` the lines of text[from, size) that the deletions keep, each
-// ended by CR LF. `scanning`: the first empty line has not been met yet.
-void KeepLinesInto(std::string& out, const char* text, size_t from, size_t size, const PrefixSet& prefixes,
-                   bool scanning) {
+// ended by CR LF; blank lines go with the deleted ones.
+void KeepLinesInto(std::string& out, const char* text, size_t from, size_t size, const PrefixSet& prefixes) {
     LineCursor cursor(text, size, from);
     size_t start = 0, length = 0, term = 0;
     while (cursor.Next(start, length, term)) {
-        if (scanning && length == 0) scanning = false;
-        if (scanning && prefixes.Matches(text + start, length)) continue;
+        if (IsBlank(text + start, length) || prefixes.Matches(text + start, length)) continue;
         out.append(text + start, length);
         out += "\r\n";
     }
@@ -602,10 +625,8 @@ bool KeepLinesInPlace(char* data, size_t& size, const PrefixSet& prefixes, std::
         write += runLength;
         runLength = 0;
     };
-    bool scanning = true;
     while (cursor.Next(start, length, term)) {
-        if (scanning && length == 0) scanning = false;
-        if (scanning && prefixes.Matches(data + start, length)) {
+        if (IsBlank(data + start, length) || prefixes.Matches(data + start, length)) {
             flushRun();
             continue;
         }
@@ -619,7 +640,7 @@ bool KeepLinesInPlace(char* data, size_t& size, const PrefixSet& prefixes, std::
         if (write + 2 > start + term) {
             spill.reserve(size + size / 8 + 64);
             spill.append(data, write);
-            KeepLinesInto(spill, data, start, size, prefixes, scanning);
+            KeepLinesInto(spill, data, start, size, prefixes);
             return true;
         }
         if (write != start) std::memmove(data + write, data + start, length);
@@ -710,9 +731,14 @@ void RecordBatch::DeleteRecordsByPrefix(std::string_view prefix) {
 }
 
 void RecordBatch::AppendRecord(std::string_view record) {
-    if (record.empty()) return;
+    if (IsBlankLine(record)) return;
     if (HoldsLineBreak(record)) throw EInOutError("A record cannot hold a line break: " + GbkToUtf8(record));
     Load();
+    // As the single append: an unterminated last line is ended first. After
+    // a deletion every line is ended already.
+    if (mTail.empty() && mPending.empty() && mBaseSize > 0 && mBase[mBaseSize - 1] != '\n' &&
+        mBase[mBaseSize - 1] != '\r')
+        mTail = "\r\n";
     mTail += record;
     mTail += "\r\n";
     mChanged = true;
@@ -726,7 +752,7 @@ std::string RecordBatch::Bytes() const {
         out.append(mBase.get(), mBaseSize);
     } else {
         out.reserve(mBaseSize + mBaseSize / 8 + mTail.size() + 64);
-        KeepLinesInto(out, mBase.get(), 0, mBaseSize, PrefixSet(mPending), true);
+        KeepLinesInto(out, mBase.get(), 0, mBaseSize, PrefixSet(mPending));
     }
     out += mTail;
     return out;

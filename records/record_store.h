@@ -31,15 +31,15 @@ public:
     std::string LoadBytes(std::string_view file) const;
 
     // `file` is the caller's CurrentRecordFile.
-    // Appends record + CR LF to the file as it stands (an unterminated last
-    // line is continued). Empty text does nothing; EFOpenError when the file
-    // is missing; EInOutError when the text holds a line break (it would
-    // become several records) or the write fails, the file then cut back to
-    // its old length.
+    // Appends record + CR LF to the file as it stands, ending an unterminated
+    // last line first. Blank text does nothing; EFOpenError when the file is
+    // missing; EInOutError when the text holds a line break (it would become
+    // several records) or the write fails, the file then cut back to its old
+    // length.
+    // Every rewrite below writes each record line ended by CR LF and leaves
+    // blank lines out; no scan stops at a blank line.
     void AppendRecord(std::string_view file, std::string_view record) const;
-    // Deletes the lines that start with `prefix`, scanning from the top and
-    // stopping at the first empty line; always rewrites the file, every line
-    // ended by CR LF.
+    // Deletes the lines that start with `prefix`; always rewrites the file.
     void DeleteRecordsByPrefix(std::string_view file, std::string_view prefix) const;
 
     // Home tree operations on process.txt.
@@ -73,8 +73,9 @@ public:
 
     // The workspace checks: `notice` is emptied, then one GBK line is added per
     // problem found. Result: no problem. A missing record file is reported as
-    // "TXT\" + file, not thrown. CheckPictureSizes throws EFOpenError for a
-    // picture that cannot be opened.
+    // "TXT\" + file, not thrown; a line that ends before its file name as
+    // "TXT\" + file + "第N行记录不完整！" (N counts every line from 1).
+    // CheckPictureSizes throws EFOpenError for a picture that cannot be opened.
     bool CheckCatalogueFiles(std::vector<std::string>& notice) const;
     bool CheckPicturesExist(std::string_view file, std::vector<std::string>& notice) const;
     bool CheckPictureSizes(std::string_view file, std::vector<std::string>& notice) const;

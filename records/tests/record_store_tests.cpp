@@ -44,17 +44,19 @@ protected:
 
 // --- AppendRecord ----------------------------------------------------------
 
-TEST_F(StoreTest, AppendTakesTheFileAsItStands) {
+TEST_F(StoreTest, AppendKeepsTheFileAndEndsItsLastLine) {
     struct Case {
         const char* what;
         std::string before, record, after;
     } cases[] = {
         {"empty file", "", "002V", "002V\r\n"},
         {"terminated", "a\r\n", "b", "a\r\nb\r\n"},
-        {"unterminated last line is continued", "a\r\nx", "b", "a\r\nxb\r\n"},
+        {"an unterminated last line is ended first", "a\r\nx", "b", "a\r\nx\r\nb\r\n"},
+        {"an unterminated blank last line is ended first", "a\r\n  ", "b", "a\r\n  \r\nb\r\n"},
         {"bare line feeds are not normalised", "a\nb\n", "c", "a\nb\nc\r\n"},
         {"bare carriage return", "a\r", "c", "a\rc\r\n"},
         {"empty text does nothing", "a\nx", "", "a\nx"},
+        {"blank text does nothing", "a\nx", " \t ", "a\nx"},
         {"GBK and invalid bytes pass through", "\xb2\xcb\r\n", "\xff\x80\xb2", "\xb2\xcb\r\n\xff\x80\xb2\r\n"},
     };
     for (const auto& c : cases) {
@@ -97,19 +99,19 @@ TEST_F(StoreTest, DeleteByPrefixScanRules) {
         const char* what;
         std::string before, prefix, after;
     } cases[] = {
-        {"common records above the first empty line only", "C1\r\nT1\r\nC2\r\n\r\nC3\r\nT2\r\n", "C",
-         "T1\r\n\r\nC3\r\nT2\r\n"},
+        {"blank lines neither stop the scan nor stay", "C1\r\nT1\r\nC2\r\n\r\nC3\r\n  \r\nT2\r\n\r\n", "C",
+         "T1\r\nT2\r\n"},
         {"adjacent matches: the line moved into place is looked at", "C1\r\nC2\r\nC3\r\nT\r\n", "C", "T\r\n"},
         {"no match still normalises line ends", "a\nb\rc", "Z", "a\r\nb\r\nc\r\n"},
-        {"CR CR LF holds an empty line", "C1\r\r\nC2\r\n", "C", "\r\nC2\r\n"},
+        {"CR CR LF holds a blank line", "C1\r\r\nT2\r\n", "C", "T2\r\n"},
         {"a line shorter than the prefix never matches", "002C\r\n002C00100000x\r\n", "002C00100000", "002C\r\n"},
         {"prefix compared byte for byte", "c1\r\nC1\r\n", "C", "c1\r\n"},
         {"empty file stays empty", "", "C", ""},
-        {"a file of one empty line", "\r\n", "C", "\r\n"},
-        {"empty line first: nothing goes", "\nC1\nC2", "C", "\r\nC1\r\nC2\r\n"},
-        {"empty prefix deletes up to the first empty line", "a\r\nb\r\n\r\nc\r\n", "", "\r\nc\r\n"},
+        {"a file of one empty line", "\r\n", "C", ""},
+        {"blank line first", "\n\t\nC1\nT2", "C", "T2\r\n"},
+        {"empty prefix deletes every line", "a\r\nb\r\n\r\nc\r\n", "", ""},
         {"GBK bytes pass through", "C\xb2\xcb\r\nT\xff\x80\n", "C", "T\xff\x80\r\n"},
-        {"trailing empty lines kept", "C1\r\n\r\n\r\n", "C", "\r\n\r\n"},
+        {"trailing blank lines go", "T1\r\n\r\n \r\n", "C", "T1\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,8 +147,8 @@ TEST_F(StoreTest, DeleteRecordByIdTakesOnlyTheTopmostMatch) {
          "T000011234500000x\r\n"},
         {"picture nearer the top", "T000011234500000x\r\nB1234512345000000000111122223333bg.jpg\r\n", "12345",
          "B1234512345000000000111122223333bg.jpg\r\n"},
-        {"whatever the kind, across empty lines", "\r\nC000015000000000\r\nC000016000000000\r\n", "60000",
-         "\r\nC000015000000000\r\n"},
+        {"whatever the kind, across blank lines", "\r\nC000015000000000\r\n \r\nC000016000000000\r\n", "60000",
+         "C000015000000000\r\n"},
         {"no match: rewritten, normalised", "T000011234500000x\nT00001", "99999", "T000011234500000x\r\nT00001\r\n"},
     };
     for (const auto& c : cases) {
@@ -181,7 +183,6 @@ TEST_F(StoreTest, DeleteLevelRecordsScansTheWholeFile) {
              "X000021111100001\r\n");
     store.DeleteLevelRecords("00002");
     EXPECT_EQ(Process(),
-              "\r\n"
               "C000025000000000\r\n"
               "T000031111100002\r\n"
               "X000021111100001\r\n");
@@ -435,10 +436,9 @@ TEST_F(StoreTest, SeedingWritesExactlyTheDefaultRecords) {
          "002C00200000513 143 120 45  other.png\r\n",
          "002V002010011   2   3   4   a.png\r\n"
          "002C00200000513 143 120 45  other.png\r\n" + kOrderingDefaults},
-        // Deletion stops at the first empty line: a default record below it stays.
-        {"ordering: common records below an empty line stay", kOrderingFile,
+        {"ordering: common records below a blank line go too", kOrderingFile,
          "002V002010011   2   3   4   a.png\r\n\r\n002C00100000220 143 120 45  hsy.pngN\r\n",
-         "002V002010011   2   3   4   a.png\r\n\r\n002C00100000220 143 120 45  hsy.pngN\r\n" + kOrderingDefaults},
+         "002V002010011   2   3   4   a.png\r\n" + kOrderingDefaults},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -537,7 +537,6 @@ TEST_F(StoreTest, PictureCheckLookUps) {
         {"no way out of TP", "002V002010011   2   3   4   ..\\TXT\\secret.txt", false},
         {"no way out of TP (slash)", "002V002010011   2   3   4   ../TXT/secret.txt", false},
         {"invalid GBK is not found", "002V002010011   2   3   4   \xff\x80.png", false},
-        {"a short line looks up nothing", "002V0020", false},
         {"tables are not pictures", "002G002010011   2   3   4   0000100002", true},
     };
     for (const auto& c : cases) {
@@ -593,6 +592,63 @@ TEST_F(StoreTest, PictureCheckOnAHomeFileReadsColumn33) {
     std::vector<std::string> notice;
     EXPECT_FALSE(store.CheckPicturesExist(kHomeFile, notice));
     EXPECT_EQ(notice, (std::vector<std::string>{"dh_meal.png", "bg.jpg"}));
+}
+
+// Blank lines, which text editors leave, are no records: the checks pass
+// over them. A line that ends before its file name is listed by its number.
+TEST_F(StoreTest, PictureChecksPassOverBlankLinesAndNumberShortOnes) {
+    tw.Write("TP/cp_item.png", "x");
+    tw.Write("TP/a.png", "x");
+    const std::string a = "002V002010011   2   3   4   a.png";
+    struct Case {
+        const char* what;
+        std::string file;
+        std::vector<std::string> notice;
+    } cases[] = {
+        {"a trailing blank line", a + "\r\n\r\n", {}},
+        {"blank lines between records", a + "\r\n\r\n   \r\n\t\n" + a + "\r\n", {}},
+        {"a line of blanks without an end", a + "\r\n  ", {}},
+        {"a line cut before its name", a + "\r\n\r\n002V0020\r\n", {Gbk("TXT\\layout.txt第3行记录不完整！")}},
+        {"a line whose name is blank", "002V002010011   2   3   4       \r\n" + a,
+         {Gbk("TXT\\layout.txt第1行记录不完整！")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tw.Write("TXT/layout.txt", c.file);
+        std::vector<std::string> notice;
+        EXPECT_EQ(store.CheckPicturesExist(kOrderingFile, notice), c.notice.empty());
+        EXPECT_EQ(notice, c.notice);
+        EXPECT_EQ(store.CheckPictureSizes(kOrderingFile, notice), c.notice.empty());
+        EXPECT_EQ(notice, c.notice);
+    }
+}
+
+// Since a blank line no longer stops the deletions, entering a mode again
+// never appends copies of default records the file already holds.
+TEST_F(StoreTest, SeedingAgainAddsNoCopies) {
+    const std::string entry = "T000011000000000300 300 100 100 enter.png\r\n";
+    struct Case {
+        const char* what;
+        std::string_view file;
+        std::string before, after;
+    } cases[] = {
+        {"home defaults and a trailing blank line", kHomeFile, kHomeDefaults + entry + "\r\n", entry + kHomeDefaults},
+        {"home: a blank line in the middle", kHomeFile, "C000015000000000100 40  160 60  hsy.png\r\n \r\n" + entry,
+         entry + kHomeDefaults},
+        {"ordering: flagged hsy after a blank line", kOrderingFile,
+         "\r\n002C00100000220 143 120 45  hsy.pngN\r\n002C00300000513 143 120 45  ydcp.png\r\n\r\n",
+         kOrderingDefaults},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = "TXT/" + std::string(c.file);
+        tw.Write(path, c.before);
+        for (int entry = 1; entry <= 3; ++entry) {
+            SCOPED_TRACE(entry);
+            store.SeedDefaultRecords(c.file);
+            EXPECT_EQ(tw.Read(path), c.after);
+        }
+    }
 }
 
 TEST_F(StoreTest, PictureCheckReportsAMissingRecordFile) {
