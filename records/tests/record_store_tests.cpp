@@ -122,6 +122,23 @@ TEST_F(StoreTest, RewriteKeepsTheFileMode) {
     EXPECT_EQ(std::distance(fs::directory_iterator(tw.Path("TXT")), fs::directory_iterator()), 1);
 }
 
+// A record file kept elsewhere and linked into TXT: every save reaches the
+// file the link names, and the link stays.
+TEST_F(StoreTest, SavesThroughALinkReachItsTarget) {
+    tw.Write("shared/layout.txt", "002V00201001a.png\r\n");
+    fs::create_symlink("../shared/layout.txt", tw.Path("TXT/layout.txt"));
+    store.DeleteRecordsByPrefix(kOrderingFile, "002V00201001a");
+    store.AppendRecord(kOrderingFile, "002V00201001b.png");
+    RecordBatch batch(store, kOrderingFile);
+    batch.DeleteRecordsByPrefix("002V00201001b");
+    batch.AppendRecord("002V00201001c.png");
+    batch.Commit();
+    store.AppendRecord(kOrderingFile, "002V00201001d.png");
+    EXPECT_TRUE(fs::is_symlink(tw.Path("TXT/layout.txt")));
+    EXPECT_EQ(tw.Read("shared/layout.txt"), "002V00201001c.png\r\n002V00201001d.png\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(tw.Path("shared")), fs::directory_iterator()), 1);
+}
+
 // --- Failures: missing files, full disks, read-only folders ----------------------
 
 TEST(StoreFailures, WithoutTheTxtFolderEveryLoadFails) {
