@@ -25,9 +25,10 @@ std::string JoinLinesCrlf(const std::vector<std::string>& lines);
 // Replaces the file's contents atomically: the bytes go to a temporary file
 // beside it (".NAME.tmpN", N a random number below 10^9), are flushed to disk,
 // and the temporary file is renamed over the target; then the folder is
-// flushed. On any failure the old file is left whole, the temporary file is
-// removed and EInOutError is thrown. Readers that opened the old file keep
-// reading the old bytes.
+// flushed. On any failure before the rename the old file is left whole, the
+// temporary file is removed and EInOutError is thrown (a folder that fails to
+// flush after the rename is reported too, the new bytes then in place).
+// Readers that opened the old file keep reading the old bytes.
 // - A file this process may not write is refused (EInOutError), as an append
 //   would refuse it; a missing file is created.
 // - A symbolic link is followed: its target is replaced (the temporary file
