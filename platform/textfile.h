@@ -23,10 +23,23 @@ std::vector<std::string> SplitLines(std::string_view text);
 std::string JoinLinesCrlf(const std::vector<std::string>& lines);
 
 // Replaces the file's contents atomically: the bytes go to a temporary file
-// beside it, are flushed to disk, and the temporary file is renamed over the
-// target. On any failure the old file is left whole, the temporary file is
-// removed and EInOutError is thrown. Readers that opened the old file keep
-// reading the old bytes.
+// beside it (".NAME.tmpN", N a random number below 10^9), are flushed to disk,
+// and the temporary file is renamed over the target; then the folder is
+// flushed. On any failure before the rename the old file is left whole, the
+// temporary file is removed and EInOutError is thrown (a folder that fails to
+// flush after the rename is reported too, the new bytes then in place).
+// Readers that opened the old file keep reading the old bytes.
+// - A file this process may not write is refused (EInOutError), as an append
+//   would refuse it; a missing file is created.
+// - A symbolic link is followed: its target is replaced (the temporary file
+//   goes beside the target) and the link stays.
+// - The new file keeps the old one's mode, and its owner and group where this
+//   process may set them (else its group where it may).
+// - When the folder takes no new file (or does not let the file be replaced)
+//   but the file itself may be written, it is written in place: the old bytes
+//   are held in memory, the file is cut to nothing, written and flushed; a
+//   failed write puts the old bytes back. That write is not atomic: a crash
+//   or a reader in between sees a cut file.
 void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
 
 // Appends bytes to an existing file; EInOutError when it cannot be opened for

@@ -11,10 +11,9 @@
 namespace qv::records {
 namespace {
 
-// Bytes [start, start + width) of the line, as many as exist, trimmed.
-std::string Field(std::string_view line, size_t start, size_t width = std::string_view::npos) {
-    if (start >= line.size()) return {};
-    return std::string(TrimField(line.substr(start, width)));
+// A field of the line, as far as the line has it, trimmed.
+std::string Field(std::string_view line, Column column) {
+    return std::string(TrimField(column.In(line)));
 }
 
 std::string Printf(const char* format, int value) {
@@ -47,32 +46,38 @@ std::string_view TrimField(std::string_view field) {
     return field;
 }
 
+bool IsBlankLine(std::string_view line) {
+    return TrimField(line).empty();
+}
+
 HomeRecord CutHomeLine(std::string_view line) {
+    using C = HomeColumns;
     HomeRecord r;
-    r.Kind = Field(line, 0, 1);
-    r.ScreenId = Field(line, 1, 5);
-    r.ElementId = Field(line, 6, 5);
-    r.BackLink = Field(line, 11, 5);
-    r.X = Field(line, 16, 4);
-    r.Y = Field(line, 20, 4);
-    r.W = Field(line, 24, 4);
-    r.H = Field(line, 28, 4);
-    r.FileName = Field(line, 32);
+    r.Kind = Field(line, C::Kind);
+    r.ScreenId = Field(line, C::ScreenId);
+    r.ElementId = Field(line, C::ElementId);
+    r.BackLink = Field(line, C::BackLink);
+    r.X = Field(line, C::X);
+    r.Y = Field(line, C::Y);
+    r.W = Field(line, C::W);
+    r.H = Field(line, C::H);
+    r.FileName = Field(line, C::FileName);
     return r;
 }
 
 OrderingRecord CutOrderingLine(std::string_view line) {
+    using C = OrderingColumns;
     OrderingRecord r;
-    r.ScreenId = Field(line, 0, 3);
-    r.Kind = Field(line, 3, 1);
-    r.ElementId = Field(line, 4, 3);
-    r.CategoryCode = Field(line, 7, 2);
-    r.PageNo = Field(line, 9, 3);
-    r.X = Field(line, 12, 4);
-    r.Y = Field(line, 16, 4);
-    r.W = Field(line, 20, 4);
-    r.H = Field(line, 24, 4);
-    r.FileName = Field(line, 28);
+    r.ScreenId = Field(line, C::ScreenId);
+    r.Kind = Field(line, C::Kind);
+    r.ElementId = Field(line, C::ElementId);
+    r.CategoryCode = Field(line, C::CategoryCode);
+    r.PageNo = Field(line, C::PageNo);
+    r.X = Field(line, C::X);
+    r.Y = Field(line, C::Y);
+    r.W = Field(line, C::W);
+    r.H = Field(line, C::H);
+    r.FileName = Field(line, C::FileName);
     return r;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -7,6 +8,44 @@
 // The fixed-column grammar of the two record files. All text is GBK bytes;
 // every column counts bytes.
 namespace qv::records {
+
+// A fixed field of a record line: where it starts (bytes from 0) and how wide
+// it is (npos: to the end of the line).
+struct Column {
+    size_t start;
+    size_t width;
+    // The field's bytes as far as the line has them, untrimmed.
+    constexpr std::string_view In(std::string_view line) const {
+        return start >= line.size() ? std::string_view() : line.substr(start, width);
+    }
+};
+
+// The columns of a home record (process.txt).
+struct HomeColumns {
+    static constexpr Column Kind{0, 1};
+    static constexpr Column ScreenId{1, 5};
+    static constexpr Column ElementId{6, 5};
+    static constexpr Column BackLink{11, 5};
+    static constexpr Column X{16, 4};
+    static constexpr Column Y{20, 4};
+    static constexpr Column W{24, 4};
+    static constexpr Column H{28, 4};
+    static constexpr Column FileName{32, std::string_view::npos};
+};
+
+// The columns of an ordering record (layout.txt).
+struct OrderingColumns {
+    static constexpr Column ScreenId{0, 3};
+    static constexpr Column Kind{3, 1};
+    static constexpr Column ElementId{4, 3};
+    static constexpr Column CategoryCode{7, 2};
+    static constexpr Column PageNo{9, 3};
+    static constexpr Column X{12, 4};
+    static constexpr Column Y{16, 4};
+    static constexpr Column W{20, 4};
+    static constexpr Column H{24, 4};
+    static constexpr Column FileName{28, std::string_view::npos};
+};
 
 // A home record (process.txt) cut into its trimmed fields.
 struct HomeRecord {
@@ -30,6 +69,10 @@ inline constexpr int kMaxCoord = 9999;
 // Removes the blanks and control characters (bytes up to 0x20) at both ends.
 // Safe on GBK: no byte of a two-byte character is that small.
 std::string_view TrimField(std::string_view field);
+
+// A line of nothing but blanks (also an empty one) holds no record: every
+// scan passes over it and no rewrite keeps it.
+bool IsBlankLine(std::string_view line);
 
 // An element's place on the editor's page: Top is the page top, i.e. the
 // record's Y plus 61.

@@ -13,6 +13,8 @@
 // The operations that change and check the record files ("process.txt",
 // "layout.txt" in the workspace's TXT folder). Each call loads what it needs
 // and writes at once; nothing is cached. Record text is GBK bytes.
+// Defined in record_store.cpp (the files), level_tree.cpp (the home tree) and
+// workspace_checks.cpp (the mode checks and the default records).
 namespace qv::records {
 
 inline constexpr std::string_view kHomeFile = "process.txt";
@@ -31,15 +33,15 @@ public:
     std::string LoadBytes(std::string_view file) const;
 
     // `file` is the caller's CurrentRecordFile.
-    // Appends record + CR LF to the file as it stands (an unterminated last
-    // line is continued). Empty text does nothing; EFOpenError when the file
-    // is missing; EInOutError when the text holds a line break (it would
-    // become several records) or the write fails, the file then cut back to
-    // its old length.
+    // Appends record + CR LF to the file as it stands, ending an unterminated
+    // last line first. Blank text does nothing; EFOpenError when the file is
+    // missing; EInOutError when the text holds a line break (it would become
+    // several records) or the write fails, the file then cut back to its old
+    // length.
+    // Every rewrite below writes each record line ended by CR LF and leaves
+    // blank lines out; no scan stops at a blank line.
     void AppendRecord(std::string_view file, std::string_view record) const;
-    // Deletes the lines that start with `prefix`, scanning from the top and
-    // stopping at the first empty line; always rewrites the file, every line
-    // ended by CR LF.
+    // Deletes the lines that start with `prefix`; always rewrites the file.
     void DeleteRecordsByPrefix(std::string_view file, std::string_view prefix) const;
 
     // Home tree operations on process.txt.
@@ -73,8 +75,9 @@ public:
 
     // The workspace checks: `notice` is emptied, then one GBK line is added per
     // problem found. Result: no problem. A missing record file is reported as
-    // "TXT\" + file, not thrown. CheckPictureSizes throws EFOpenError for a
-    // picture that cannot be opened.
+    // "TXT\" + file, not thrown; a line that ends before its file name as
+    // "TXT\" + file + "第N行记录不完整！" (N counts every line from 1).
+    // CheckPictureSizes throws EFOpenError for a picture that cannot be opened.
     bool CheckCatalogueFiles(std::vector<std::string>& notice) const;
     bool CheckPicturesExist(std::string_view file, std::vector<std::string>& notice) const;
     bool CheckPictureSizes(std::string_view file, std::vector<std::string>& notice) const;
@@ -85,44 +88,8 @@ private:
     const Workspace& mWorkspace;
 };
 
-// A sequence of deletions and appends on one record file, applied to the lines
-// in memory and written once, atomically, when committed. The bytes written are
-// exactly those the same calls on RecordStore would leave, one by one.
-class RecordBatch {
-public:
-    RecordBatch(const RecordStore& store, std::string_view file);
-
-    // Each operation loads the file on first use: EFOpenError when it is
-    // missing (an empty append never loads it).
-    void DeleteRecordsByPrefix(std::string_view prefix);
-    void AppendRecord(std::string_view record);
-    // Writes the result once (nothing when no operation changed anything);
-    // EInOutError on failure, the file then left as it was.
-    void Commit();
-
-    // The bytes the file holds after Commit (the file as it stands when no
-    // operation has loaded it yet).
-    std::string Bytes() const;
-
-private:
-    void Load();
-    // Applies the waiting deletions and takes the appended text into mBase.
-    void Flush();
-
-    const RecordStore& mStore;
-    std::string mFile;
-    std::filesystem::path mPath;
-    bool mLoaded = false;
-    bool mChanged = false;
-    // The file is: mBase with the deletions in mPending applied (which ends
-    // every line with CR LF), then mTail as it stands.
-    // Held without zero-filling: reading and writing whole files is most of
-    // the cost of a page save.
-    std::unique_ptr<char[]> mBase;
-    size_t mBaseSize = 0;
-    size_t mBaseCapacity = 0;
-    std::vector<std::string> mPending;
-    std::string mTail;
-};
-
 } // namespace qv::records
+
+// Several operations on one file written at once (page saves) go through
+// RecordBatch, declared with the store's users in mind here too.
+#include "records/record_batch.h"

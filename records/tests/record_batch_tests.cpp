@@ -131,6 +131,26 @@ TEST(RecordBatchTest, RandomSequencesGiveTheSameBytes) {
     }
 }
 
+TEST(RecordBatchTest, AppendsEndAnUnterminatedLastLineAndWriteNoBlankLines) {
+    struct Case {
+        const char* what;
+        std::string file;
+        std::vector<Op> ops;
+        std::string after;
+    } cases[] = {
+        {"appends only", "002B00201001a.png", {App("002B00201002b.png"), App(" "), App("002B00201003c.png")},
+         "002B00201001a.png\r\n002B00201002b.png\r\n002B00201003c.png\r\n"},
+        {"a deletion drops blank lines", "\r\n002V00201001a.png\r\n  \r\n002V00201002b.png\n\n",
+         {Del("002V00201002"), App("002V00201002c.png")}, "002V00201001a.png\r\n002V00201002c.png\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome o = Apply(c.file, c.ops);
+        EXPECT_EQ(o.batch, c.after);
+        EXPECT_EQ(o.stepByStep, c.after);
+    }
+}
+
 TEST(RecordBatchTest, MissingFileFailsLikeTheStepByStepCalls) {
     TestWorkspace tw;
     RecordStore store(tw.ws());

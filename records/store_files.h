@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the record store's units share: the record files' paths, failure
+// texts and the whole-file rewrite. For records/ only.
+namespace qv::records {
+
+// "TXT\" + file.
+std::string RelativeRecordPath(std::string_view file);
+bool StartsWith(std::string_view line, std::string_view prefix);
+bool HoldsLineBreak(std::string_view text);
+std::string ErrnoText(const std::filesystem::path& path, int err);
+// The whole-file rewrite: every record line ended by CR LF, blank lines left
+// out, written atomically.
+void WriteRecordLines(const std::filesystem::path& path, const std::vector<std::string>& lines);
+
+} // namespace qv::records
