@@ -252,6 +252,8 @@ private:
     void DisableElementCommands();
     void BuildStrip();
     void ShowStepResult();
+    // A page build's failure for the reporter, then which dish stopped it.
+    void ReportBuildFailure(const TMS& page, std::exception_ptr failure);
 
     EditorState mState;
     std::unique_ptr<Prompt> mOwnPrompt;

@@ -252,7 +252,14 @@ void TForm1::updatePage(ClickLabel* sender) {
         if (!page) return;
         Label2->setText(QStringLiteral("1/") + QString::number(page->PageCount));
         page->PageNo = 1;
-        BuildOrderingPage(*page);
+        // A page that cannot be built completely still gets the strip, so
+        // that the other categories stay one click away.
+        std::exception_ptr failure;
+        try {
+            BuildOrderingPage(*page);
+        } catch (...) {
+            failure = std::current_exception();
+        }
         const std::string selected = sender->textGbk();
         for (int i = 0; i < kStripSlots; ++i) {
             if (!CategoryButtons[i]) continue;
@@ -265,9 +272,17 @@ void TForm1::updatePage(ClickLabel* sender) {
                 label->SetFontColor(label->textGbk() == selected ? Qt::yellow : Qt::white);
             }
         }
+        if (failure) ReportBuildFailure(*page, failure);
     } catch (...) {
         ReportFailure(std::current_exception());
     }
+}
+
+void TForm1::ReportBuildFailure(const TMS& page, std::exception_ptr failure) {
+    ReportFailure(failure);
+    if (!page.UnshownDish.empty())
+        mPrompt->ShowMessage(QStringLiteral("菜品") + QString::fromStdString(GbkToUtf8(page.UnshownDish)) +
+                             QStringLiteral("未能显示！"));
 }
 
 void TForm1::ShowStepResult() {
@@ -319,7 +334,11 @@ void TForm1::Button5Click() {
             SaveOrderingPage(page);
             ClearPage(*page);
             NextPageNumber(*page);
-            BuildOrderingPage(*page);
+            try {
+                BuildOrderingPage(*page);
+            } catch (...) {
+                ReportBuildFailure(*page, std::current_exception());
+            }
         }
         ShowStepResult();
     } catch (...) {
@@ -342,7 +361,11 @@ void TForm1::Button6Click() {
             SaveOrderingPage(page);
             ClearPage(*page);
             PreviousPageNumber(*page);
-            BuildOrderingPage(*page);
+            try {
+                BuildOrderingPage(*page);
+            } catch (...) {
+                ReportBuildFailure(*page, std::current_exception());
+            }
         }
         ShowStepResult();
     } catch (...) {

@@ -296,6 +296,7 @@ void BuildOrderingPage(TMS& page) {
     const bool ordering = state.CurrentRecordFile == "layout.txt";
     page.Built = false;
     page.SurplusRecords.clear();
+    page.UnshownDish.clear();
 
     struct Taken {
         const std::string* line;
@@ -412,6 +413,7 @@ void BuildOrderingPage(TMS& page) {
                 Place(*e, records::OrderingBounds(r));
                 e->show();
             } catch (...) {
+                page.UnshownDish = e->UnshownDish;
                 page.DiscardTable(e);
                 throw;
             }

@@ -5,6 +5,7 @@
 #include "canvas/tms.h"
 #include "platform/errors.h"
 #include "platform/gbk.h"
+#include "platform/text.h"
 #include "platform/version.h"
 
 #include <QPainter>
@@ -49,11 +50,18 @@ void TB::SizeChanged() {
         items = cat.LookUpCatalogueItems(std::vector<std::string>(DishIds.begin(), DishIds.begin() + wanted));
     }
     const QFont font = MeasuringFont(state);
+    UnshownDish.clear();
     for (int i = 0; i < mRows.size(); ++i) {
         if (static_cast<size_t>(i) >= DishIds.size())
             throw EListError("List index out of bounds (" + std::to_string(i) + ")");
         const catalogue::CatalogueItem& item = items[i];
-        const QString pricePart = FromGbk(ShortestPriceText(item.Price) + Gbk("元/") + item.Unit);
+        QString pricePart;
+        try {
+            pricePart = FromGbk(ShortestPriceText(item.Price) + Gbk("元/") + item.Unit);
+        } catch (...) {
+            UnshownDish = DishIds[i] + std::string(TrimBlanks(item.Name));
+            throw;
+        }
         mRows[i] = PadCaption(FromGbk(item.Name), pricePart, 26, width(), font);
         if (state.CaptionFont) mRowFont.setFamily(state.CaptionFont->family());
     }

@@ -7,6 +7,7 @@
 #include "platform/desktop/hotkeys.h"
 #include "platform/errors.h"
 #include "preview/preview_server.h"
+#include "records/record_grammar.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -347,6 +348,61 @@ TEST_F(Navigation, OversizePicturesAreNoticedAndOrderingOpensAllTheSame) {
     EXPECT_EQ(app.form->State().CurrentRecordFile, "layout.txt");
     EXPECT_EQ(app.form->PageControl1->count(), 3);
 }
+
+// A page whose build meets a dish it cannot show (a blank price) is left
+// unbuilt, but the category strip stays on the page shown and takes clicks,
+// the counter shows the page, and a message names the dish.
+struct FailingPageCase {
+    const char* name;
+    const char* categoryCode;  // of the page holding the failing table
+    int pageNo;
+    bool byStripClick;         // reached by its strip label, else by "下一页"
+    int shownTab;
+    const char* counter;
+};
+
+void PrintTo(const FailingPageCase& c, std::ostream* os) { *os << c.name; }
+
+class UnshowableDish : public Navigation, public ::testing::WithParamInterface<FailingPageCase> {};
+
+TEST_P(UnshowableDish, LeavesTheStripUsableAndNamesTheDish) {
+    const FailingPageCase& c = GetParam();
+    ws.WriteLines("TXT/菜品表.txt", {AppWorkspace::DishLine("00001", "01", "拍黄瓜", "12", "份"),
+                                     AppWorkspace::DishLine("00002", "01", "空价菜", "", "份")});
+    ws.WriteBytes("TXT/layout.txt",
+                  records::OrderingTableRecord(c.categoryCode, c.pageNo, {10, 100, 300, 200}, "0000100002") +
+                      "\r\n");
+    AppUnderTest app(ws);
+    TForm1& f = *app.form;
+    f.Button10->click();
+    ASSERT_TRUE(app.failures.empty());
+    app.prompt.shown.clear();
+    if (c.byStripClick) QTest::mouseClick(f.CategoryLabels[1], Qt::LeftButton);
+    else f.Button5->click();
+    ASSERT_EQ(app.failures.size(), 1u);
+    EXPECT_THROW(std::rethrow_exception(app.failures[0]), EConvertError);
+    EXPECT_EQ(app.prompt.Texts(), QStringList{QStringLiteral("菜品00002空价菜未能显示！")});
+    EXPECT_EQ(f.PageControl1->currentIndex(), c.shownTab);
+    EXPECT_EQ(f.BuiltPage(), nullptr);
+    EXPECT_EQ(f.Label2->text(), QString::fromLatin1(c.counter));
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(f.CategoryLabels[n]->parentWidget(), f.PageControl1->widget(c.shownTab));
+        EXPECT_TRUE(f.CategoryLabels[n]->isVisible());
+    }
+    // Another category is still one click away.
+    QTest::mouseClick(f.CategoryLabels[2], Qt::LeftButton);
+    EXPECT_EQ(app.failures.size(), 1u);
+    EXPECT_EQ(f.PageControl1->currentIndex(), 2);
+    EXPECT_NE(f.BuiltPage(), nullptr);
+    EXPECT_EQ(f.CategoryLabels[2]->parentWidget(), f.PageControl1->widget(2));
+    EXPECT_EQ(f.CategoryLabels[2]->fontColor(), QColor(Qt::yellow));
+}
+
+INSTANTIATE_TEST_SUITE_P(Navigation, UnshowableDish,
+                         ::testing::Values(FailingPageCase{"CategoryClick", "01", 1, true, 1, "1/0"},
+                                           FailingPageCase{"NextPage", "99", 2, false, 0, "2/2"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Navigation, StripMovesTenPixelsPerPressWithoutLimit) {
     AppUnderTest app(ws);
