@@ -4,6 +4,7 @@
 #include "app/shape_button.h"
 #include "canvas/captions.h"
 #include "diagnostics/uErrorProc.h"
+#include "platform/desktop/gbk_text.h"
 #include "platform/desktop/hotkeys.h"
 #include "platform/desktop/prompt.h"
 #include "platform/gbk.h"
@@ -108,7 +109,7 @@ void ClickLabel::SetTextGbk(const std::string& text) {
 }
 
 QString ClickLabel::text() const {
-    return QString::fromStdString(GbkToUtf8(mTextGbk));
+    return FromGbk(mTextGbk);
 }
 
 void ClickLabel::SetFontColor(const QColor& color) {

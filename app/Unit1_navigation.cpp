@@ -7,6 +7,7 @@
 #include "canvas/page_io.h"
 #include "canvas/tms.h"
 #include "catalogue/QVMem.h"
+#include "platform/desktop/gbk_text.h"
 #include "platform/desktop/prompt.h"
 #include "platform/gbk.h"
 #include "records/record_store.h"
@@ -281,13 +282,13 @@ void TForm1::updatePage(ClickLabel* sender) {
 void TForm1::ReportBuildFailure(const TMS& page, std::exception_ptr failure) {
     ReportFailure(failure);
     if (!page.UnshownDish.empty())
-        mPrompt->ShowMessage(QStringLiteral("菜品") + QString::fromStdString(GbkToUtf8(page.UnshownDish)) +
+        mPrompt->ShowMessage(QStringLiteral("菜品") + FromGbk(page.UnshownDish) +
                              QStringLiteral("未能显示！"));
 }
 
 void TForm1::ShowStepResult() {
-    Label5->setText(QString::fromStdString(GbkToUtf8(mState.ParentScreenId)) + QStringLiteral(" : ") +
-                    QString::fromStdString(GbkToUtf8(mState.CurrentScreenId)));
+    Label5->setText(FromGbk(mState.ParentScreenId) + QStringLiteral(" : ") +
+                    FromGbk(mState.CurrentScreenId));
     Label5->adjustSize();
     Button8->setEnabled(mState.CurrentScreenId == kRootLevel);
 }

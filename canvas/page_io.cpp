@@ -8,6 +8,7 @@
 #include "canvas/tb.h"
 #include "canvas/tms.h"
 #include "catalogue/QVMem.h"
+#include "platform/desktop/gbk_text.h"
 #include "platform/desktop/prompt.h"
 #include "platform/errors.h"
 #include "platform/gbk.h"
@@ -24,7 +25,6 @@ namespace qv {
 
 namespace {
 
-QString FromGbk(std::string_view gbk) { return QString::fromStdString(GbkToUtf8(gbk)); }
 
 std::string PictureRelative(std::string_view fileNameGbk) { return "TP\\" + std::string(fileNameGbk); }
 

@@ -4,6 +4,7 @@
 #include "canvas/editor_state.h"
 #include "canvas/tms.h"
 #include "catalogue/QVMem.h"
+#include "platform/desktop/gbk_text.h"
 #include "platform/gbk.h"
 #include "platform/version.h"
 
@@ -15,7 +16,6 @@ namespace qv {
 
 namespace {
 
-QString FromGbk(std::string_view gbk) { return QString::fromStdString(GbkToUtf8(gbk)); }
 
 std::string TrimBlanks(std::string s) {
     size_t b = s.find_first_not_of(' ');

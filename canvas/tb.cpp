@@ -3,6 +3,7 @@
 #include "canvas/captions.h"
 #include "canvas/editor_state.h"
 #include "canvas/tms.h"
+#include "platform/desktop/gbk_text.h"
 #include "platform/errors.h"
 #include "platform/gbk.h"
 #include "platform/text.h"
@@ -14,7 +15,6 @@
 namespace qv {
 
 namespace {
-QString FromGbk(std::string_view gbk) { return QString::fromStdString(GbkToUtf8(gbk)); }
 } // namespace
 
 TB::TB(TMS& page) : CanvasElement(page), mRowFont(RowFont(page.Context().state)) {}

@@ -10,6 +10,7 @@
 #include "commands/Unit5.h"
 #include "commands/Unit6.h"
 #include "commands/Unit8.h"
+#include "platform/desktop/gbk_text.h"
 #include "platform/desktop/prompt.h"
 #include "platform/errors.h"
 #include "platform/gbk.h"
@@ -136,7 +137,7 @@ bool AddTable(CommandContext& ctx, const std::vector<std::string>& ids, int coun
     table->SetOwnColour(Qt::white);
     table->RaisedBevel = true;
     QStringList rows;
-    for (const std::string& id : table->DishIds) rows << QString::fromStdString(GbkToUtf8(id));
+    for (const std::string& id : table->DishIds) rows << FromGbk(id);
     table->CreateRowGroup(rows, std::max(1, columns));
     table->show();
     table->raise();

@@ -1,5 +1,6 @@
 #include "diagnostics/uErrorProc.h"
 
+#include "platform/desktop/gbk_text.h"
 #include "platform/desktop/prompt.h"
 #include "platform/desktop/screen_capture.h"
 #include "platform/errors.h"
@@ -53,7 +54,7 @@ QString TruncateToGbkBytes(const QString& text, std::size_t limit) {
     for (int i = 0; i < text.size();) {
         const int len = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
         const QString ch = text.mid(i, len);
-        const std::size_t n = Utf8ToGbk(ch.toStdString()).size();
+        const std::size_t n = ToGbk(ch).size();
         if (bytes + n > limit) break;
         bytes += n;
         out += ch;
@@ -228,7 +229,7 @@ int ExceptionReporter::AppendLogLine(const QString& reportText) {
     }
     const QString line = QStringLiteral("%1").arg(number, 5) + QLatin1Char(' ') + FormatTimeStamp(mClock()) +
                          QLatin1Char(' ') + reportText;
-    std::string bytes = (needsLineBreak ? "\r\n" : "") + Utf8ToGbk(line.toStdString()) + "\r\n";
+    std::string bytes = (needsLineBreak ? "\r\n" : "") + ToGbk(line) + "\r\n";
 
     std::FILE* f = std::fopen(path.c_str(), "ab");
     if (!f) return 0;
@@ -338,9 +339,9 @@ void ExceptionReporter::LogAssertion(const QString& message, const char* file, i
             fileName = fileName.substr(slash + 1);
         const QString value = FoldLineBreaks(message) + QLatin1Char(' ') + QString::fromUtf8(fileName.c_str()) +
                               QStringLiteral("--") + QString::number(line);
-        const auto lines = SetIniValue(SplitLines(text), Utf8ToGbk(FoldLineBreaks(mExecutable).toStdString()),
-                                       Utf8ToGbk(FormatTimeStamp(mClock()).toStdString()),
-                                       Utf8ToGbk(value.toStdString()));
+        const auto lines = SetIniValue(SplitLines(text), ToGbk(FoldLineBreaks(mExecutable)),
+                                       ToGbk(FormatTimeStamp(mClock())),
+                                       ToGbk(value));
         WriteFileAtomic(path, JoinLinesCrlf(lines));
     } catch (...) {
         // An assertion never reports anything else.
