@@ -11,6 +11,7 @@
 #include "platform/desktop/prompt.h"
 #include "platform/gbk.h"
 #include "records/record_store.h"
+#include "platform/text.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -42,17 +43,11 @@ private:
     bool mCommitted = false;
 };
 
-std::string TrimBlanks(std::string_view text) {
-    size_t begin = 0, end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-    return std::string(text.substr(begin, end - begin));
-}
 
 } // namespace
 
 std::string TForm1::StripLabelText(const std::string& categoryLine) {
-    std::string line = TrimBlanks(categoryLine);
+    std::string line(TrimBlanks(categoryLine));
     std::string name = line.size() > 2 ? line.substr(2) : std::string();
     if (TrimBlanks(name).size() <= 4) return name;
     // At most 4 bytes on the first line, never half of a double-byte character.

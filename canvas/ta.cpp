@@ -6,6 +6,7 @@
 #include "catalogue/QVMem.h"
 #include "platform/desktop/gbk_text.h"
 #include "platform/gbk.h"
+#include "platform/text.h"
 #include "platform/version.h"
 
 #include <QPainter>
@@ -17,12 +18,6 @@ namespace qv {
 namespace {
 
 
-std::string TrimBlanks(std::string s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
-}
 
 } // namespace
 
@@ -109,8 +104,9 @@ void TA::RebuildCaption() {
     std::string pricePart;
     // The price column is read with its blanks; a zero price hides however
     // it is padded.
-    if (TrimBlanks(item.Price) != "0") pricePart = TrimBlanks(ShortestPriceText(item.Price) + Gbk("元/") + item.Unit);
-    const std::string namePart = TrimBlanks(item.Name);
+    if (TrimBlanks(item.Price) != "0")
+        pricePart = std::string(TrimBlanks(ShortestPriceText(item.Price) + Gbk("元/") + item.Unit));
+    const std::string namePart(TrimBlanks(item.Name));
     mCaptionText = PadCaption(FromGbk(namePart), FromGbk(pricePart), 16, width(), MeasuringFont(state));
     if (state.CaptionFont) mCaptionFont.setFamily(state.CaptionFont->family());
 }

@@ -5,6 +5,7 @@
 #include "platform/desktop/screen_capture.h"
 #include "platform/errors.h"
 #include "platform/gbk.h"
+#include "platform/text.h"
 #include "platform/textfile.h"
 #include "platform/workspace.h"
 
@@ -271,12 +272,6 @@ void ExceptionReporter::ShowMessage(const QString& kindName, const QString& mess
 
 namespace {
 
-std::string TrimAscii(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return std::string();
-    const auto e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
-}
 
 bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -297,9 +292,9 @@ std::vector<std::string> SetIniValue(std::vector<std::string> lines, const std::
     const std::string entry = key + "=" + value;
     std::size_t i = 0;
     for (; i < lines.size(); ++i) {
-        const std::string t = TrimAscii(lines[i]);
+        const std::string t(TrimBlanks(lines[i]));
         if (t.size() >= 2 && t.front() == '[' && t.back() == ']' &&
-            EqualsIgnoringAsciiCase(TrimAscii(t.substr(1, t.size() - 2)), section))
+            EqualsIgnoringAsciiCase(std::string(TrimBlanks(t.substr(1, t.size() - 2))), section))
             break;
     }
     if (i == lines.size()) {
@@ -309,11 +304,11 @@ std::vector<std::string> SetIniValue(std::vector<std::string> lines, const std::
     }
     std::size_t insertAt = i + 1;
     for (std::size_t j = i + 1; j < lines.size(); ++j) {
-        const std::string t = TrimAscii(lines[j]);
+        const std::string t(TrimBlanks(lines[j]));
         if (!t.empty() && t.front() == '[') break;
         if (t.empty() || t.front() == ';') continue;
         const auto eq = t.find('=');
-        if (eq != std::string::npos && EqualsIgnoringAsciiCase(TrimAscii(t.substr(0, eq)), key)) {
+        if (eq != std::string::npos && EqualsIgnoringAsciiCase(std::string(TrimBlanks(t.substr(0, eq))), key)) {
             lines[j] = entry;
             return lines;
         }
