@@ -350,6 +350,10 @@ QPushButton* TForm1::CanvasButton(CanvasControl control) const {
     case CanvasControl::DeleteTable: return Button12;
     case CanvasControl::ThumbSwitch: return Button16;
     case CanvasControl::DeleteBackground: return BtnDelBackImg;
+    case CanvasControl::AddPicture: return btnAddImage;
+    case CanvasControl::AddTable: return Button11;
+    case CanvasControl::AddAdmin: return Button8;
+    case CanvasControl::Save: return Button1;
     }
     return nullptr;
 }

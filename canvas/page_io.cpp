@@ -7,6 +7,7 @@
 #include "canvas/ta.h"
 #include "canvas/tb.h"
 #include "canvas/tms.h"
+#include "canvas/toolbar_states.h"
 #include "catalogue/QVMem.h"
 #include "platform/desktop/gbk_text.h"
 #include "platform/desktop/prompt.h"
@@ -155,13 +156,8 @@ void ClearPage(TMS& page) {
     page.TableLast = -1;
     page.SurplusRecords.clear();
     page.Built = false;
-    // The selection pointers clear themselves when their element dies. The
-    // builder then leaves its last element as the selection, which nobody
-    // chose: the thumbnail switch and the table delete wait for a click, or
-    // they would change an element the operator never selected.
-    CanvasHost& host = page.Context().host;
-    host.SetControlEnabled(CanvasControl::ThumbSwitch, false);
-    host.SetControlEnabled(CanvasControl::DeleteTable, false);
+    // The selection pointers clear themselves when their element dies.
+    toolbar::AfterPageCleared(page.Context().host);
 }
 
 void NextPageNumber(TMS& page) {
@@ -169,19 +165,14 @@ void NextPageNumber(TMS& page) {
     ++page.PageNo;
     if (page.PageCount < page.PageNo) page.PageCount = page.PageNo;
     host.ShowPageCounter(page.PageNo, page.PageCount);
-    host.SetControlEnabled(CanvasControl::PreviousPage, true);
-    host.SetControlEnabled(CanvasControl::DeletePicture, false);
-    host.SetControlEnabled(CanvasControl::SetBackground, false);
+    toolbar::AfterNextPage(host);
 }
 
 void PreviousPageNumber(TMS& page) {
     CanvasHost& host = page.Context().host;
     --page.PageNo;
-    if (page.PageNo == 1) host.SetControlEnabled(CanvasControl::PreviousPage, false);
     host.ShowPageCounter(page.PageNo, page.PageCount);
-    host.SetControlEnabled(CanvasControl::NextPage, true);
-    host.SetControlEnabled(CanvasControl::DeletePicture, false);
-    host.SetControlEnabled(CanvasControl::SetBackground, false);
+    toolbar::AfterPreviousPage(host, page.PageNo == 1);
 }
 
 // ---- Home level: collect, prepare, place --------------------------------------
@@ -279,7 +270,7 @@ void PlaceHomeLevel(TMS& page, std::vector<HomeItem>& items) {
         else
             page.SetBackgroundPicture(t.picture, t.r.FileName, std::move(t.prepared.image),
                                       std::move(t.prepared.scaled));
-        host.SetControlEnabled(CanvasControl::DeleteBackground, true);
+        toolbar::OnBackgroundShown(host);
     }
 }
 
@@ -409,7 +400,7 @@ void PlaceOrderingBackground(TMS& page, OrderingItem& t) {
                                    r.FileName);
     else
         page.SetBackgroundPicture(*t.picture, r.FileName, std::move(t.prepared.image), std::move(t.prepared.scaled));
-    page.Context().host.SetControlEnabled(CanvasControl::DeleteBackground, true);
+    toolbar::OnBackgroundShown(page.Context().host);
 }
 
 void PlaceOrderingTable(TMS& page, OrderingItem& t) {

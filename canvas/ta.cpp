@@ -3,6 +3,7 @@
 #include "canvas/captions.h"
 #include "canvas/editor_state.h"
 #include "canvas/tms.h"
+#include "canvas/toolbar_states.h"
 #include "catalogue/QVMem.h"
 #include "platform/desktop/gbk_text.h"
 #include "platform/gbk.h"
@@ -119,20 +120,15 @@ void TA::MouseDownRules() {
     const std::string name = FileNamePart();
     host.ShowPictureName(FromGbk(name));
     host.ShowElementBounds(geometry());
-    host.SetControlEnabled(CanvasControl::ThumbSwitch, Kind == "V" && state.CurrentRecordFile == "layout.txt");
     host.SetThumbSwitchCaption(ShowState == 10 ? QStringLiteral("不显示") : QStringLiteral("显示"));
-    if (Kind == "C" && state.CurrentRecordFile == "process.txt") {
-        host.SetControlEnabled(CanvasControl::NextPage, false);
-    } else {
+    const bool homeCommon = Kind == "C" && state.CurrentRecordFile == "process.txt";
+    if (!homeCommon) {
         state.NextScreenId = ElementId;
         state.ParentScreenId = BackLink;
-        host.SetControlEnabled(CanvasControl::NextPage, true);
     }
-    host.SetControlEnabled(CanvasControl::DeletePicture, true);
-    host.SetControlEnabled(CanvasControl::SetBackground, true);
-    host.SetControlEnabled(CanvasControl::DeleteTable, false);
-    if (state.CurrentScreenId == "00001" && name == "enter.png")
-        host.SetControlEnabled(CanvasControl::NextPage, false);
+    const bool adminEntry = state.CurrentScreenId == "00001" && name == "enter.png";
+    toolbar::OnPictureSelected(host, Kind == "V" && state.CurrentRecordFile == "layout.txt",
+                               !homeCommon && !adminEntry);
 }
 
 void TA::paintEvent(QPaintEvent*) {

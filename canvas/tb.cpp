@@ -3,6 +3,7 @@
 #include "canvas/captions.h"
 #include "canvas/editor_state.h"
 #include "canvas/tms.h"
+#include "canvas/toolbar_states.h"
 #include "platform/desktop/gbk_text.h"
 #include "platform/errors.h"
 #include "platform/gbk.h"
@@ -73,10 +74,7 @@ void TB::MouseDownRules() {
     state.SelectedTable = this;
     state.SelectedKind = 2;
     host.ShowElementBounds(geometry());
-    host.SetControlEnabled(CanvasControl::ThumbSwitch, false);
-    host.SetControlEnabled(CanvasControl::DeleteTable, true);
-    host.SetControlEnabled(CanvasControl::DeletePicture, false);
-    host.SetControlEnabled(CanvasControl::SetBackground, false);
+    toolbar::OnTableSelected(host);
 }
 
 QRect TB::RowListRect() const { return QRect(5, 5, width() - 10, height() - 10); }

@@ -1,5 +1,6 @@
 // Backgrounds, dish tables, delete, thumbnail switch, administrator entry,
 // font and save.
+#include "canvas/toolbar_states.h"
 #include "commands/editing_commands.h"
 
 #include "canvas/captions.h"
@@ -81,7 +82,7 @@ void SetBackgroundFromFile(CommandContext& ctx, const std::string& picturePath, 
     if (!page) return;
     if (picturePath.empty()) throw EInvalidGraphic("no picture file");
     page->SetBackgroundPicture(std::filesystem::path(picturePath));
-    ctx.host.SetControlEnabled(CanvasControl::DeleteBackground, true);
+    toolbar::OnBackgroundShown(ctx.host);
     if (scope == 1 || scope == 2)
         SetCategoryBackground(ctx, LastPathPartGbk(page->BackgroundFileName), scope, page->CategoryCode);
 }
@@ -97,7 +98,7 @@ void SetBackgroundCommand(CommandContext& ctx, TForm8& usageDialog) {
     ctx.state.BackgroundScope = scope;
     page->SetBackgroundPicture(element->PicturePath, element->FileNamePart());
     DeletePictureCommand(ctx);
-    ctx.host.SetControlEnabled(CanvasControl::DeleteBackground, true);
+    toolbar::OnBackgroundShown(ctx.host);
     if (scope == 1 || scope == 2)
         SetCategoryBackground(ctx, LastPathPartGbk(page->BackgroundFileName), scope, page->CategoryCode);
 }
@@ -151,7 +152,7 @@ void DeleteTableCommand(CommandContext& ctx) {
     TB* table = ctx.state.SelectedTable;
     if (table && ctx.page) ctx.page->DeleteTable(table);
     ctx.state.SelectedTable = nullptr;
-    ctx.host.SetControlEnabled(CanvasControl::DeleteTable, false);
+    toolbar::AfterTableDeleted(ctx.host);
 }
 
 // ---- Delete, thumbnail, administrator, font, save ----------------------------
@@ -160,19 +161,17 @@ void DeletePictureCommand(CommandContext& ctx) {
     TMS* page = ctx.page;
     TA* element = ctx.state.SelectedPicture;
     if (!page || !element) return;
-    if (HomeMode(ctx.state)) {
+    const bool home = HomeMode(ctx.state);
+    if (home) {
         const std::string id = element->ElementId;
         if (!id.empty()) {
             records::RecordStore(ctx.state.workspace).DeleteElementAndSubtree(id);
         }
-        ctx.host.SetControlEnabled(CanvasControl::NextPage, false);
     }
     page->DeletePicture(element);
     ctx.state.SelectedPicture = nullptr;
     ctx.host.RepaintWindow();
-    ctx.host.SetControlEnabled(CanvasControl::DeletePicture, false);
-    ctx.host.SetControlEnabled(CanvasControl::SetBackground, false);
-    ctx.host.SetControlEnabled(CanvasControl::ThumbSwitch, false);
+    toolbar::AfterPictureDeleted(ctx.host, home);
 }
 
 void DeleteKeyCommand(CommandContext& ctx) {
@@ -231,8 +230,7 @@ void AddAdminCommand(CommandContext& ctx) {
         throw;
     }
     ctx.host.RestoreDefaultCursor();
-    ctx.host.SetControlEnabled(CanvasControl::SetBackground, true);
-    ctx.host.SetControlEnabled(CanvasControl::DeletePicture, true);
+    toolbar::AfterPictureAdded(ctx.host);
 }
 
 void FontCommand(CommandContext& ctx, TForm6& fontDialog) {
@@ -250,9 +248,7 @@ void UpdateFont(CommandContext& ctx, const QString& choice) {
     if (!page) return;
     // The home page has no captions; its level depth and counter stay.
     if (page->Caption.substr(0, 2) == "00") return;
-    ctx.host.SetControlEnabled(CanvasControl::DeletePicture, false);
-    ctx.host.SetControlEnabled(CanvasControl::SetBackground, false);
-    ctx.host.SetControlEnabled(CanvasControl::PreviousPage, false);
+    toolbar::AfterFontRebuild(ctx.host);
     SaveOrderingPage(page);
     ClearPage(*page);
     page->PageNo = 1;

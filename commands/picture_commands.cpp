@@ -1,5 +1,6 @@
 // Adding pictures and dish pictures: the picture-file check, the file
 // dialogs, the add-picture command and AddImage.
+#include "canvas/toolbar_states.h"
 #include "commands/editing_commands.h"
 
 #include "canvas/captions.h"
@@ -100,8 +101,7 @@ void AddPictureCommand(CommandContext& ctx, TForm2& editDialog) {
 
 void DiscardUnfinishedPicture(CommandContext& ctx, TA* element) {
     ctx.page->DiscardPicture(element);
-    for (CanvasControl control : {CanvasControl::SetBackground, CanvasControl::DeletePicture, CanvasControl::ThumbSwitch})
-        ctx.host.SetControlEnabled(control, false);
+    toolbar::AfterPictureDiscarded(ctx.host);
 }
 
 bool AddImage(CommandContext& ctx) {
@@ -152,8 +152,7 @@ bool AddImage(CommandContext& ctx) {
         throw;
     }
     ctx.host.RestoreDefaultCursor();
-    ctx.host.SetControlEnabled(CanvasControl::SetBackground, true);
-    ctx.host.SetControlEnabled(CanvasControl::DeletePicture, true);
+    toolbar::AfterPictureAdded(ctx.host);
     return true;
 }
 
