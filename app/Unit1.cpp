@@ -26,9 +26,6 @@
 
 namespace qv {
 
-const char* const kMissingFilesHeading = "以下文件缺失，程序无法运行！";
-const char* const kOversizeHeading = "以下图片分辨率过高，请调整为1024×768分辨率或更小分辨率的图片！";
-
 QString MainWindowCaption() {
     return QStringLiteral("QV-58电子菜谱界面编辑工具") + QString::fromLatin1(kAppVersion);
 }
@@ -91,50 +88,6 @@ bool PageControl::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QTabWidget::eventFilter(watched, event);
-}
-
-// ---- ClickLabel ---------------------------------------------------------------
-
-ClickLabel::ClickLabel(QWidget* parent) : QWidget(parent), mLabel(new QLabel(this)) {
-    mLabel->setAlignment(Qt::AlignCenter);
-    mLabel->setTextFormat(Qt::PlainText);
-    mLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void ClickLabel::SetTextGbk(const std::string& text) {
-    mTextGbk = text;
-    QString shown = this->text();
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    mLabel->setText(shown);
-}
-
-QString ClickLabel::text() const {
-    return FromGbk(mTextGbk);
-}
-
-void ClickLabel::SetFontColor(const QColor& color) {
-    QPalette pal = mLabel->palette();
-    pal.setColor(QPalette::WindowText, color);
-    mLabel->setPalette(pal);
-}
-
-QColor ClickLabel::fontColor() const {
-    return mLabel->palette().color(QPalette::WindowText);
-}
-
-void ClickLabel::mousePressEvent(QMouseEvent* event) {
-    event->accept();
-}
-
-void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
-    // A click, as on a button: released over the label.
-    event->accept();
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked(this);
-}
-
-void ClickLabel::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    mLabel->setGeometry(rect());
 }
 
 // ---- TForm1 -------------------------------------------------------------------
@@ -277,6 +230,8 @@ void TForm1::BuildLayout() {
         value->resize(40, 20);
     }
 
+    Strip = new CategoryStrip(this);
+
     Action1 = new QShortcut(QKeySequence(Qt::Key_Delete), this);
     Action1->setContext(Qt::WindowShortcut);
 
@@ -308,7 +263,7 @@ void TForm1::ConnectSignals() {
     connect(Button14, &QPushButton::clicked, this, &TForm1::Button14Click);
     connect(Button15, &QPushButton::clicked, this, &TForm1::Button15Click);
     connect(Action1, &QShortcut::activated, this, &TForm1::Action1Execute);
-    // Strip labels are made per ordering entry; BuildStrip connects each to updatePage.
+    connect(Strip, &CategoryStrip::categoryClicked, this, &TForm1::updatePage);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
