@@ -216,15 +216,10 @@ private:
     bool RefuseUnbuiltPage();
 
     commands::NavigationContext NavigationContext();
-    // Runs a handler's body; a failure goes to the exception reporter
-    // instead of unwinding through Qt.
+    // A handler's body, its failure handed to the exception reporter.
     template <typename F>
     void Guarded(F&& body) {
-        try {
-            body();
-        } catch (...) {
-            ReportFailure(std::current_exception());
-        }
+        ReportFailures(*this, std::forward<F>(body));
     }
 
     EditorState mState;

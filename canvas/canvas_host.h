@@ -53,6 +53,17 @@ public:
     virtual void ReportFailure(std::exception_ptr failure) = 0;
 };
 
+// Runs `body` inside a Qt event or signal handler: a failure goes to the
+// host's exception reporter instead of unwinding through Qt.
+template <typename F>
+void ReportFailures(CanvasHost& host, F&& body) {
+    try {
+        body();
+    } catch (...) {
+        host.ReportFailure(std::current_exception());
+    }
+}
+
 // What every page and element works with. The referenced objects outlive the
 // pages (they belong to the main window).
 struct CanvasContext {

@@ -47,13 +47,7 @@ bool hotykey(EditorState& state, unsigned modifiers, unsigned key) {
         applied = false;
     }
     CanvasHost& host = target->Context().host;
-    if (applied) {
-        try {
-            target->SetBounds(b);
-        } catch (...) {
-            host.ReportFailure(std::current_exception());
-        }
-    }
+    if (applied) ReportFailures(host, [&] { target->SetBounds(b); });
     host.ShowElementBounds(target->Bounds());
     return applied;
 }
