@@ -11,8 +11,8 @@ namespace {
 
 CanvasElement* Target(EditorState& state) {
     CanvasElement* target = nullptr;
-    if (state.SelectedKind == 1) target = state.SelectedPicture.data();
-    else if (state.SelectedKind == 2) target = state.SelectedTable.data();
+    if (state.SelectedKind == SelectionKind::Picture) target = state.SelectedPicture.data();
+    else if (state.SelectedKind == SelectionKind::Table) target = state.SelectedTable.data();
     if (target && target->Removed != 0) return nullptr;
     // A hidden element (a common element on the top level) is not the
     // operator's to move: nobody would see it go.

@@ -239,7 +239,7 @@ void PlaceHomePicture(TMS& page, HomeItem& t) {
     }
     state.SelectedPicture = e;
     try {
-        const bool hidden = state.CurrentScreenId == "00001" && r.Kind == "C";
+        const bool hidden = state.CurrentScreenId == kRootLevel && r.Kind == "C";
         e->Removed = 0;
         e->Kind = r.Kind;
         e->ElementId = r.ElementId;
@@ -452,7 +452,7 @@ void PlaceOrderingPicture(TMS& page, OrderingItem& t) {
     PreparedPicture& p = t.prepared;
     try {
         e->DishCode = WithoutExtension(name);
-        e->ShowState = t.name.NoThumb ? 11 : 10;
+        e->ShowState = t.name.NoThumb ? ThumbState::Hidden : ThumbState::Shown;
         e->Removed = 0;
         e->Kind = r.Kind;
         e->ElementId = r.ElementId;
@@ -490,7 +490,7 @@ void BuildOrderingPage(TMS& page) {
     const records::RecordStore store(ws);
     const catalogue::Catalogue cat(ws, kAppVersion);
     const std::vector<std::string> lines = store.LoadLines(state.CurrentRecordFile);
-    const bool ordering = state.CurrentRecordFile == "layout.txt";
+    const bool ordering = state.Mode() == EditorMode::Ordering;
     page.Built = false;
     page.SurplusRecords.clear();
     page.UnshownDish.clear();
@@ -517,7 +517,7 @@ std::vector<std::string> OrderingPageRecords(const TMS& page) {
     for (const TA* e : page.LivePictures()) {
         const std::string name = e->FileNamePart();
         if (name.empty()) continue;
-        const bool noThumb = e->ShowState == 11;
+        const bool noThumb = e->ShowState == ThumbState::Hidden;
         if (e->Kind == "C") {
             // The element id is chosen from the name as written, flag included.
             out.push_back(records::OrderingCommonRecord(BoundsOf(*e), noThumb ? name + "N" : name, false));

@@ -66,7 +66,7 @@ void TA::UpdateCaptionFont() {
 QSize TA::MinimumSize() const { return Kind == "V" ? QSize(300, 180) : QSize(30, 30); }
 
 bool TA::DrawsCaption() const {
-    return Context().state.CurrentRecordFile == "layout.txt" && Kind == "V" && mHasCaption;
+    return Context().state.Mode() == EditorMode::Ordering && Kind == "V" && mHasCaption;
 }
 
 QRect TA::PictureRect() const {
@@ -79,7 +79,7 @@ QRect TA::CaptionRect() const {
 }
 
 void TA::SizeChanged() {
-    if (Kind == "V" && Context().state.CurrentRecordFile == "layout.txt" && mHasCaption) RebuildCaption();
+    if (Kind == "V" && Context().state.Mode() == EditorMode::Ordering && mHasCaption) RebuildCaption();
 }
 
 void TA::SetPendingItem(catalogue::CatalogueItem item) {
@@ -116,18 +116,18 @@ void TA::MouseDownRules() {
     EditorState& state = Context().state;
     CanvasHost& host = Context().host;
     state.SelectedPicture = this;
-    state.SelectedKind = 1;
+    state.SelectedKind = SelectionKind::Picture;
     const std::string name = FileNamePart();
     host.ShowPictureName(FromGbk(name));
     host.ShowElementBounds(geometry());
-    host.SetThumbSwitchCaption(ShowState == 10 ? QStringLiteral("不显示") : QStringLiteral("显示"));
-    const bool homeCommon = Kind == "C" && state.CurrentRecordFile == "process.txt";
+    host.SetThumbSwitchCaption(ShowState == ThumbState::Shown ? QStringLiteral("不显示") : QStringLiteral("显示"));
+    const bool homeCommon = Kind == "C" && state.Mode() == EditorMode::Home;
     if (!homeCommon) {
         state.NextScreenId = ElementId;
         state.ParentScreenId = BackLink;
     }
-    const bool adminEntry = state.CurrentScreenId == "00001" && name == "enter.png";
-    toolbar::OnPictureSelected(host, Kind == "V" && state.CurrentRecordFile == "layout.txt",
+    const bool adminEntry = state.CurrentScreenId == kRootLevel && name == "enter.png";
+    toolbar::OnPictureSelected(host, Kind == "V" && state.Mode() == EditorMode::Ordering,
                                !homeCommon && !adminEntry);
 }
 

@@ -72,7 +72,7 @@ void TB::MouseDownRules() {
     EditorState& state = Context().state;
     CanvasHost& host = Context().host;
     state.SelectedTable = this;
-    state.SelectedKind = 2;
+    state.SelectedKind = SelectionKind::Table;
     host.ShowElementBounds(geometry());
     toolbar::OnTableSelected(host);
 }

@@ -17,7 +17,6 @@ namespace {
 
 const std::string kHomeFile(records::kHomeFile);
 const std::string kOrderingFile(records::kOrderingFile);
-const std::string kRootLevel = "00001";
 const std::string kOrderingScreen = "002";
 const std::string kOrderingEntry = "20000";
 const char* const kMissingFilesHeading = "以下文件缺失，程序无法运行！";
@@ -110,7 +109,7 @@ bool NextHomeLevel(NavigationContext& ctx, TMS& page) {
     try {
         entered = EnterOrderingMode(ctx);
     } catch (...) {
-        if (state.CurrentRecordFile != kOrderingFile) backToLevel();
+        if (state.Mode() != EditorMode::Ordering) backToLevel();
         throw;
     }
     if (entered) return false;
@@ -127,7 +126,7 @@ bool EnterHomeMode(NavigationContext& ctx) {
     if (!RunEntryChecks(ctx, kHomeFile)) return false;
     restorer.Commit();
 
-    state.CurrentScreenId = kRootLevel;
+    state.CurrentScreenId = std::string(kRootLevel);
     toolbar::AfterHomeEntry(ctx.host);
     ctx.nav.ShowModeCaptions(true);
     ctx.host.ShowPageCounter(1, 1);
@@ -206,7 +205,7 @@ void ShowCategory(NavigationContext& ctx, int index, const std::string& labelTex
 void NextPageCommand(NavigationContext& ctx) {
     TMS* page = ShownPage(ctx.pages);
     if (!page) return;
-    if (ctx.state.CurrentRecordFile != kOrderingFile) {
+    if (ctx.state.Mode() != EditorMode::Ordering) {
         if (!NextHomeLevel(ctx, *page)) return;
     } else {
         SaveOrderingPage(page);
@@ -220,7 +219,7 @@ void NextPageCommand(NavigationContext& ctx) {
 void PreviousPageCommand(NavigationContext& ctx) {
     TMS* page = ShownPage(ctx.pages);
     if (!page) return;
-    if (ctx.state.CurrentRecordFile != kOrderingFile) {
+    if (ctx.state.Mode() != EditorMode::Ordering) {
         SaveHomeLevel(page);
         ClearPage(*page);
         PreviousPageNumber(*page);

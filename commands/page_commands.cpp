@@ -26,8 +26,8 @@ namespace {
 
 constexpr int kLastSlot = 20;
 
-bool OrderingMode(const EditorState& state) { return state.CurrentRecordFile == records::kOrderingFile; }
-bool HomeMode(const EditorState& state) { return state.CurrentRecordFile == records::kHomeFile; }
+bool OrderingMode(const EditorState& state) { return state.Mode() == EditorMode::Ordering; }
+bool HomeMode(const EditorState& state) { return state.Mode() == EditorMode::Home; }
 
 } // namespace
 
@@ -183,12 +183,12 @@ void ThumbnailCommand(CommandContext& ctx) {
     // Only a dish picture of an ordering page carries the flag; on a common
     // picture it would also change the id its record is written with.
     if (!element || element->Kind != "V" || !OrderingMode(ctx.state)) return;
-    if (element->ShowState == 10) {
+    if (element->ShowState == ThumbState::Shown) {
         ctx.host.SetThumbSwitchCaption(QStringLiteral("显示"));
-        element->ShowState = 11;
+        element->ShowState = ThumbState::Hidden;
     } else {
         ctx.host.SetThumbSwitchCaption(QStringLiteral("不显示"));
-        element->ShowState = 10;
+        element->ShowState = ThumbState::Shown;
     }
 }
 

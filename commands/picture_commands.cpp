@@ -81,7 +81,7 @@ bool CheckPictureFile(const QString& path, Prompt& prompt) {
 
 void AddPictureCommand(CommandContext& ctx, TForm2& editDialog) {
     EditorState& state = ctx.state;
-    if (state.CurrentRecordFile == records::kOrderingFile) {
+    if (state.Mode() == EditorMode::Ordering) {
         editDialog.SetAddImage([&ctx] { return AddImage(ctx); });
         struct Unbind {
             TForm2& dialog;
@@ -116,7 +116,7 @@ bool AddImage(CommandContext& ctx) {
         ctx.prompt.ShowMessage(QStringLiteral("超过最大图片数量!"));
         return false;
     }
-    const bool ordering = state.CurrentRecordFile == records::kOrderingFile;
+    const bool ordering = state.Mode() == EditorMode::Ordering;
     // Drawn before the element exists, so that a failure leaves nothing behind.
     const std::string elementId = records::RecordStore(state.workspace).NewElementId();
 
@@ -130,7 +130,7 @@ bool AddImage(CommandContext& ctx) {
     element->BackLink = state.ParentScreenId;
     element->ElementId = elementId;
     element->DishCode = state.PendingCode;
-    element->ShowState = state.PendingShowThumb ? 10 : 11;
+    element->ShowState = state.PendingShowThumb ? ThumbState::Shown : ThumbState::Hidden;
     element->Removed = 0;
 
     const QString path = QString::fromStdString(state.PendingPicturePath);

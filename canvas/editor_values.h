@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string_view>
+
+namespace qv {
+
+// The editing mode. The state keeps it as the name of the mode's record
+// file (CurrentRecordFile); EditorState::Mode() reads it from there.
+enum class EditorMode { None, Home, Ordering };
+
+// What the operator selected last (SelectedKind); the hot keys move it.
+enum class SelectionKind { Nothing = 0, Picture = 1, Table = 2 };
+
+// A picture element's thumbnail flag (ShowState): home pictures have none;
+// a dish picture's thumbnail is shown, or not (its record name ends in "N").
+enum class ThumbState { None = 0, Shown = 10, Hidden = 11 };
+
+// The level home mode opens with.
+inline constexpr std::string_view kRootLevel = "00001";
+
+} // namespace qv
