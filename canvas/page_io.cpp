@@ -58,7 +58,7 @@ struct PreparedTable {
 std::optional<QRect> FirstPictureRect(const std::optional<records::Bounds>& b, const std::string& kind,
                                       bool drawsCaption) {
     if (!b) return std::nullopt;
-    const bool v = kind == "V";
+    const bool v = kind == element_kind::Dish;
     const int w = std::max(b->Width, v ? 300 : 30), h = std::max(b->Height, v ? 180 : 30);
     return drawsCaption ? QRect(5, 5, w - 10, h - 30) : QRect(5, 5, w - 10, h - 10);
 }
@@ -201,7 +201,7 @@ std::vector<HomeItem> CollectHomeLevel(const TMS& page, const std::vector<std::s
         HomeItem t{&line, std::move(r), {}, {}, {}};
         t.found = FindPicture(ws, t.r.FileName);
         t.picture = t.found ? *t.found : ws.ResolveGbk(PictureRelative(t.r.FileName));
-        t.prepared.wanted = t.found && (t.r.Kind == "B" || freeSlots-- > 0);
+        t.prepared.wanted = t.found && (t.r.Kind == element_kind::Background || freeSlots-- > 0);
         items.push_back(std::move(t));
     }
     return items;
@@ -215,7 +215,7 @@ void PrepareHomeLevel(std::vector<HomeItem>& items, const QRect& pageRect) {
         tasks.push_back([&t, pageRect] {
             try {
                 t.prepared.image = DecodePicture(t.picture);
-                if (t.r.Kind == "B") {
+                if (t.r.Kind == element_kind::Background) {
                     t.prepared.scaled = ScaleForTarget(t.prepared.image, pageRect, true);
                     return;
                 }
@@ -239,12 +239,12 @@ void PlaceHomePicture(TMS& page, HomeItem& t) {
     }
     state.SelectedPicture = e;
     try {
-        const bool hidden = state.CurrentScreenId == kRootLevel && r.Kind == "C";
+        const bool hidden = state.CurrentScreenId == kRootLevel && r.Kind == element_kind::Common;
         e->Removed = 0;
         e->Kind = r.Kind;
         e->ElementId = r.ElementId;
         e->BackLink = r.BackLink;
-        if (r.Kind == "T") state.ParentScreenId = r.BackLink;
+        if (r.Kind == element_kind::Link) state.ParentScreenId = r.BackLink;
         if (!t.found) throw EFOpenError("cannot open file " + t.picture.string());
         LoadPrepared(*e, t.picture, r.FileName, t.prepared);
         Place(*e, records::HomeBounds(r));
@@ -259,7 +259,7 @@ void PlaceHomePicture(TMS& page, HomeItem& t) {
 void PlaceHomeLevel(TMS& page, std::vector<HomeItem>& items) {
     CanvasHost& host = page.Context().host;
     for (HomeItem& t : items) {
-        if (t.r.Kind != "B") {
+        if (t.r.Kind != element_kind::Background) {
             PlaceHomePicture(page, t);
             continue;
         }
@@ -315,10 +315,10 @@ std::vector<OrderingItem> CollectOrderingPage(const TMS& page, const std::vector
         if (r.ScreenId != state.CurrentScreenId) continue;
         if (!records::BelongsToOrderingPage(r, page.CategoryCode, page.PageNo)) continue;
         OrderingItem t{&line, std::move(r), {}, {}, false, {}, {}};
-        if (t.r.Kind == "B") {
+        if (t.r.Kind == element_kind::Background) {
             t.picture = FindPicture(ws, t.r.FileName);
             t.prepared.wanted = t.picture.has_value();
-        } else if (t.r.Kind == "G") {
+        } else if (t.r.Kind == element_kind::Table) {
             t.table.wanted = freeTables-- > 0;
         } else {
             t.name = records::SplitThumbFlag(t.r.FileName);
@@ -360,7 +360,7 @@ void PrepareDishPicture(OrderingItem& t, const catalogue::Catalogue& cat, bool o
     }
     try {
         p.image = DecodePicture(*t.picture);
-        const bool caption = ordering && t.r.Kind == "V" && p.exists;
+        const bool caption = ordering && t.r.Kind == element_kind::Dish && p.exists;
         auto rect = FirstPictureRect(TryBounds([&] { return records::OrderingBounds(t.r); }), t.r.Kind, caption);
         if (rect) p.scaled = ScaleForTarget(p.image, *rect, false);
     } catch (...) {
@@ -375,7 +375,7 @@ void PrepareOrderingPage(std::vector<OrderingItem>& items, const QRect& pageRect
     std::vector<std::function<void()>> tasks;
     for (OrderingItem& t : items) {
         if (t.table.wanted) tasks.push_back([&t, &cat] { PrepareTable(t, cat); });
-        if (t.prepared.wanted && t.r.Kind == "B") {
+        if (t.prepared.wanted && t.r.Kind == element_kind::Background) {
             tasks.push_back([&t, pageRect] {
                 try {
                     t.prepared.image = DecodePicture(*t.picture);
@@ -476,8 +476,8 @@ void PlaceOrderingPicture(TMS& page, OrderingItem& t) {
 // Makes the elements in record order on the page's thread.
 void PlaceOrderingPage(TMS& page, std::vector<OrderingItem>& items) {
     for (OrderingItem& t : items) {
-        if (t.r.Kind == "B") PlaceOrderingBackground(page, t);
-        else if (t.r.Kind == "G") PlaceOrderingTable(page, t);
+        if (t.r.Kind == element_kind::Background) PlaceOrderingBackground(page, t);
+        else if (t.r.Kind == element_kind::Table) PlaceOrderingTable(page, t);
         else PlaceOrderingPicture(page, t);
     }
 }
@@ -518,7 +518,7 @@ std::vector<std::string> OrderingPageRecords(const TMS& page) {
         const std::string name = e->FileNamePart();
         if (name.empty()) continue;
         const bool noThumb = e->ShowState == ThumbState::Hidden;
-        if (e->Kind == "C") {
+        if (e->Kind == element_kind::Common) {
             // The element id is chosen from the name as written, flag included.
             out.push_back(records::OrderingCommonRecord(BoundsOf(*e), noThumb ? name + "N" : name, false));
         } else {

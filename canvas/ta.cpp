@@ -63,10 +63,10 @@ void TA::UpdateCaptionFont() {
     update();
 }
 
-QSize TA::MinimumSize() const { return Kind == "V" ? QSize(300, 180) : QSize(30, 30); }
+QSize TA::MinimumSize() const { return Kind == element_kind::Dish ? QSize(300, 180) : QSize(30, 30); }
 
 bool TA::DrawsCaption() const {
-    return Context().state.Mode() == EditorMode::Ordering && Kind == "V" && mHasCaption;
+    return Context().state.Mode() == EditorMode::Ordering && Kind == element_kind::Dish && mHasCaption;
 }
 
 QRect TA::PictureRect() const {
@@ -79,7 +79,7 @@ QRect TA::CaptionRect() const {
 }
 
 void TA::SizeChanged() {
-    if (Kind == "V" && Context().state.Mode() == EditorMode::Ordering && mHasCaption) RebuildCaption();
+    if (Kind == element_kind::Dish && Context().state.Mode() == EditorMode::Ordering && mHasCaption) RebuildCaption();
 }
 
 void TA::SetPendingItem(catalogue::CatalogueItem item) {
@@ -121,13 +121,13 @@ void TA::MouseDownRules() {
     host.ShowPictureName(FromGbk(name));
     host.ShowElementBounds(geometry());
     host.SetThumbSwitchCaption(ShowState == ThumbState::Shown ? QStringLiteral("不显示") : QStringLiteral("显示"));
-    const bool homeCommon = Kind == "C" && state.Mode() == EditorMode::Home;
+    const bool homeCommon = Kind == element_kind::Common && state.Mode() == EditorMode::Home;
     if (!homeCommon) {
         state.NextScreenId = ElementId;
         state.ParentScreenId = BackLink;
     }
     const bool adminEntry = state.CurrentScreenId == kRootLevel && name == "enter.png";
-    toolbar::OnPictureSelected(host, Kind == "V" && state.Mode() == EditorMode::Ordering,
+    toolbar::OnPictureSelected(host, Kind == element_kind::Dish && state.Mode() == EditorMode::Ordering,
                                !homeCommon && !adminEntry);
 }
 

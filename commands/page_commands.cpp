@@ -48,7 +48,7 @@ void SetCategoryBackground(const records::RecordStore& store, std::string_view r
             std::vector<std::string> backgrounds;
             for (const std::string& line : lines) {
                 const records::OrderingRecord r = records::CutOrderingLine(line);
-                if (r.Kind == "B" && r.CategoryCode == categoryCode && records::ToInteger(r.PageNo) == page)
+                if (r.Kind == element_kind::Background && r.CategoryCode == categoryCode && records::ToInteger(r.PageNo) == page)
                     backgrounds.push_back(line);
             }
             const std::string record = records::OrderingBackgroundRecord(categoryCode, page, pictureFileName);
@@ -182,7 +182,7 @@ void ThumbnailCommand(CommandContext& ctx) {
     TA* element = ctx.state.SelectedPicture;
     // Only a dish picture of an ordering page carries the flag; on a common
     // picture it would also change the id its record is written with.
-    if (!element || element->Kind != "V" || !OrderingMode(ctx.state)) return;
+    if (!element || element->Kind != element_kind::Dish || !OrderingMode(ctx.state)) return;
     if (element->ShowState == ThumbState::Shown) {
         ctx.host.SetThumbSwitchCaption(QStringLiteral("显示"));
         element->ShowState = ThumbState::Hidden;
@@ -214,7 +214,7 @@ void AddAdminCommand(CommandContext& ctx) {
     }
     state.SelectedPicture = element;
     element->Removed = 0;
-    element->Kind = "T";
+    element->Kind = element_kind::Link;
     element->BackLink = state.ParentScreenId;
     element->ElementId = "10000";
     const std::filesystem::path path = state.workspace.Resolve("TP\\enter.png");

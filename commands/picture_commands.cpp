@@ -126,7 +126,7 @@ bool AddImage(CommandContext& ctx) {
         return false;
     }
     state.SelectedPicture = element;
-    element->Kind = ordering ? "V" : "T";
+    element->Kind = ordering ? element_kind::Dish : element_kind::Link;
     element->BackLink = state.ParentScreenId;
     element->ElementId = elementId;
     element->DishCode = state.PendingCode;
