@@ -8,27 +8,30 @@ class CanvasHost;
 // transition switches only the buttons it names; the others keep their
 // state. "on"/"off" below; "=" for a state the transition works out.
 //
-//   transition            SetBg DelPic Next Prev DelTbl Thumb DelBg AddPic AddTbl Admin Save
-//   AfterHomeEntry         off   off   off  off   off   off         on            on    on
-//   BeforeOrderingEntry                                                                 on
-//   AfterOrderingEntry     off   off   on   off   off   off         on     on     off
-//   AfterLeavingCategory   off   off        off   off
-//   AfterPageCleared                                off   off
-//   AfterNextPage          off   off        on
-//   AfterPreviousPage      off   off   on   =1
+//   transition            SetBg DelPic Next  Prev  DelTbl Thumb DelBg AddPic AddTbl Admin Save
+//   AfterHomeEntry        off   off    off   off   off    off         on            on    on
+//   BeforeOrderingEntry                                                                   on
+//   AfterOrderingEntry    off   off    on    off   off    off         on     on     off
+//   AfterLeavingCategory  off   off          off   off
+//   AfterPageCleared                               off    off
+//   AfterNextPage         off   off          on
+//   AfterPreviousPage     off   off    on    =1
 //   AfterHomeStep                      off
-//   AfterStepShown                                                              =root
-//   AfterBackToLevel                        =>1
-//   OnBackgroundShown                                         on
-//   OnPictureSelected      on    on    =          off   =
-//   OnTableSelected        off   off              on    off
-//   AfterPictureAdded      on    on
-//   AfterPictureDiscarded  off   off                    off
-//   AfterPictureDeleted    off   off   (home: off)      off
-//   AfterTableDeleted                             off
-//   AfterFontRebuild       off   off        off
+//   AfterStepShown                                                                  =root
+//   AfterBackToLevel                         =>1
+//   OnBackgroundShown                                           on
+//   OnPictureSelected     on    on     =           off    =
+//   OnTableSelected       off   off                on     off
+//   AfterPictureAdded     on    on
+//   AfterPictureDiscarded off   off                       off
+//   AfterPictureDeleted   off   off    =                  off
+//   AfterTableDeleted                              off
+//   AfterFontRebuild      off   off          off
 //
-// (=1: off at page 1; =>1: on past page 1; =root: on at the root level.)
+// (=1: off at page 1; =>1: on past page 1; =root: on at the root level;
+// = after a selection: the thumbnail switch for a dish picture in ordering
+// mode, the next step unless a home common picture or the root's
+// "enter.png"; = after a delete: off in home mode.)
 namespace toolbar {
 
 // Mode entries: no element is selected by the operator after one (the
