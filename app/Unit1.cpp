@@ -145,6 +145,22 @@ void TForm1::BuildLayout() {
     Image1->setGeometry(2, 58, 1024, 61);
     Image1->hide();
 
+    BuildToolbar();
+    BuildStatusStrip();
+
+    Strip = new CategoryStrip(this);
+
+    Action1 = new QShortcut(QKeySequence(Qt::Key_Delete), this);
+    Action1->setContext(Qt::WindowShortcut);
+
+    // Centred on the desktop.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect desk = screen->availableGeometry();
+        move(desk.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void TForm1::BuildToolbar() {
     Panel1 = new QFrame(this);
     Panel1->setObjectName("Panel1");
     Panel1->setFrameShape(QFrame::NoFrame);
@@ -189,7 +205,9 @@ void TForm1::BuildLayout() {
     fcShapeBtn1->setGeometry(956, 0, 77, 56);
     fcShapeBtn1->SetCornerBias(25);
     fcShapeBtn1->setText(QStringLiteral("fcShapeBtn1"));
+}
 
+void TForm1::BuildStatusStrip() {
     Panel2 = new QFrame(this);
     Panel2->setObjectName("Panel2");
     Panel2->setFrameShape(QFrame::Box);
@@ -228,17 +246,6 @@ void TForm1::BuildLayout() {
         pal.setColor(QPalette::WindowText, Qt::red);
         value->setPalette(pal);
         value->resize(40, 20);
-    }
-
-    Strip = new CategoryStrip(this);
-
-    Action1 = new QShortcut(QKeySequence(Qt::Key_Delete), this);
-    Action1->setContext(Qt::WindowShortcut);
-
-    // Centred on the desktop.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect desk = screen->availableGeometry();
-        move(desk.center() - QPoint(width() / 2, height() / 2));
     }
 }
 

@@ -205,6 +205,8 @@ protected:
 
 private:
     void BuildLayout();
+    void BuildToolbar();
+    void BuildStatusStrip();
     void ConnectSignals();
     QPushButton* ToolbarButton(const char* name, const QString& caption, int x, int y, int w, int h,
                                bool enabled);
