@@ -1,15 +1,13 @@
 #pragma once
 
+#include "app/category_strip.h"
 #include "canvas/canvas_host.h"
 #include "canvas/editor_state.h"
-#include "app/category_strip.h"
 #include "commands/navigation_commands.h"
 
-#include <QPointer>
 #include <QTabWidget>
 #include <QWidget>
 
-#include <array>
 #include <exception>
 #include <functional>
 #include <memory>
