@@ -26,78 +26,69 @@ bool TForm1::RefuseUnbuiltPage() {
     return true;
 }
 
-// Every handler below runs on a button's signal: a failure is handed to the
-// exception reporter here instead of unwinding through Qt.
-#define QV_GUARDED(body)                              \
-    try {                                             \
-        body;                                         \
-    } catch (...) {                                   \
-        ReportFailure(std::current_exception());      \
-    }
-
 void TForm1::btnAddImageClick() {
     if (RefuseUnbuiltPage()) return;
     if (!mDialogs.form2) return;
     auto ctx = Context();
-    QV_GUARDED(commands::AddPictureCommand(ctx, *mDialogs.form2));
+    Guarded([&] { commands::AddPictureCommand(ctx, *mDialogs.form2); });
 }
 
 void TForm1::Button3Click() {
     if (RefuseUnbuiltPage()) return;
     auto ctx = Context();
-    QV_GUARDED(commands::DeletePictureCommand(ctx));
+    Guarded([&] { commands::DeletePictureCommand(ctx); });
 }
 
 void TForm1::Action1Execute() {
     // The key does what the button does, and nothing while the button is off.
     if (!IsControlEnabled(CanvasControl::DeletePicture) || RefuseUnbuiltPage()) return;
     auto ctx = Context();
-    QV_GUARDED(commands::DeleteKeyCommand(ctx));
+    Guarded([&] { commands::DeleteKeyCommand(ctx); });
 }
 
 void TForm1::Button11Click() {
     if (RefuseUnbuiltPage()) return;
     if (!mDialogs.form5) return;
     auto ctx = Context();
-    QV_GUARDED(commands::AddTableCommand(ctx, *mDialogs.form5));
+    Guarded([&] { commands::AddTableCommand(ctx, *mDialogs.form5); });
 }
 
 void TForm1::Button12Click() {
     if (RefuseUnbuiltPage()) return;
     auto ctx = Context();
-    QV_GUARDED(commands::DeleteTableCommand(ctx));
+    Guarded([&] { commands::DeleteTableCommand(ctx); });
 }
 
 void TForm1::Button13Click() {
     if (RefuseUnbuiltPage()) return;
     if (!mDialogs.form6) return;
     auto ctx = Context();
-    QV_GUARDED(commands::FontCommand(ctx, *mDialogs.form6));
+    Guarded([&] { commands::FontCommand(ctx, *mDialogs.form6); });
 }
 
 void TForm1::Button16Click() {
     if (RefuseUnbuiltPage()) return;
     auto ctx = Context();
-    QV_GUARDED(commands::ThumbnailCommand(ctx));
+    Guarded([&] { commands::ThumbnailCommand(ctx); });
 }
 
 void TForm1::Button2Click() {
     if (RefuseUnbuiltPage()) return;
     if (!mDialogs.form8) return;
     auto ctx = Context();
-    QV_GUARDED(commands::SetBackgroundCommand(ctx, *mDialogs.form8));
+    Guarded([&] { commands::SetBackgroundCommand(ctx, *mDialogs.form8); });
 }
 
 void TForm1::BtnDelBackImgClick() {
     if (RefuseUnbuiltPage()) return;
     auto ctx = Context();
-    QV_GUARDED(commands::DeleteBackgroundCommand(ctx));
+    Guarded([&] { commands::DeleteBackgroundCommand(ctx); });
 }
 
 void TForm1::Button8Click() {
     if (RefuseUnbuiltPage()) return;
     auto ctx = Context();
-    QV_GUARDED(commands::AddAdminCommand(ctx));
+    Guarded([&] { commands::AddAdminCommand(ctx); });
 }
 
 void TForm1::Button1Click() {
@@ -105,13 +96,11 @@ void TForm1::Button1Click() {
     // entry enables this button with no page shown).
     if (RefuseUnbuiltPage() || !BuiltPage()) return;
     auto ctx = Context();
-    QV_GUARDED(commands::SaveCommand(ctx));
+    Guarded([&] { commands::SaveCommand(ctx); });
 }
 
 void TForm1::hotykey(int modifier, int virtualKey) {
-    QV_GUARDED(qv::hotykey(mState, static_cast<unsigned>(modifier), static_cast<unsigned>(virtualKey)));
+    Guarded([&] { qv::hotykey(mState, static_cast<unsigned>(modifier), static_cast<unsigned>(virtualKey)); });
 }
-
-#undef QV_GUARDED
 
 } // namespace qv

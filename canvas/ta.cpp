@@ -3,8 +3,11 @@
 #include "canvas/captions.h"
 #include "canvas/editor_state.h"
 #include "canvas/tms.h"
+#include "canvas/toolbar_states.h"
 #include "catalogue/QVMem.h"
+#include "platform/desktop/gbk_text.h"
 #include "platform/gbk.h"
+#include "platform/text.h"
 #include "platform/version.h"
 
 #include <QPainter>
@@ -15,14 +18,7 @@ namespace qv {
 
 namespace {
 
-QString FromGbk(std::string_view gbk) { return QString::fromStdString(GbkToUtf8(gbk)); }
 
-std::string TrimBlanks(std::string s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
-}
 
 } // namespace
 
@@ -67,10 +63,10 @@ void TA::UpdateCaptionFont() {
     update();
 }
 
-QSize TA::MinimumSize() const { return Kind == "V" ? QSize(300, 180) : QSize(30, 30); }
+QSize TA::MinimumSize() const { return Kind == element_kind::Dish ? QSize(300, 180) : QSize(30, 30); }
 
 bool TA::DrawsCaption() const {
-    return Context().state.CurrentRecordFile == "layout.txt" && Kind == "V" && mHasCaption;
+    return Context().state.Mode() == EditorMode::Ordering && Kind == element_kind::Dish && mHasCaption;
 }
 
 QRect TA::PictureRect() const {
@@ -83,7 +79,7 @@ QRect TA::CaptionRect() const {
 }
 
 void TA::SizeChanged() {
-    if (Kind == "V" && Context().state.CurrentRecordFile == "layout.txt" && mHasCaption) RebuildCaption();
+    if (Kind == element_kind::Dish && Context().state.Mode() == EditorMode::Ordering && mHasCaption) RebuildCaption();
 }
 
 void TA::SetPendingItem(catalogue::CatalogueItem item) {
@@ -109,8 +105,9 @@ void TA::RebuildCaption() {
     std::string pricePart;
     // The price column is read with its blanks; a zero price hides however
     // it is padded.
-    if (TrimBlanks(item.Price) != "0") pricePart = TrimBlanks(ShortestPriceText(item.Price) + Gbk("元/") + item.Unit);
-    const std::string namePart = TrimBlanks(item.Name);
+    if (TrimBlanks(item.Price) != "0")
+        pricePart = std::string(TrimBlanks(ShortestPriceText(item.Price) + Gbk("元/") + item.Unit));
+    const std::string namePart(TrimBlanks(item.Name));
     mCaptionText = PadCaption(FromGbk(namePart), FromGbk(pricePart), 16, width(), MeasuringFont(state));
     if (state.CaptionFont) mCaptionFont.setFamily(state.CaptionFont->family());
 }
@@ -119,24 +116,19 @@ void TA::MouseDownRules() {
     EditorState& state = Context().state;
     CanvasHost& host = Context().host;
     state.SelectedPicture = this;
-    state.SelectedKind = 1;
+    state.SelectedKind = SelectionKind::Picture;
     const std::string name = FileNamePart();
     host.ShowPictureName(FromGbk(name));
     host.ShowElementBounds(geometry());
-    host.SetControlEnabled(CanvasControl::ThumbSwitch, Kind == "V" && state.CurrentRecordFile == "layout.txt");
-    host.SetThumbSwitchCaption(ShowState == 10 ? QStringLiteral("不显示") : QStringLiteral("显示"));
-    if (Kind == "C" && state.CurrentRecordFile == "process.txt") {
-        host.SetControlEnabled(CanvasControl::NextPage, false);
-    } else {
+    host.SetThumbSwitchCaption(ShowState == ThumbState::Shown ? QStringLiteral("不显示") : QStringLiteral("显示"));
+    const bool homeCommon = Kind == element_kind::Common && state.Mode() == EditorMode::Home;
+    if (!homeCommon) {
         state.NextScreenId = ElementId;
         state.ParentScreenId = BackLink;
-        host.SetControlEnabled(CanvasControl::NextPage, true);
     }
-    host.SetControlEnabled(CanvasControl::DeletePicture, true);
-    host.SetControlEnabled(CanvasControl::SetBackground, true);
-    host.SetControlEnabled(CanvasControl::DeleteTable, false);
-    if (state.CurrentScreenId == "00001" && name == "enter.png")
-        host.SetControlEnabled(CanvasControl::NextPage, false);
+    const bool adminEntry = state.CurrentScreenId == kRootLevel && name == "enter.png";
+    toolbar::OnPictureSelected(host, Kind == element_kind::Dish && state.Mode() == EditorMode::Ordering,
+                               !homeCommon && !adminEntry);
 }
 
 void TA::paintEvent(QPaintEvent*) {

@@ -3,8 +3,11 @@
 #include "canvas/captions.h"
 #include "canvas/editor_state.h"
 #include "canvas/tms.h"
+#include "canvas/toolbar_states.h"
+#include "platform/desktop/gbk_text.h"
 #include "platform/errors.h"
 #include "platform/gbk.h"
+#include "platform/text.h"
 #include "platform/version.h"
 
 #include <QPainter>
@@ -13,7 +16,6 @@
 namespace qv {
 
 namespace {
-QString FromGbk(std::string_view gbk) { return QString::fromStdString(GbkToUtf8(gbk)); }
 } // namespace
 
 TB::TB(TMS& page) : CanvasElement(page), mRowFont(RowFont(page.Context().state)) {}
@@ -49,11 +51,18 @@ void TB::SizeChanged() {
         items = cat.LookUpCatalogueItems(std::vector<std::string>(DishIds.begin(), DishIds.begin() + wanted));
     }
     const QFont font = MeasuringFont(state);
+    UnshownDish.clear();
     for (int i = 0; i < mRows.size(); ++i) {
         if (static_cast<size_t>(i) >= DishIds.size())
             throw EListError("List index out of bounds (" + std::to_string(i) + ")");
         const catalogue::CatalogueItem& item = items[i];
-        const QString pricePart = FromGbk(ShortestPriceText(item.Price) + Gbk("元/") + item.Unit);
+        QString pricePart;
+        try {
+            pricePart = FromGbk(ShortestPriceText(item.Price) + Gbk("元/") + item.Unit);
+        } catch (...) {
+            UnshownDish = DishIds[i] + std::string(TrimBlanks(item.Name));
+            throw;
+        }
         mRows[i] = PadCaption(FromGbk(item.Name), pricePart, 26, width(), font);
         if (state.CaptionFont) mRowFont.setFamily(state.CaptionFont->family());
     }
@@ -63,12 +72,9 @@ void TB::MouseDownRules() {
     EditorState& state = Context().state;
     CanvasHost& host = Context().host;
     state.SelectedTable = this;
-    state.SelectedKind = 2;
+    state.SelectedKind = SelectionKind::Table;
     host.ShowElementBounds(geometry());
-    host.SetControlEnabled(CanvasControl::ThumbSwitch, false);
-    host.SetControlEnabled(CanvasControl::DeleteTable, true);
-    host.SetControlEnabled(CanvasControl::DeletePicture, false);
-    host.SetControlEnabled(CanvasControl::SetBackground, false);
+    toolbar::OnTableSelected(host);
 }
 
 QRect TB::RowListRect() const { return QRect(5, 5, width() - 10, height() - 10); }

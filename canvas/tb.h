@@ -26,6 +26,9 @@ public:
     // All of the table's dish ids (5 GBK bytes each), also those beyond the
     // shown rows.
     std::vector<std::string> DishIds;
+    // The dish whose row the last size change could not make (GBK id and
+    // name), empty when every row was made.
+    std::string UnshownDish;
 
     // The table's own colour: white when added, the page's colour when built.
     void SetOwnColour(const QColor& colour);

@@ -70,6 +70,9 @@ public:
     // Record lines a build could not place because every slot was taken;
     // the writers append them unchanged so that they are not lost.
     std::vector<std::string> SurplusRecords;
+    // The dish (GBK id and name) whose table row stopped the last build;
+    // empty when nothing did.
+    std::string UnshownDish;
 
     // A new element in slot PictureLast + 1 (TableLast + 1), the last index
     // raised; nullptr when that slot would be past the 21st.

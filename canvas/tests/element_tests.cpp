@@ -129,7 +129,7 @@ protected:
         e->ElementId = "12345";
         e->BackLink = "00001";
         e->DishCode = dish;
-        e->ShowState = dish.empty() ? 0 : 10;
+        e->ShowState = dish.empty() ? ThumbState::None : ThumbState::Shown;
         e->SetPicture(Path("TP/" + file));
         if (!dish.empty()) e->CreateCaptionGroup(QStringLiteral("菜品名称"));
         e->SetBounds(bounds);
@@ -219,7 +219,7 @@ TEST_F(ElementTest, HandleDragsMoveTheNamedEdgesWithinTheMinimum) {
     TA* e = Picture(page, "V", "x.png", QRect(100, 161, 300, 180));
     Mouse(QEvent::MouseButtonPress, e, {102, 163}, Qt::LeftButton);  // top-left handle
     EXPECT_FALSE(e->Dragging);
-    EXPECT_EQ(state.SelectedKind, 0);  // a handle press is no click on the element
+    EXPECT_EQ(state.SelectedKind, SelectionKind::Nothing);  // a handle press is no click on the element
     Mouse(QEvent::MouseMove, e, {82, 153}, Qt::LeftButton);
     EXPECT_EQ(e->geometry(), QRect(80, 151, 320, 190));
     EXPECT_EQ(host.bounds, QRect(80, 151, 320, 190));  // the status strip follows the sizing
@@ -337,7 +337,7 @@ struct DownCase {
     const char* screen;  // CurrentScreenId
     const char* kind;
     const char* file;
-    int showState;
+    ThumbState showState;
     bool next, thumb;
     const char* thumbCaption;
 };
@@ -356,7 +356,7 @@ TEST_P(MouseDownCase, SetsSelectionStatusAndToolbar) {
     host.enabled[CanvasControl::DeleteTable] = true;
     Mouse(QEvent::MouseButtonPress, e, {60, 121}, Qt::LeftButton);
     EXPECT_EQ(state.SelectedPicture.data(), e);
-    EXPECT_EQ(state.SelectedKind, 1);
+    EXPECT_EQ(state.SelectedKind, SelectionKind::Picture);
     EXPECT_EQ(host.pictureName, QString::fromUtf8(c.file));
     EXPECT_EQ(host.bounds, QRect(10, 71, 300, 180));
     EXPECT_EQ(host.IsEnabled(CanvasControl::NextPage), c.next);
@@ -372,13 +372,13 @@ TEST_P(MouseDownCase, SetsSelectionStatusAndToolbar) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, MouseDownCase, ::testing::Values(
-    DownCase{"HomePicture", "process.txt", "00001", "T", "x.png", 0, true, false, "显示"},
-    DownCase{"HomeCommon", "process.txt", "00003", "C", "x.png", 0, false, false, "显示"},
-    DownCase{"AdminEntryOnRoot", "process.txt", "00001", "T", "enter.png", 0, false, false, "显示"},
-    DownCase{"AdminNameBelowRoot", "process.txt", "00004", "T", "enter.png", 0, true, false, "显示"},
-    DownCase{"OrderingDishShown", "layout.txt", "002", "V", "x.png", 10, true, true, "不显示"},
-    DownCase{"OrderingDishHidden", "layout.txt", "002", "V", "x.png", 11, true, true, "显示"},
-    DownCase{"OrderingCommon", "layout.txt", "002", "C", "x.png", 10, true, false, "不显示"}),
+    DownCase{"HomePicture", "process.txt", "00001", "T", "x.png", ThumbState::None, true, false, "显示"},
+    DownCase{"HomeCommon", "process.txt", "00003", "C", "x.png", ThumbState::None, false, false, "显示"},
+    DownCase{"AdminEntryOnRoot", "process.txt", "00001", "T", "enter.png", ThumbState::None, false, false, "显示"},
+    DownCase{"AdminNameBelowRoot", "process.txt", "00004", "T", "enter.png", ThumbState::None, true, false, "显示"},
+    DownCase{"OrderingDishShown", "layout.txt", "002", "V", "x.png", ThumbState::Shown, true, true, "不显示"},
+    DownCase{"OrderingDishHidden", "layout.txt", "002", "V", "x.png", ThumbState::Hidden, true, true, "显示"},
+    DownCase{"OrderingCommon", "layout.txt", "002", "C", "x.png", ThumbState::Shown, true, false, "不显示"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ElementTest, TableMouseDownRules) {
@@ -388,7 +388,7 @@ TEST_F(ElementTest, TableMouseDownRules) {
     host.enabled[CanvasControl::ThumbSwitch] = true;
     Mouse(QEvent::MouseButtonPress, t, {150, 250}, Qt::RightButton);
     EXPECT_EQ(state.SelectedTable.data(), t);
-    EXPECT_EQ(state.SelectedKind, 2);
+    EXPECT_EQ(state.SelectedKind, SelectionKind::Table);
     EXPECT_TRUE(t->Dragging);
     EXPECT_EQ(host.bounds, QRect(100, 200, 300, 180));
     EXPECT_EQ(host.pictureName, QStringLiteral("kept.png"));
