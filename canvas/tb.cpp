@@ -7,6 +7,7 @@
 #include "platform/gbk.h"
 #include "platform/version.h"
 
+#include <QFontInfo>
 #include <QPainter>
 #include <qdrawutil.h>
 
@@ -73,16 +74,33 @@ void TB::MouseDownRules() {
 
 QRect TB::RowListRect() const { return QRect(5, 5, width() - 10, height() - 10); }
 
+namespace {
+constexpr int kRowSpacing = 20;
+}
+
+int TB::ReadableRowHeight() const { return QFontInfo(mRowFont).pixelSize(); }
+
+int TB::ShownRowsPerColumn() const {
+    const int n = RowCount();
+    if (n == 0) return 0;
+    const int perColumn = (n + mColumns - 1) / mColumns;
+    const int readable = ReadableRowHeight();
+    const int fit = (RowListRect().height() + kRowSpacing) / (readable + kRowSpacing);
+    return std::clamp(fit, 1, perColumn);
+}
+
 QRect TB::RowRect(int i) const {
     const QRect list = RowListRect();
     const int n = RowCount();
     if (n == 0 || i < 0 || i >= n) return {};
     const int perColumn = (n + mColumns - 1) / mColumns;
-    const int spacing = 20;
-    const int rowH = (list.height() - spacing * (perColumn - 1)) / perColumn;
-    const int colW = (list.width() - spacing * (mColumns - 1)) / mColumns;
+    const int shown = ShownRowsPerColumn();
     const int col = i / perColumn, row = i % perColumn;
-    return QRect(list.left() + col * (colW + spacing), list.top() + row * (rowH + spacing), colW, rowH);
+    if (row >= shown) return {};
+    const int readable = ReadableRowHeight();
+    const int rowH = std::max(readable, (list.height() - kRowSpacing * (shown - 1)) / shown);
+    const int colW = (list.width() - kRowSpacing * (mColumns - 1)) / mColumns;
+    return QRect(list.left() + col * (colW + kRowSpacing), list.top() + row * (rowH + kRowSpacing), colW, rowH);
 }
 
 void TB::paintEvent(QPaintEvent*) {
