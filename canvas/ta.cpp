@@ -40,7 +40,7 @@ void TA::SetPicture(const std::filesystem::path& path) {
 }
 
 void TA::SetPicture(const std::filesystem::path& path, std::string fileNameGbk, QImage decoded, QImage scaled) {
-    Imager.SetImage(std::move(decoded), std::move(scaled));
+    Imager.SetImage(std::move(decoded), std::move(scaled), path);
     PicturePath = path;
     FileName = std::move(fileNameGbk);
     update();
@@ -137,6 +137,10 @@ void TA::MouseDownRules() {
     host.SetControlEnabled(CanvasControl::DeleteTable, false);
     if (state.CurrentScreenId == "00001" && name == "enter.png")
         host.SetControlEnabled(CanvasControl::NextPage, false);
+}
+
+void TA::SizingEnded() {
+    Imager.HoldFullPicture(false);
 }
 
 void TA::paintEvent(QPaintEvent*) {

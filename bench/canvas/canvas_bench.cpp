@@ -13,6 +13,7 @@
 #include "records/record_grammar.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -25,6 +26,8 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+
+#include <unistd.h>
 
 namespace qv {
 namespace {
@@ -257,6 +260,39 @@ void BM_HandleDragStep(benchmark::State& s) {
     send(QEvent::MouseButtonRelease, handle);
 }
 BENCHMARK(BM_HandleDragStep)->Unit(benchmark::kMicrosecond);
+
+// Resident memory of the editor with the full page shown (every picture
+// painted), and after 100 page steps of it: the page must stay light and must
+// not grow. Run it alone (--benchmark_filter=PageMemory) for figures not
+// raised by the benchmarks before it.
+double ResidentMegabytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+void BM_PageMemory(benchmark::State& s) {
+    Fixture& f = TheFixture();
+    for (auto _ : s) {
+        TMS* page = f.EnterOrdering();
+        page->repaint();
+        QCoreApplication::processEvents();
+        s.counters["rss_built_MB"] = ResidentMegabytes();
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < 100; ++i) {
+            SaveOrderingPage(page);
+            ClearPage(*page);
+            BuildOrderingPage(*page);
+            page->repaint();
+        }
+        s.counters["step_ms"] = static_cast<double>(timer.nsecsElapsed()) / 1e6 / 100.0;
+        QCoreApplication::processEvents();
+        s.counters["rss_100_steps_MB"] = ResidentMegabytes();
+    }
+}
+BENCHMARK(BM_PageMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Entering ordering mode on the canvas side: 30 pages made, the first built.
 void BM_EnterOrdering30Categories(benchmark::State& s) {

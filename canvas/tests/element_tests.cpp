@@ -112,6 +112,8 @@ INSTANTIATE_TEST_SUITE_P(Handles, SizedBoundsCase, ::testing::Values(
 class ElementTest : public CanvasTest {
 protected:
     void SetUp() override {
+        // The drag rules themselves; snapping has tests of its own.
+        state.SnapToGuides = false;
         WriteCatalogue({DishLine("11111", "01", "宫保鸡丁", "12.50", "份"),
                         DishLine("22222", "01", "白菜", "0", "份"),
                         DishLine("33333", "01", "鱼香肉丝", "8", "盘"),
