@@ -7,6 +7,7 @@
 #include "platform/gbk.h"
 #include "platform/version.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <utility>
@@ -143,11 +144,11 @@ void TA::SizingEnded() {
     Imager.HoldFullPicture(false);
 }
 
-void TA::paintEvent(QPaintEvent*) {
+void TA::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.fillRect(rect(), Page().PageColour());
     Imager.Draw(p, PictureRect());
-    if (DrawsCaption()) {
+    if (DrawsCaption() && event->region().intersects(CaptionRect())) {
         const QRect r = CaptionRect();
         p.fillRect(r, Qt::white);
         p.setFont(mCaptionFont);

@@ -8,6 +8,7 @@
 #include "platform/version.h"
 
 #include <QFontInfo>
+#include <QPaintEvent>
 #include <QPainter>
 #include <qdrawutil.h>
 
@@ -103,7 +104,7 @@ QRect TB::RowRect(int i) const {
     return QRect(list.left() + col * (colW + kRowSpacing), list.top() + row * (rowH + kRowSpacing), colW, rowH);
 }
 
-void TB::paintEvent(QPaintEvent*) {
+void TB::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.fillRect(rect(), mOwnColour);
     if (RaisedBevel) qDrawShadePanel(&p, rect(), palette(), false, 1);
@@ -113,7 +114,9 @@ void TB::paintEvent(QPaintEvent*) {
     p.setPen(Qt::black);
     for (int i = 0; i < RowCount(); ++i) {
         const QRect r = RowRect(i);
-        if (r.isEmpty()) continue;
+        // A guide line or a neighbour's move repaints a sliver: only the
+        // rows it touches are drawn again.
+        if (r.isEmpty() || !event->region().intersects(r)) continue;
         p.fillRect(r, Qt::white);
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, mRows[i]);
     }

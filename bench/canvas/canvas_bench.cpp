@@ -185,10 +185,12 @@ void BM_PageStepWithPaint(benchmark::State& s) {
 }
 BENCHMARK(BM_PageStepWithPaint)->Unit(benchmark::kMillisecond);
 
-// One drag step on the full page: the mouse-move handler (move, repaint
-// request, status strip) and the repaint of what changed.
+// One drag step on the full page: the mouse-move handler (move, snapping
+// when switched on, repaint request, status strip) and the repaint of what
+// changed. Arg: snapping off (0) or on (1).
 void BM_DragStep(benchmark::State& s) {
     Fixture& f = TheFixture();
+    f.state.SnapToGuides = s.range(0) != 0;
     TMS* page = f.EnterOrdering();
     page->repaint();
     TA* e = page->LivePictures()[10];
@@ -207,8 +209,43 @@ void BM_DragStep(benchmark::State& s) {
         page->repaint(page->rect().intersected(e->geometry().adjusted(-4, -4, 4, 4)));
     }
     send(QEvent::MouseButtonRelease, {150, 90});
+    f.state.SnapToGuides = true;
 }
-BENCHMARK(BM_DragStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DragStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A drag that sweeps across the page, so that alignments catch and let go
+// and their guide lines come and go: each step repaints what the element
+// and the guides changed, events processed. Arg: snapping off (0) or on (1).
+void BM_DragStepAcrossGuides(benchmark::State& s) {
+    Fixture& f = TheFixture();
+    f.state.SnapToGuides = s.range(0) != 0;
+    TMS* page = f.EnterOrdering();
+    page->repaint();
+    TA* e = page->LivePictures()[10];
+    e->raise();
+    const QPoint origin = e->pos();
+    auto send = [&](QEvent::Type type, QPoint pagePoint) {
+        const QPoint local = pagePoint - e->pos();
+        QMouseEvent ev(type, QPointF(local), QPointF(e->mapToGlobal(local)),
+                       type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(e, &ev);
+    };
+    const QPoint press = origin + QPoint(150, 90);
+    send(QEvent::MouseButtonPress, press);
+    int step = 0, held = 0;
+    for (auto _ : s) {
+        const int phase = step++ % 200;
+        const int d = phase < 100 ? phase * 3 : (200 - phase) * 3;  // 300 pixels out and back
+        send(QEvent::MouseMove, press + QPoint(d, d / 2));
+        QCoreApplication::processEvents();
+        held += !page->ShownGuides().xs.empty() || !page->ShownGuides().ys.empty();
+    }
+    send(QEvent::MouseButtonRelease, e->pos() + QPoint(150, 90));
+    s.counters["guided_steps_pct"] = step ? 100.0 * held / step : 0;
+    f.state.SnapToGuides = true;
+}
+BENCHMARK(BM_DragStepAcrossGuides)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The same drag step left to Qt's own update path, events processed.
 void BM_DragStepEventLoop(benchmark::State& s) {
