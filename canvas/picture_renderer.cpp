@@ -15,7 +15,7 @@ namespace qv {
 
 void KeepLargePixelBuffersMapped() {
     static std::once_flag once;
-    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 256 * 1024); });
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 1024 * 1024); });
 }
 
 QImage DecodePicture(const std::filesystem::path& path) {

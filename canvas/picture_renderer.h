@@ -57,8 +57,10 @@ private:
 // full pictures again. glibc raises its mapping threshold after the first
 // such buffer is freed, and from then on keeps them in its heaps, where a
 // page's worth stays resident for good (about 60 MB for 21 pictures of
-// 1024 x 768). With the threshold fixed, large buffers are mapped and go back
-// to the system when freed. Called once by the first page.
+// 1024 x 768). With the threshold fixed at 1 MiB, buffers of a full picture
+// are mapped and go back to the system when freed, while the smaller ones
+// (file bytes, shown copies) stay in the heaps, where mapping them would
+// cost the page step more than it saves. Called by every page; acts once.
 void KeepLargePixelBuffersMapped();
 
 // Decodes a picture file; a null image when it cannot be read.

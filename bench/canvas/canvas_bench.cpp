@@ -299,8 +299,9 @@ void BM_HandleDragStep(benchmark::State& s) {
 BENCHMARK(BM_HandleDragStep)->Unit(benchmark::kMicrosecond);
 
 // Resident memory of the editor with the full page shown (every picture
-// painted), and after 100 page steps of it: the page must stay light and must
-// not grow. Run it alone (--benchmark_filter=PageMemory) for figures not
+// painted), and after 50 and 100 page steps of it (save, clear, build,
+// paint; step_ms their mean time): the page must stay light and must not
+// grow. Run it alone (--benchmark_filter=PageMemory) for figures not
 // raised by the benchmarks before it.
 double ResidentMegabytes() {
     std::ifstream statm("/proc/self/statm");
@@ -318,11 +319,12 @@ void BM_PageMemory(benchmark::State& s) {
         s.counters["rss_built_MB"] = ResidentMegabytes();
         QElapsedTimer timer;
         timer.start();
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 1; i <= 100; ++i) {
             SaveOrderingPage(page);
             ClearPage(*page);
             BuildOrderingPage(*page);
             page->repaint();
+            if (i == 50) s.counters["rss_50_steps_MB"] = ResidentMegabytes();
         }
         s.counters["step_ms"] = static_cast<double>(timer.nsecsElapsed()) / 1e6 / 100.0;
         QCoreApplication::processEvents();
