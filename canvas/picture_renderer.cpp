@@ -82,8 +82,8 @@ const QImage& PictureRenderer::Scaled(QSize size) const {
     if (mScaled.size() == size) return mScaled;
     if (mFull.isNull() && !mSource.empty()) {
         mFull = DecodePicture(mSource);
-        // A file replaced by another picture since it was shown keeps the
-        // element's look: the new size is made from what was shown.
+        // A file gone or replaced by a picture of another size since it was
+        // loaded: the new size is made from the copy shown so far.
         if (mFull.size() != mSize) mFull = QImage();
     }
     const QImage& from = mFull.isNull() ? mScaled : mFull;

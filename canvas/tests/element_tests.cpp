@@ -319,7 +319,9 @@ struct LowTableCase {
     std::vector<int> shown;  // the rows drawn, in row order
 };
 
-void PrintTo(const LowTableCase& c, std::ostream* os) { *os << "height " << c.height << ", " << c.columns << " columns"; }
+void PrintTo(const LowTableCase& c, std::ostream* os) {
+    *os << "height " << c.height << ", " << c.columns << " columns";
+}
 
 class LowTable : public ElementTest, public ::testing::WithParamInterface<LowTableCase> {};
 
