@@ -274,8 +274,10 @@ BENCHMARK(BM_DragStepEventLoop)->Unit(benchmark::kMicrosecond);
 // One step of a sizing drag on the bottom-right handle of a dish picture:
 // new bounds, caption rebuilt (catalogue read, padding), picture scaled
 // again, repaint.
+// Arg: snapping off (0) or on (1; the handle then stays on a line nearby).
 void BM_HandleDragStep(benchmark::State& s) {
     Fixture& f = TheFixture();
+    f.state.SnapToGuides = s.range(0) != 0;
     TMS* page = f.EnterOrdering();
     page->repaint();
     TA* e = page->LivePictures()[10];
@@ -295,8 +297,9 @@ void BM_HandleDragStep(benchmark::State& s) {
         QCoreApplication::processEvents();
     }
     send(QEvent::MouseButtonRelease, handle);
+    f.state.SnapToGuides = true;
 }
-BENCHMARK(BM_HandleDragStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HandleDragStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Resident memory of the editor with the full page shown (every picture
 // painted), and after 50 and 100 page steps of it (save, clear, build,
