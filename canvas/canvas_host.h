@@ -8,6 +8,7 @@
 namespace qv {
 
 struct EditorState;
+class CanvasElement;
 class Prompt;
 
 // The main window's toolbar controls that the editor switches on and off
@@ -51,6 +52,15 @@ public:
     // A failure inside a mouse, size or hot-key handler: hand it to the
     // exception reporter.
     virtual void ReportFailure(std::exception_ptr failure) = 0;
+
+    // A mouse drag or a handle drag of `element` ended (button up) and left
+    // it with other bounds than it had when the drag began (page
+    // coordinates): one step of editing. Not called for hot-key nudges or
+    // for a click that moved nothing. A failure thrown here goes to
+    // ReportFailure.
+    virtual void ElementDragFinished(CanvasElement& element, const QRect& before, const QRect& after) {
+        (void)element, (void)before, (void)after;
+    }
 };
 
 // Runs `body` inside a Qt event or signal handler: a failure goes to the

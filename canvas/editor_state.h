@@ -60,6 +60,11 @@ struct EditorState {
     bool PendingShowThumb = true;
     int BackgroundScope = 0;
 
+    // Mouse drags and handle drags snap to the page's and the other
+    // elements' lines (canvas/snapping.h: LoadSnapToGuides at start,
+    // SetSnapToGuides to switch and remember).
+    bool SnapToGuides = true;
+
     // The folder the last file dialog was left in (empty: the workspace).
     QString LastDialogFolder;
 

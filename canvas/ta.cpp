@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "platform/version.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <utility>
@@ -36,7 +37,7 @@ void TA::SetPicture(const std::filesystem::path& path) {
 }
 
 void TA::SetPicture(const std::filesystem::path& path, std::string fileNameGbk, QImage decoded, QImage scaled) {
-    Imager.SetImage(std::move(decoded), std::move(scaled));
+    Imager.SetImage(std::move(decoded), std::move(scaled), path);
     PicturePath = path;
     FileName = std::move(fileNameGbk);
     update();
@@ -131,11 +132,15 @@ void TA::MouseDownRules() {
                                !homeCommon && !adminEntry);
 }
 
-void TA::paintEvent(QPaintEvent*) {
+void TA::SizingEnded() {
+    Imager.HoldFullPicture(false);
+}
+
+void TA::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.fillRect(rect(), Page().PageColour());
     Imager.Draw(p, PictureRect());
-    if (DrawsCaption()) {
+    if (DrawsCaption() && event->region().intersects(CaptionRect())) {
         const QRect r = CaptionRect();
         p.fillRect(r, Qt::white);
         p.setFont(mCaptionFont);

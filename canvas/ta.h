@@ -75,6 +75,8 @@ protected:
     void SizeChanged() override;
     void MouseDownRules() override;
     QColor UnfocusedHandleColour() const override { return Qt::white; }
+    void SizingStarted() override { Imager.HoldFullPicture(true); }
+    void SizingEnded() override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

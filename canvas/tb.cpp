@@ -10,6 +10,8 @@
 #include "platform/text.h"
 #include "platform/version.h"
 
+#include <QFontInfo>
+#include <QPaintEvent>
 #include <QPainter>
 #include <qdrawutil.h>
 
@@ -79,19 +81,36 @@ void TB::MouseDownRules() {
 
 QRect TB::RowListRect() const { return QRect(5, 5, width() - 10, height() - 10); }
 
+namespace {
+constexpr int kRowSpacing = 20;
+}
+
+int TB::ReadableRowHeight() const { return QFontInfo(mRowFont).pixelSize(); }
+
+int TB::ShownRowsPerColumn() const {
+    const int n = RowCount();
+    if (n == 0) return 0;
+    const int perColumn = (n + mColumns - 1) / mColumns;
+    const int readable = ReadableRowHeight();
+    const int fit = (RowListRect().height() + kRowSpacing) / (readable + kRowSpacing);
+    return std::clamp(fit, 1, perColumn);
+}
+
 QRect TB::RowRect(int i) const {
     const QRect list = RowListRect();
     const int n = RowCount();
     if (n == 0 || i < 0 || i >= n) return {};
     const int perColumn = (n + mColumns - 1) / mColumns;
-    const int spacing = 20;
-    const int rowH = (list.height() - spacing * (perColumn - 1)) / perColumn;
-    const int colW = (list.width() - spacing * (mColumns - 1)) / mColumns;
+    const int shown = ShownRowsPerColumn();
     const int col = i / perColumn, row = i % perColumn;
-    return QRect(list.left() + col * (colW + spacing), list.top() + row * (rowH + spacing), colW, rowH);
+    if (row >= shown) return {};
+    const int readable = ReadableRowHeight();
+    const int rowH = std::max(readable, (list.height() - kRowSpacing * (shown - 1)) / shown);
+    const int colW = (list.width() - kRowSpacing * (mColumns - 1)) / mColumns;
+    return QRect(list.left() + col * (colW + kRowSpacing), list.top() + row * (rowH + kRowSpacing), colW, rowH);
 }
 
-void TB::paintEvent(QPaintEvent*) {
+void TB::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.fillRect(rect(), mOwnColour);
     if (RaisedBevel) qDrawShadePanel(&p, rect(), palette(), false, 1);
@@ -101,7 +120,9 @@ void TB::paintEvent(QPaintEvent*) {
     p.setPen(Qt::black);
     for (int i = 0; i < RowCount(); ++i) {
         const QRect r = RowRect(i);
-        if (r.isEmpty()) continue;
+        // A guide line or a neighbour's move repaints a sliver: only the
+        // rows it touches are drawn again.
+        if (r.isEmpty() || !event->region().intersects(r)) continue;
         p.fillRect(r, Qt::white);
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, mRows[i]);
     }

@@ -53,8 +53,14 @@ public:
 
     QSize MinimumSize() const override { return {0, 0}; }
     QRect RowListRect() const;
-    // Row i's rectangle inside the table.
+    // Row i's rectangle inside the table; empty for a row that is not shown.
     QRect RowRect(int i) const;
+    // The rows shown in each column: all of them when the table is tall
+    // enough, else those that fit at the row font's pixel size (at least
+    // one), so that a low table never squeezes its rows into slices.
+    int ShownRowsPerColumn() const;
+    // The least height a shown row gets: the row font's pixel size.
+    int ReadableRowHeight() const;
 
 protected:
     void SizeChanged() override;
