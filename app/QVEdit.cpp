@@ -2,6 +2,7 @@
 // rule, the main window and its dialogs, then the message loop.
 #include "app/Unit1.h"
 #include "app/startup.h"
+#include "canvas/snapping.h"
 #include "diagnostics/uErrorProc.h"
 #include "platform/desktop/fonts.h"
 #include "platform/desktop/prompt.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     int result = 1;
     try {
         qv::TForm1 form1{qv::Workspace(root)};
+        form1.State().SnapToGuides = qv::LoadSnapToGuides();  // as the operator left it
         reporterPrompt.SetParent(&form1);
         QObject::connect(&instance, &qv::SingleInstance::restoreRequested, &form1,
                          &qv::TForm1::RestoreFromSecondStart);

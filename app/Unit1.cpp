@@ -4,6 +4,7 @@
 #include "app/shape_button.h"
 #include "canvas/captions.h"
 #include "diagnostics/uErrorProc.h"
+#include "platform/desktop/gbk_text.h"
 #include "platform/desktop/hotkeys.h"
 #include "platform/desktop/prompt.h"
 #include "platform/gbk.h"
@@ -25,9 +26,6 @@
 #include <QTabBar>
 
 namespace qv {
-
-const char* const kMissingFilesHeading = "以下文件缺失，程序无法运行！";
-const char* const kOversizeHeading = "以下图片分辨率过高，请调整为1024×768分辨率或更小分辨率的图片！";
 
 QString MainWindowCaption() {
     return QStringLiteral("QV-58电子菜谱界面编辑工具") + QString::fromLatin1(kAppVersion);
@@ -93,50 +91,6 @@ bool PageControl::eventFilter(QObject* watched, QEvent* event) {
     return QTabWidget::eventFilter(watched, event);
 }
 
-// ---- ClickLabel ---------------------------------------------------------------
-
-ClickLabel::ClickLabel(QWidget* parent) : QWidget(parent), mLabel(new QLabel(this)) {
-    mLabel->setAlignment(Qt::AlignCenter);
-    mLabel->setTextFormat(Qt::PlainText);
-    mLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void ClickLabel::SetTextGbk(const std::string& text) {
-    mTextGbk = text;
-    QString shown = this->text();
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    mLabel->setText(shown);
-}
-
-QString ClickLabel::text() const {
-    return QString::fromStdString(GbkToUtf8(mTextGbk));
-}
-
-void ClickLabel::SetFontColor(const QColor& color) {
-    QPalette pal = mLabel->palette();
-    pal.setColor(QPalette::WindowText, color);
-    mLabel->setPalette(pal);
-}
-
-QColor ClickLabel::fontColor() const {
-    return mLabel->palette().color(QPalette::WindowText);
-}
-
-void ClickLabel::mousePressEvent(QMouseEvent* event) {
-    event->accept();
-}
-
-void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
-    // A click, as on a button: released over the label.
-    event->accept();
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked(this);
-}
-
-void ClickLabel::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    mLabel->setGeometry(rect());
-}
-
 // ---- TForm1 -------------------------------------------------------------------
 
 TForm1::TForm1(Workspace workspace, Prompt* prompt, quint16 previewPort, QWidget* parent)
@@ -192,6 +146,43 @@ void TForm1::BuildLayout() {
     Image1->setGeometry(2, 58, 1024, 61);
     Image1->hide();
 
+    BuildToolbar();
+    BuildStatusStrip();
+
+    Strip = new CategoryStrip(this);
+
+    Action1 = new QShortcut(QKeySequence(Qt::Key_Delete), this);
+    Action1->setContext(Qt::WindowShortcut);
+    auto shortcut = [this](QKeyCombination keys) {
+        auto* s = new QShortcut(QKeySequence(keys), this);
+        s->setContext(Qt::WindowShortcut);
+        return s;
+    };
+    UndoShortcut = shortcut(Qt::CTRL | Qt::Key_Z);
+    RedoShortcut = shortcut(Qt::CTRL | Qt::Key_Y);
+    RedoShiftShortcut = shortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+    CopyShortcut = shortcut(Qt::CTRL | Qt::Key_C);
+    PasteShortcut = shortcut(Qt::CTRL | Qt::Key_V);
+
+    PageMenu = new QMenu(this);
+    PageMenu->setObjectName("PageMenu");
+    MenuUndo = PageMenu->addAction(QStringLiteral("撤销"));
+    MenuRedo = PageMenu->addAction(QStringLiteral("重做"));
+    PageMenu->addSeparator();
+    MenuCopy = PageMenu->addAction(QStringLiteral("复制"));
+    MenuPaste = PageMenu->addAction(QStringLiteral("粘贴"));
+    MenuDelete = PageMenu->addAction(QStringLiteral("删除"));
+    setAcceptDrops(true);
+
+
+    // Centred on the desktop.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect desk = screen->availableGeometry();
+        move(desk.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void TForm1::BuildToolbar() {
     Panel1 = new QFrame(this);
     Panel1->setObjectName("Panel1");
     Panel1->setFrameShape(QFrame::NoFrame);
@@ -236,7 +227,9 @@ void TForm1::BuildLayout() {
     fcShapeBtn1->setGeometry(956, 0, 77, 56);
     fcShapeBtn1->SetCornerBias(25);
     fcShapeBtn1->setText(QStringLiteral("fcShapeBtn1"));
+}
 
+void TForm1::BuildStatusStrip() {
     Panel2 = new QFrame(this);
     Panel2->setObjectName("Panel2");
     Panel2->setFrameShape(QFrame::Box);
@@ -276,35 +269,6 @@ void TForm1::BuildLayout() {
         value->setPalette(pal);
         value->resize(40, 20);
     }
-
-    Action1 = new QShortcut(QKeySequence(Qt::Key_Delete), this);
-    Action1->setContext(Qt::WindowShortcut);
-    auto shortcut = [this](QKeyCombination keys) {
-        auto* s = new QShortcut(QKeySequence(keys), this);
-        s->setContext(Qt::WindowShortcut);
-        return s;
-    };
-    UndoShortcut = shortcut(Qt::CTRL | Qt::Key_Z);
-    RedoShortcut = shortcut(Qt::CTRL | Qt::Key_Y);
-    RedoShiftShortcut = shortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
-    CopyShortcut = shortcut(Qt::CTRL | Qt::Key_C);
-    PasteShortcut = shortcut(Qt::CTRL | Qt::Key_V);
-
-    PageMenu = new QMenu(this);
-    PageMenu->setObjectName("PageMenu");
-    MenuUndo = PageMenu->addAction(QStringLiteral("撤销"));
-    MenuRedo = PageMenu->addAction(QStringLiteral("重做"));
-    PageMenu->addSeparator();
-    MenuCopy = PageMenu->addAction(QStringLiteral("复制"));
-    MenuPaste = PageMenu->addAction(QStringLiteral("粘贴"));
-    MenuDelete = PageMenu->addAction(QStringLiteral("删除"));
-    setAcceptDrops(true);
-
-    // Centred on the desktop.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect desk = screen->availableGeometry();
-        move(desk.center() - QPoint(width() / 2, height() / 2));
-    }
 }
 
 void TForm1::ConnectSignals() {
@@ -328,6 +292,7 @@ void TForm1::ConnectSignals() {
     connect(Button14, &QPushButton::clicked, this, &TForm1::Button14Click);
     connect(Button15, &QPushButton::clicked, this, &TForm1::Button15Click);
     connect(Action1, &QShortcut::activated, this, &TForm1::Action1Execute);
+    connect(Strip, &CategoryStrip::categoryClicked, this, &TForm1::updatePage);
     connect(UndoShortcut, &QShortcut::activated, this, &TForm1::EditUndo);
     connect(RedoShortcut, &QShortcut::activated, this, &TForm1::EditRedo);
     connect(RedoShiftShortcut, &QShortcut::activated, this, &TForm1::EditRedo);
@@ -338,7 +303,6 @@ void TForm1::ConnectSignals() {
     connect(MenuCopy, &QAction::triggered, this, &TForm1::EditCopy);
     connect(MenuPaste, &QAction::triggered, this, &TForm1::EditPaste);
     connect(MenuDelete, &QAction::triggered, this, &TForm1::EditDelete);
-    // Strip labels are made per ordering entry; BuildStrip connects each to updatePage.
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -380,6 +344,10 @@ QPushButton* TForm1::CanvasButton(CanvasControl control) const {
     case CanvasControl::DeleteTable: return Button12;
     case CanvasControl::ThumbSwitch: return Button16;
     case CanvasControl::DeleteBackground: return BtnDelBackImg;
+    case CanvasControl::AddPicture: return btnAddImage;
+    case CanvasControl::AddTable: return Button11;
+    case CanvasControl::AddAdmin: return Button8;
+    case CanvasControl::Save: return Button1;
     }
     return nullptr;
 }

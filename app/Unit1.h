@@ -1,15 +1,14 @@
 #pragma once
 
+#include "app/category_strip.h"
 #include "canvas/canvas_host.h"
 #include "canvas/editor_state.h"
 #include "commands/edit_history.h"
-#include "commands/editing_commands.h"
+#include "commands/navigation_commands.h"
 
-#include <QPointer>
 #include <QTabWidget>
 #include <QWidget>
 
-#include <array>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -51,33 +50,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-// A label that reports clicks (the category strip's labels).
-class ClickLabel : public QWidget {
-    Q_OBJECT
-public:
-    explicit ClickLabel(QWidget* parent = nullptr);
-    QLabel* label() const { return mLabel; }
-    // The label's text as the strip made it (GBK bytes, CR LF between lines).
-    const std::string& textGbk() const { return mTextGbk; }
-    void SetTextGbk(const std::string& text);
-    QString text() const;
-    void SetFontColor(const QColor& color);
-    QColor fontColor() const;
-    int hint = 0;  // the strip slot, also the tab index
-
-signals:
-    void clicked(ClickLabel* sender);
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    QLabel* mLabel;
-    std::string mTextGbk;
-};
-
 // The dialogs the main window opens; created by the program start (in the
 // order that the start-up gives) and attached afterwards.
 struct AppDialogs {
@@ -94,11 +66,10 @@ struct AppDialogs {
 // state, the page control and the preview server. Handlers keep the names
 // of the controls and events they serve and hand the work to the canvas,
 // command and preview code.
-class TForm1 : public QWidget, public commands::CommandHost {
+class TForm1 : public QWidget, public commands::NavigationHost {
     Q_OBJECT
 public:
     static constexpr quint16 kPreviewPort = 6061;
-    static constexpr int kStripSlots = 100;
 
     // `prompt`: the message boxes and modal dialogs (nullptr: real widgets).
     // `previewPort`: the preview server's port.
@@ -184,8 +155,7 @@ public:
     QAction* MenuPaste;
     QAction* MenuDelete;
 
-    std::array<QPointer<QLabel>, kStripSlots> CategoryButtons;
-    std::array<QPointer<ClickLabel>, kStripSlots> CategoryLabels;
+    CategoryStrip* Strip;  // the category strip of ordering mode
 
     // Start-up and shutdown
     void FormCreate();
@@ -204,11 +174,6 @@ public:
     void Button7Click();   // ad-film dialog
     void fcShapeBtn1Click();  // about dialog
 
-    // The mode entries; false when a check failed and the mode was not entered.
-    bool EnterHomeMode();
-    bool EnterOrderingMode();
-    // Moves every strip slot that holds a picture by dx pixels.
-    void MoveStrip(int dx);
 
     // Preview server
     void Button4Click();
@@ -255,9 +220,12 @@ public:
     Qt::CursorShape WindowCursor() const override;
     void ReportFailure(std::exception_ptr failure) override;
 
-    // The text a strip label shows for a category line (GBK): the name after
-    // the two-byte code, split after its first 4 bytes when longer.
-    static std::string StripLabelText(const std::string& categoryLine);
+    // commands::NavigationHost
+    void ShowNotice() override;
+    void ShowModeCaptions(bool homeMode) override;
+    void ShowLevelStep(const QString& text) override;
+    void BuildStrip(TMS* page) override;
+    void MoveStripToPage(TMS& page, const std::string& selectedText) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -268,6 +236,8 @@ protected:
 
 private:
     void BuildLayout();
+    void BuildToolbar();
+    void BuildStatusStrip();
     void ConnectSignals();
     QPushButton* ToolbarButton(const char* name, const QString& caption, int x, int y, int w, int h,
                                bool enabled);
@@ -280,13 +250,12 @@ private:
     // The built page when a drag at `pos` (window coordinates) lies over it.
     TMS* DropTarget(const QPoint& pos) const;
 
-    // Navigation helpers (Unit1_navigation.cpp)
-    bool RunEntryChecks(const std::string& recordFile);
-    void ShowNotice(const QString& heading);
-    void ClearStrip();
-    void DisableElementCommands();
-    void BuildStrip();
-    void ShowStepResult();
+    commands::NavigationContext NavigationContext();
+    // A handler's body, its failure handed to the exception reporter.
+    template <typename F>
+    void Guarded(F&& body) {
+        ReportFailures(*this, std::forward<F>(body));
+    }
 
     EditorState mState;
     std::unique_ptr<Prompt> mOwnPrompt;
@@ -305,7 +274,5 @@ private:
 // The window's fixed texts.
 QString MainWindowCaption();     // "QV-58电子菜谱界面编辑工具V2.2"
 QString AboutButtonCaption();    // "QV-58编辑器" CR LF "V2.2"
-extern const char* const kMissingFilesHeading;
-extern const char* const kOversizeHeading;
 
 } // namespace qv

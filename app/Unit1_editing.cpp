@@ -33,78 +33,69 @@ bool TForm1::RefuseUnbuiltPage() {
     return true;
 }
 
-// Every handler below runs on a button's signal: a failure is handed to the
-// exception reporter here instead of unwinding through Qt.
-#define QV_GUARDED(body)                              \
-    try {                                             \
-        body;                                         \
-    } catch (...) {                                   \
-        ReportFailure(std::current_exception());      \
-    }
-
 void TForm1::btnAddImageClick() {
     if (RefuseUnbuiltPage()) return;
     if (!mDialogs.form2) return;
     auto ctx = Context();
-    QV_GUARDED(commands::AddPictureCommand(ctx, *mDialogs.form2));
+    Guarded([&] { commands::AddPictureCommand(ctx, *mDialogs.form2); });
 }
 
 void TForm1::Button3Click() {
     if (RefuseUnbuiltPage()) return;
     auto ctx = Context();
-    QV_GUARDED(commands::DeletePictureCommand(ctx));
+    Guarded([&] { commands::DeletePictureCommand(ctx); });
 }
 
 void TForm1::Action1Execute() {
     // The key does what the button does, and nothing while the button is off.
     if (!IsControlEnabled(CanvasControl::DeletePicture) || RefuseUnbuiltPage()) return;
     auto ctx = Context();
-    QV_GUARDED(commands::DeleteKeyCommand(ctx));
+    Guarded([&] { commands::DeleteKeyCommand(ctx); });
 }
 
 void TForm1::Button11Click() {
     if (RefuseUnbuiltPage()) return;
     if (!mDialogs.form5) return;
     auto ctx = Context();
-    QV_GUARDED(commands::AddTableCommand(ctx, *mDialogs.form5));
+    Guarded([&] { commands::AddTableCommand(ctx, *mDialogs.form5); });
 }
 
 void TForm1::Button12Click() {
     if (RefuseUnbuiltPage()) return;
     auto ctx = Context();
-    QV_GUARDED(commands::DeleteTableCommand(ctx));
+    Guarded([&] { commands::DeleteTableCommand(ctx); });
 }
 
 void TForm1::Button13Click() {
     if (RefuseUnbuiltPage()) return;
     if (!mDialogs.form6) return;
     auto ctx = Context();
-    QV_GUARDED(commands::FontCommand(ctx, *mDialogs.form6));
+    Guarded([&] { commands::FontCommand(ctx, *mDialogs.form6); });
 }
 
 void TForm1::Button16Click() {
     if (RefuseUnbuiltPage()) return;
     auto ctx = Context();
-    QV_GUARDED(commands::ThumbnailCommand(ctx));
+    Guarded([&] { commands::ThumbnailCommand(ctx); });
 }
 
 void TForm1::Button2Click() {
     if (RefuseUnbuiltPage()) return;
     if (!mDialogs.form8) return;
     auto ctx = Context();
-    QV_GUARDED(commands::SetBackgroundCommand(ctx, *mDialogs.form8));
+    Guarded([&] { commands::SetBackgroundCommand(ctx, *mDialogs.form8); });
 }
 
 void TForm1::BtnDelBackImgClick() {
     if (RefuseUnbuiltPage()) return;
     auto ctx = Context();
-    QV_GUARDED(commands::DeleteBackgroundCommand(ctx));
+    Guarded([&] { commands::DeleteBackgroundCommand(ctx); });
 }
 
 void TForm1::Button8Click() {
     if (RefuseUnbuiltPage()) return;
     auto ctx = Context();
-    QV_GUARDED(commands::AddAdminCommand(ctx));
+    Guarded([&] { commands::AddAdminCommand(ctx); });
 }
 
 void TForm1::Button1Click() {
@@ -112,12 +103,12 @@ void TForm1::Button1Click() {
     // entry enables this button with no page shown).
     if (RefuseUnbuiltPage() || !BuiltPage()) return;
     auto ctx = Context();
-    QV_GUARDED(commands::SaveCommand(ctx));
+    Guarded([&] { commands::SaveCommand(ctx); });
 }
 
 void TForm1::hotykey(int modifier, int virtualKey) {
     auto ctx = Context();
-    QV_GUARDED(commands::NudgeCommand(ctx, static_cast<unsigned>(modifier), static_cast<unsigned>(virtualKey)));
+    Guarded([&] { commands::NudgeCommand(ctx, static_cast<unsigned>(modifier), static_cast<unsigned>(virtualKey)); });
 }
 
 // ---- Undo history, copy and paste, the page's context menu -------------------
@@ -125,27 +116,27 @@ void TForm1::hotykey(int modifier, int virtualKey) {
 void TForm1::EditUndo() {
     // The history is the shown page's; a page shown by other means has none.
     if (!BuiltPage() || mHistory.Page() != BuiltPage()) return mHistory.End();
-    QV_GUARDED(mHistory.Undo());
+    Guarded([&] { mHistory.Undo(); });
 }
 
 void TForm1::EditRedo() {
     if (!BuiltPage() || mHistory.Page() != BuiltPage()) return mHistory.End();
-    QV_GUARDED(mHistory.Redo());
+    Guarded([&] { mHistory.Redo(); });
 }
 
 void TForm1::EditCopy() {
     auto ctx = Context();
-    QV_GUARDED(commands::CopyCommand(ctx, mClipboard));
+    Guarded([&] { commands::CopyCommand(ctx, mClipboard); });
 }
 
 void TForm1::EditPaste() {
     if (RefuseUnbuiltPage()) return;
     auto ctx = Context();
-    QV_GUARDED(commands::PasteCommand(ctx, mClipboard));
+    Guarded([&] { commands::PasteCommand(ctx, mClipboard); });
 }
 
 void TForm1::EditDelete() {
-    if (mState.SelectedKind == 2) {
+    if (mState.SelectedKind == SelectionKind::Table) {
         if (IsControlEnabled(CanvasControl::DeleteTable)) Button12Click();
     } else if (IsControlEnabled(CanvasControl::DeletePicture)) {
         Button3Click();
@@ -159,7 +150,7 @@ void TForm1::UpdatePageMenu() {
     auto ctx = Context();
     MenuCopy->setEnabled(commands::CanCopy(ctx));
     MenuPaste->setEnabled(commands::CanPaste(ctx, mClipboard));
-    const CanvasControl del = mState.SelectedKind == 2 ? CanvasControl::DeleteTable : CanvasControl::DeletePicture;
+    const CanvasControl del = mState.SelectedKind == SelectionKind::Table ? CanvasControl::DeleteTable : CanvasControl::DeletePicture;
     MenuDelete->setEnabled(BuiltPage() && IsControlEnabled(del));
 }
 
@@ -176,8 +167,8 @@ void TForm1::contextMenuEvent(QContextMenuEvent* event) {
     if (event->reason() != QContextMenuEvent::Keyboard) return;
     TMS* page = BuiltPage();
     if (!page) return;
-    CanvasElement* selected = mState.SelectedKind == 1   ? static_cast<CanvasElement*>(mState.SelectedPicture.data())
-                              : mState.SelectedKind == 2 ? static_cast<CanvasElement*>(mState.SelectedTable.data())
+    CanvasElement* selected = mState.SelectedKind == SelectionKind::Picture ? static_cast<CanvasElement*>(mState.SelectedPicture.data())
+                              : mState.SelectedKind == SelectionKind::Table ? static_cast<CanvasElement*>(mState.SelectedTable.data())
                                                          : nullptr;
     const QPoint at = selected && selected->isVisible() ? selected->mapToGlobal(selected->rect().center())
                                                         : page->mapToGlobal(page->rect().center());
@@ -211,9 +202,7 @@ void TForm1::dropEvent(QDropEvent* event) {
         if (url.isLocalFile()) paths << url.toLocalFile();
     const QPoint at = page->mapFrom(this, event->position().toPoint());
     auto ctx = Context();
-    QV_GUARDED(commands::DropPictureFiles(ctx, paths, at));
+    Guarded([&] { commands::DropPictureFiles(ctx, paths, at); });
 }
-
-#undef QV_GUARDED
 
 } // namespace qv

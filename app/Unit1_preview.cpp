@@ -15,11 +15,12 @@ const QString kStopCaption = QStringLiteral("停止服务");
 } // namespace
 
 void TForm1::Button4Click() {
-    try {
+    Guarded([&] {
         // While files are missing the button neither starts nor stops the server.
         const records::RecordStore store(mState.workspace);
         if (!RunPreviewChecks(store, mState.NoticeList)) {
-            ShowNotice(QString::fromUtf8(kPreviewNoticeHeading.data(), kPreviewNoticeHeading.size()));
+            mState.NoticeHeading = QString::fromUtf8(kPreviewNoticeHeading.data(), kPreviewNoticeHeading.size());
+            ShowNotice();
             return;
         }
         if (Button4->text() != kStartCaption) {
@@ -30,9 +31,7 @@ void TForm1::Button4Click() {
         mServer->SetDocumentRoot(mState.workspace.Root());
         mServer->Start();
         Button4->setText(kStopCaption);
-    } catch (...) {
-        ReportFailure(std::current_exception());
-    }
+    });
 }
 
 void TForm1::StopPreviewServer() {

@@ -1,6 +1,7 @@
 #include "app/Unit7.h"
 
 #include "canvas/editor_state.h"
+#include "platform/desktop/gbk_text.h"
 #include "platform/gbk.h"
 
 #include <QGroupBox>
@@ -34,7 +35,7 @@ void TForm7::showEvent(QShowEvent* event) {
 void TForm7::FormShow() {
     GroupBox1->setTitle(mState.NoticeHeading);
     ListBox1->clear();
-    for (const auto& line : mState.NoticeList) ListBox1->addItem(QString::fromStdString(GbkToUtf8(line)));
+    for (const auto& line : mState.NoticeList) ListBox1->addItem(FromGbk(line));
 }
 
 void TForm7::Button1Click() {

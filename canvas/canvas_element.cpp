@@ -1,5 +1,6 @@
 #include "canvas/canvas_element.h"
 
+#include "canvas/editor_state.h"
 #include "canvas/tms.h"
 
 #include <QMouseEvent>
@@ -133,6 +134,31 @@ void CanvasElement::UpdateHoverCursor(QPoint p) {
     setCursor(SizingCursor(HitTest(p)));
 }
 
+bool CanvasElement::SnapsNow(const QMouseEvent& event) const {
+    return Context().state.SnapToGuides && !(event.modifiers() & Qt::AltModifier);
+}
+
+void CanvasElement::BeginMouseEdit() {
+    if (mEditing) return;
+    mEditing = true;
+    mEditStart = geometry();
+    // The other elements stay where they are while this one is dragged.
+    mSnapLines = CollectSnapLines(Page(), this);
+}
+
+void CanvasElement::EndMouseEdit() {
+    if (!mEditing) return;
+    mEditing = false;
+    Page().ShowGuides({});
+    const QRect before = mEditStart, after = geometry();
+    if (before == after) return;
+    try {
+        Context().host.ElementDragFinished(*this, before, after);
+    } catch (...) {
+        Context().host.ReportFailure(std::current_exception());
+    }
+}
+
 void CanvasElement::mousePressEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
     if (int code = HitTest(p)) {
@@ -142,6 +168,8 @@ void CanvasElement::mousePressEvent(QMouseEvent* event) {
             mSizingCode = code;
             mSizingStart = geometry();
             mSizingGlobalStart = event->globalPosition().toPoint();
+            BeginMouseEdit();
+            SizingStarted();
         }
         event->accept();
         return;
@@ -150,6 +178,7 @@ void CanvasElement::mousePressEvent(QMouseEvent* event) {
     Dragging = true;
     DownX = p.x();
     DownY = p.y();
+    if (!mSizingCode) BeginMouseEdit();
     try {
         MouseDownRules();
     } catch (...) {
@@ -162,30 +191,51 @@ void CanvasElement::mousePressEvent(QMouseEvent* event) {
 void CanvasElement::mouseMoveEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
     if (mSizingCode) {
-        const QPoint delta = event->globalPosition().toPoint() - mSizingGlobalStart;
+        QPoint delta = event->globalPosition().toPoint() - mSizingGlobalStart;
+        const QSize min = MinimumSize();
+        SnapLines held;
+        if (SnapsNow(*event)) {
+            // Only the edges the handle moves snap; the others stay put.
+            const unsigned edges = SizingEdges(mSizingCode);
+            delta += SnapShift(SizedBounds(mSizingStart, mSizingCode, delta, min), edges, mSnapLines);
+            held = HeldAlignments(SizedBounds(mSizingStart, mSizingCode, delta, min), edges, mSnapLines);
+        }
         try {
-            SetBounds(SizedBounds(mSizingStart, mSizingCode, delta, MinimumSize()));
+            SetBounds(SizedBounds(mSizingStart, mSizingCode, delta, min));
             // The operator watches the size in the status strip while sizing.
             ShowBoundsInStatus();
         } catch (...) {
             Context().host.ReportFailure(std::current_exception());
         }
+        Page().ShowGuides(held);
         return;
     }
     if (!Dragging) {
         UpdateHoverCursor(p);
         return;
     }
-    const int newLeft = x() + p.x() - DownX;
-    const int newTop = y() + p.y() - DownY;
-    move(newLeft, newTop);
+    // Where the mouse alone puts the element; snapping starts from there at
+    // every step, so an alignment lets go as soon as the mouse leaves its
+    // reach.
+    QRect r(x() + p.x() - DownX, y() + p.y() - DownY, width(), height());
+    SnapLines held;
+    if (SnapsNow(*event)) {
+        r.translate(SnapShift(r, kSnapAllEdges, mSnapLines));
+        held = HeldAlignments(r, kSnapAllEdges, mSnapLines);
+    }
+    move(r.topLeft());
     update();
     ShowBoundsInStatus();
+    Page().ShowGuides(held);
 }
 
 void CanvasElement::mouseReleaseEvent(QMouseEvent* event) {
-    if (mSizingCode && event->button() == Qt::LeftButton) mSizingCode = 0;
+    if (mSizingCode && event->button() == Qt::LeftButton) {
+        mSizingCode = 0;
+        SizingEnded();
+    }
     Dragging = false;
+    if (!mSizingCode) EndMouseEdit();
     event->accept();
 }
 

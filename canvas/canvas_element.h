@@ -1,5 +1,7 @@
 #pragma once
 
+#include "canvas/snapping.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -85,6 +87,9 @@ protected:
     virtual void MouseDownRules() = 0;
     // Handle colour while the element has no keyboard focus.
     virtual QColor UnfocusedHandleColour() const = 0;
+    // A sizing drag on a handle begins and ends.
+    virtual void SizingStarted() {}
+    virtual void SizingEnded() {}
 
     void PaintHandles(QPainter& painter) const;
 
@@ -100,6 +105,10 @@ private:
     void RunSizeHandler();
     void ShowBoundsInStatus();
     void UpdateHoverCursor(QPoint p);
+    // Snapping holds for this step: switched on and Alt not held.
+    bool SnapsNow(const QMouseEvent& event) const;
+    void BeginMouseEdit();
+    void EndMouseEdit();
 
     TMS* mPage;
     std::array<HandleRect, 8> mHandles{};
@@ -108,6 +117,9 @@ private:
     int mSizingCode = 0;      // handle being dragged, 0 when none
     QRect mSizingStart;
     QPoint mSizingGlobalStart;
+    bool mEditing = false;     // a drag or sizing drag is under way
+    QRect mEditStart;          // the bounds when it began
+    SnapLines mSnapLines;      // what it may line up with
 };
 
 } // namespace qv

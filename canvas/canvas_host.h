@@ -8,9 +8,11 @@
 namespace qv {
 
 struct EditorState;
+class CanvasElement;
 class Prompt;
 
-// The main window's controls that the page canvas switches on and off.
+// The main window's toolbar controls that the editor switches on and off
+// (canvas/toolbar_states.h says when).
 enum class CanvasControl {
     SetBackground,     // Button2 "设为背景"
     DeletePicture,     // Button3 "删除图片"
@@ -19,6 +21,10 @@ enum class CanvasControl {
     DeleteTable,       // Button12 "删除菜品列表"
     ThumbSwitch,       // Button16 "不显示" / "显示"
     DeleteBackground,  // BtnDelBackImg "删除背景"
+    AddPicture,        // btnAddImage "添加图片"
+    AddTable,          // Button11 "添加菜品列表"
+    AddAdmin,          // Button8 "添加管理员"
+    Save,              // Button1 "保存 "
 };
 
 // What the pages and elements tell the main window: toolbar switches, the
@@ -46,7 +52,27 @@ public:
     // A failure inside a mouse, size or hot-key handler: hand it to the
     // exception reporter.
     virtual void ReportFailure(std::exception_ptr failure) = 0;
+
+    // A mouse drag or a handle drag of `element` ended (button up) and left
+    // it with other bounds than it had when the drag began (page
+    // coordinates): one step of editing. Not called for hot-key nudges or
+    // for a click that moved nothing. A failure thrown here goes to
+    // ReportFailure.
+    virtual void ElementDragFinished(CanvasElement& element, const QRect& before, const QRect& after) {
+        (void)element, (void)before, (void)after;
+    }
 };
+
+// Runs `body` inside a Qt event or signal handler: a failure goes to the
+// host's exception reporter instead of unwinding through Qt.
+template <typename F>
+void ReportFailures(CanvasHost& host, F&& body) {
+    try {
+        body();
+    } catch (...) {
+        host.ReportFailure(std::current_exception());
+    }
+}
 
 // What every page and element works with. The referenced objects outlive the
 // pages (they belong to the main window).

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "canvas/editor_values.h"
 #include "platform/workspace.h"
+#include "records/record_store.h"
 
 #include <QFont>
 #include <QPointer>
@@ -26,6 +28,11 @@ struct EditorState {
 
     // Mode: "process.txt", "layout.txt", or empty before the first mode.
     std::string CurrentRecordFile;
+    EditorMode Mode() const {
+        if (CurrentRecordFile == records::kHomeFile) return EditorMode::Home;
+        if (CurrentRecordFile == records::kOrderingFile) return EditorMode::Ordering;
+        return EditorMode::None;
+    }
     std::string CurrentScreenId;  // home: the level id; ordering: "002"
     std::string NextScreenId;     // ElementId of the last clicked picture
     std::string ParentScreenId;   // home: the level the upper-level step returns to
@@ -36,9 +43,9 @@ struct EditorState {
     std::vector<std::string> NoticeList;
     QString NoticeHeading;
 
-    // Selection: 0 nothing yet, 1 picture, 2 table. A destroyed element is
+    // Selection: nothing yet, a picture or a table. A destroyed element is
     // never left selected (QPointer clears itself).
-    int SelectedKind = 0;
+    SelectionKind SelectedKind = SelectionKind::Nothing;
     QPointer<TA> SelectedPicture;
     QPointer<TB> SelectedTable;
 
@@ -52,6 +59,11 @@ struct EditorState {
     std::string PendingCode;         // GBK dish or set-meal id
     bool PendingShowThumb = true;
     int BackgroundScope = 0;
+
+    // Mouse drags and handle drags snap to the page's and the other
+    // elements' lines (canvas/snapping.h: LoadSnapToGuides at start,
+    // SetSnapToGuides to switch and remember).
+    bool SnapToGuides = true;
 
     // The folder the last file dialog was left in (empty: the workspace).
     QString LastDialogFolder;

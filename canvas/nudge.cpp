@@ -11,8 +11,8 @@ namespace {
 
 CanvasElement* Target(EditorState& state) {
     CanvasElement* target = nullptr;
-    if (state.SelectedKind == 1) target = state.SelectedPicture.data();
-    else if (state.SelectedKind == 2) target = state.SelectedTable.data();
+    if (state.SelectedKind == SelectionKind::Picture) target = state.SelectedPicture.data();
+    else if (state.SelectedKind == SelectionKind::Table) target = state.SelectedTable.data();
     if (target && target->Removed != 0) return nullptr;
     // A hidden element (a common element on the top level) is not the
     // operator's to move: nobody would see it go.
@@ -47,13 +47,7 @@ bool hotykey(EditorState& state, unsigned modifiers, unsigned key) {
         applied = false;
     }
     CanvasHost& host = target->Context().host;
-    if (applied) {
-        try {
-            target->SetBounds(b);
-        } catch (...) {
-            host.ReportFailure(std::current_exception());
-        }
-    }
+    if (applied) ReportFailures(host, [&] { target->SetBounds(b); });
     host.ShowElementBounds(target->Bounds());
     return applied;
 }

@@ -1,111 +1,27 @@
+// Page creation, page steps and the page writers.
 #include "canvas/page_io.h"
 
 #include "canvas/captions.h"
 #include "canvas/editor_state.h"
-#include "canvas/picture_renderer.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
 #include "canvas/tms.h"
+#include "canvas/toolbar_states.h"
 #include "catalogue/QVMem.h"
-#include "platform/desktop/prompt.h"
-#include "platform/errors.h"
+#include "platform/desktop/gbk_text.h"
 #include "platform/gbk.h"
-#include "platform/version.h"
 #include "records/record_grammar.h"
 #include "records/record_store.h"
 
 #include <QTabWidget>
 
-#include <atomic>
-#include <functional>
-#include <optional>
-#include <thread>
-
 namespace qv {
 
 namespace {
 
-QString FromGbk(std::string_view gbk) { return QString::fromStdString(GbkToUtf8(gbk)); }
-
-std::string PictureRelative(std::string_view fileNameGbk) { return "TP\\" + std::string(fileNameGbk); }
-
-// The picture file a record names, if it exists as a file.
-std::optional<std::filesystem::path> FindPicture(const Workspace& ws, std::string_view fileNameGbk) {
-    auto found = ws.FindGbk(PictureRelative(fileNameGbk));
-    std::error_code ec;
-    if (!found || !std::filesystem::is_regular_file(*found, ec)) return std::nullopt;
-    return found;
-}
-
-// Runs independent tasks side by side: decoding and scaling 21 large
-// pictures and reading the catalogue for every element would otherwise
-// dominate a page step. Each task catches its own failures.
-void RunAll(std::vector<std::function<void()>>& tasks) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t workers = std::min<size_t>(tasks.size(), std::min(16u, cores));
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i; (i = next++) < tasks.size();) tasks[i]();
-    };
-    std::vector<std::thread> threads;
-    for (size_t t = 1; t < workers; ++t) threads.emplace_back(work);
-    work();
-    for (auto& t : threads) t.join();
-}
-
-// What a build works out ahead for one picture element (off the page's
-// thread); failures are kept and raised where the build would meet them.
-struct PreparedPicture {
-    bool wanted = false;
-    QImage image, scaled;
-    bool exists = false;
-    std::exception_ptr existsFailure;
-    std::optional<catalogue::CatalogueItem> item;
-    std::exception_ptr itemFailure;
-};
-
-struct PreparedTable {
-    bool wanted = false;
-    std::vector<catalogue::CatalogueItem> items;
-    std::exception_ptr failure;
-};
-
-// The renderer rectangle a picture element of this record will first have.
-std::optional<QRect> FirstPictureRect(const std::optional<records::Bounds>& b, const std::string& kind,
-                                      bool drawsCaption) {
-    if (!b) return std::nullopt;
-    const bool v = kind == "V";
-    const int w = std::max(b->Width, v ? 300 : 30), h = std::max(b->Height, v ? 180 : 30);
-    return drawsCaption ? QRect(5, 5, w - 10, h - 30) : QRect(5, 5, w - 10, h - 10);
-}
-
-template <typename F>
-std::optional<records::Bounds> TryBounds(F f) {
-    try {
-        return f();
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
-void LoadPrepared(TA& element, const std::filesystem::path& path, const std::string& fileName,
-                  PreparedPicture& prepared) {
-    if (prepared.image.isNull()) element.SetPicture(path, fileName);  // raises the decoding failure
-    else element.SetPicture(path, fileName, std::move(prepared.image), std::move(prepared.scaled));
-}
-
 records::Bounds BoundsOf(const CanvasElement& e) {
     const QRect g = e.Bounds();
     return {g.x(), g.y(), g.width(), g.height()};
-}
-
-void Place(CanvasElement& e, const records::Bounds& b) { e.SetBounds(b.Left, b.Top, b.Width, b.Height); }
-
-std::string WithoutExtension(const std::string& name) {
-    const size_t dot = name.rfind('.');
-    const size_t sep = name.find_last_of("\\/");
-    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return name;
-    return name.substr(0, dot);
 }
 
 void ConfigureTabs(QTabWidget& pageControl) {
@@ -172,13 +88,8 @@ void ClearPage(TMS& page) {
     page.TableLast = -1;
     page.SurplusRecords.clear();
     page.Built = false;
-    // The selection pointers clear themselves when their element dies. The
-    // builder then leaves its last element as the selection, which nobody
-    // chose: the thumbnail switch and the table delete wait for a click, or
-    // they would change an element the operator never selected.
-    CanvasHost& host = page.Context().host;
-    host.SetControlEnabled(CanvasControl::ThumbSwitch, false);
-    host.SetControlEnabled(CanvasControl::DeleteTable, false);
+    // The selection pointers clear themselves when their element dies.
+    toolbar::AfterPageCleared(page.Context().host);
 }
 
 void NextPageNumber(TMS& page) {
@@ -186,276 +97,14 @@ void NextPageNumber(TMS& page) {
     ++page.PageNo;
     if (page.PageCount < page.PageNo) page.PageCount = page.PageNo;
     host.ShowPageCounter(page.PageNo, page.PageCount);
-    host.SetControlEnabled(CanvasControl::PreviousPage, true);
-    host.SetControlEnabled(CanvasControl::DeletePicture, false);
-    host.SetControlEnabled(CanvasControl::SetBackground, false);
+    toolbar::AfterNextPage(host);
 }
 
 void PreviousPageNumber(TMS& page) {
     CanvasHost& host = page.Context().host;
     --page.PageNo;
-    if (page.PageNo == 1) host.SetControlEnabled(CanvasControl::PreviousPage, false);
     host.ShowPageCounter(page.PageNo, page.PageCount);
-    host.SetControlEnabled(CanvasControl::NextPage, true);
-    host.SetControlEnabled(CanvasControl::DeletePicture, false);
-    host.SetControlEnabled(CanvasControl::SetBackground, false);
-}
-
-void BuildHomeLevel(TMS& page) {
-    EditorState& state = page.Context().state;
-    CanvasHost& host = page.Context().host;
-    const Workspace& ws = state.workspace;
-    const records::RecordStore store(ws);
-    const std::vector<std::string> lines = store.LoadLines(state.CurrentRecordFile);
-    page.Built = false;
-    page.SurplusRecords.clear();
-
-    struct Taken {
-        const std::string* line;
-        records::HomeRecord r;
-        std::optional<std::filesystem::path> found;
-        std::filesystem::path picture;
-        PreparedPicture prepared;
-    };
-    std::vector<Taken> taken;
-    int freeSlots = TMS::kSlotCount - 1 - page.PictureLast;
-    for (const std::string& line : lines) {
-        records::HomeRecord r = records::CutHomeLine(line);
-        if (!records::BelongsToHomeLevel(r, state.CurrentScreenId)) continue;
-        Taken t{&line, std::move(r), {}, {}, {}};
-        t.found = FindPicture(ws, t.r.FileName);
-        t.picture = t.found ? *t.found : ws.ResolveGbk(PictureRelative(t.r.FileName));
-        t.prepared.wanted = t.found && (t.r.Kind == "B" || freeSlots-- > 0);
-        taken.push_back(std::move(t));
-    }
-    std::vector<std::function<void()>> tasks;
-    for (Taken& t : taken) {
-        if (!t.prepared.wanted) continue;
-        tasks.push_back([&t, pageRect = page.rect()] {
-            try {
-                t.prepared.image = DecodePicture(t.picture);
-                if (t.r.Kind == "B") {
-                    t.prepared.scaled = ScaleForTarget(t.prepared.image, pageRect, true);
-                    return;
-                }
-                auto rect = FirstPictureRect(TryBounds([&] { return records::HomeBounds(t.r); }), t.r.Kind, false);
-                if (rect) t.prepared.scaled = ScaleForTarget(t.prepared.image, *rect, false);
-            } catch (...) {
-                t.prepared.image = QImage();  // decoded again on this thread, failing there
-            }
-        });
-    }
-    RunAll(tasks);
-
-    for (Taken& t : taken) {
-        const records::HomeRecord& r = t.r;
-        if (r.Kind == "B") {
-            // A background picture missing from TP (one chosen from another
-            // folder records only its name) must not stop the level from
-            // being built, or the level could no longer be edited or saved.
-            if (!t.found) page.KeepMissingBackground(t.picture, r.FileName);
-            else
-                page.SetBackgroundPicture(t.picture, r.FileName, std::move(t.prepared.image),
-                                          std::move(t.prepared.scaled));
-            host.SetControlEnabled(CanvasControl::DeleteBackground, true);
-            continue;
-        }
-        TA* e = page.NewPicture();
-        if (!e) {
-            page.SurplusRecords.push_back(*t.line);
-            continue;
-        }
-        state.SelectedPicture = e;
-        try {
-            const bool hidden = state.CurrentScreenId == "00001" && r.Kind == "C";
-            e->Removed = 0;
-            e->Kind = r.Kind;
-            e->ElementId = r.ElementId;
-            e->BackLink = r.BackLink;
-            if (r.Kind == "T") state.ParentScreenId = r.BackLink;
-            if (!t.found) throw EFOpenError("cannot open file " + t.picture.string());
-            LoadPrepared(*e, t.picture, r.FileName, t.prepared);
-            Place(*e, records::HomeBounds(r));
-            if (!hidden) e->show();
-        } catch (...) {
-            page.DiscardPicture(e);
-            throw;
-        }
-    }
-    page.Built = true;
-}
-
-void BuildOrderingPage(TMS& page) {
-    EditorState& state = page.Context().state;
-    CanvasHost& host = page.Context().host;
-    Prompt& prompt = page.Context().prompt;
-    const Workspace& ws = state.workspace;
-    const records::RecordStore store(ws);
-    const catalogue::Catalogue cat(ws, kAppVersion);
-    const std::vector<std::string> lines = store.LoadLines(state.CurrentRecordFile);
-    const bool ordering = state.CurrentRecordFile == "layout.txt";
-    page.Built = false;
-    page.SurplusRecords.clear();
-
-    struct Taken {
-        const std::string* line;
-        records::OrderingRecord r;
-        records::PictureName name;
-        std::optional<std::filesystem::path> picture;
-        bool empty = false;
-        PreparedPicture prepared;
-        PreparedTable table;
-    };
-    std::vector<Taken> taken;
-    int freePictures = TMS::kSlotCount - 1 - page.PictureLast;
-    int freeTables = TMS::kSlotCount - 1 - page.TableLast;
-    for (const std::string& line : lines) {
-        records::OrderingRecord r = records::CutOrderingLine(line);
-        if (r.ScreenId != state.CurrentScreenId) continue;
-        if (!records::BelongsToOrderingPage(r, page.CategoryCode, page.PageNo)) continue;
-        Taken t{&line, std::move(r), {}, {}, false, {}, {}};
-        if (t.r.Kind == "B") {
-            t.picture = FindPicture(ws, t.r.FileName);
-            t.prepared.wanted = t.picture.has_value();
-        } else if (t.r.Kind == "G") {
-            t.table.wanted = freeTables-- > 0;
-        } else {
-            t.name = records::SplitThumbFlag(t.r.FileName);
-            t.picture = FindPicture(ws, t.name.FileName);
-            std::error_code ec;
-            t.empty = t.picture && std::filesystem::file_size(*t.picture, ec) == 0 && !ec;
-            t.prepared.wanted = t.picture && !t.empty && freePictures-- > 0;
-        }
-        taken.push_back(std::move(t));
-    }
-
-    std::vector<std::function<void()>> tasks;
-    for (Taken& t : taken) {
-        if (t.table.wanted) {
-            tasks.push_back([&t, &cat] {
-                try {
-                    auto ids = catalogue::SplitDishIds(t.r.FileName);
-                    ids.resize(std::min<size_t>(ids.size(), TB::kMaxRows));
-                    t.table.items = cat.LookUpCatalogueItems(ids);
-                } catch (...) {
-                    t.table.failure = std::current_exception();
-                }
-            });
-        }
-        if (t.prepared.wanted && t.r.Kind == "B") {
-            tasks.push_back([&t, pageRect = page.rect()] {
-                try {
-                    t.prepared.image = DecodePicture(*t.picture);
-                    t.prepared.scaled = ScaleForTarget(t.prepared.image, pageRect, true);
-                } catch (...) {
-                    t.prepared.image = QImage();
-                }
-            });
-        } else if (t.prepared.wanted) {
-            tasks.push_back([&t, &cat, ordering] {
-                PreparedPicture& p = t.prepared;
-                const std::string code = WithoutExtension(t.name.FileName);
-                try {
-                    p.exists = cat.CatalogueItemExists(code);
-                    if (p.exists) {
-                        try {
-                            p.item = cat.LookUpCatalogueItem(code);
-                        } catch (...) {
-                            p.itemFailure = std::current_exception();
-                        }
-                    }
-                } catch (...) {
-                    p.existsFailure = std::current_exception();
-                }
-                try {
-                    p.image = DecodePicture(*t.picture);
-                    const bool caption = ordering && t.r.Kind == "V" && p.exists;
-                    auto rect = FirstPictureRect(TryBounds([&] { return records::OrderingBounds(t.r); }),
-                                                 t.r.Kind, caption);
-                    if (rect) p.scaled = ScaleForTarget(p.image, *rect, false);
-                } catch (...) {
-                    p.image = QImage();
-                }
-            });
-        }
-    }
-    RunAll(tasks);
-
-    for (Taken& t : taken) {
-        const records::OrderingRecord& r = t.r;
-        if (r.Kind == "B") {
-            // As on a home level: a missing background picture leaves the page
-            // without a picture but still built, its record kept.
-            if (!t.picture) page.KeepMissingBackground(ws.ResolveGbk(PictureRelative(r.FileName)), r.FileName);
-            else
-                page.SetBackgroundPicture(*t.picture, r.FileName, std::move(t.prepared.image),
-                                          std::move(t.prepared.scaled));
-            host.SetControlEnabled(CanvasControl::DeleteBackground, true);
-            continue;
-        }
-        if (r.Kind == "G") {
-            TB* e = page.NewTable();
-            if (!e) {
-                page.SurplusRecords.push_back(*t.line);
-                continue;
-            }
-            state.SelectedTable = e;
-            try {
-                e->DishIds = catalogue::SplitDishIds(r.FileName);
-                e->SetOwnColour(page.PageColour());
-                if (t.table.failure) std::rethrow_exception(t.table.failure);
-                QStringList placeholders;
-                for (const auto& item : t.table.items)
-                    placeholders << FromGbk(item.Name + std::string(21, ' ') + item.Price + Gbk("元/") + item.Unit);
-                e->CreateRowGroup(placeholders, 1);
-                e->SetPendingItems(std::move(t.table.items));
-                Place(*e, records::OrderingBounds(r));
-                e->show();
-            } catch (...) {
-                page.DiscardTable(e);
-                throw;
-            }
-            continue;
-        }
-        const std::string& name = t.name.FileName;
-        if (!t.picture) {
-            prompt.ShowMessage(FromGbk(name) + QStringLiteral("图片格式错误!"));
-            continue;
-        }
-        if (t.empty) {
-            prompt.ShowMessage(FromGbk(name) + QStringLiteral("无效图片!"));
-            continue;
-        }
-        TA* e = page.NewPicture();
-        if (!e) {
-            page.SurplusRecords.push_back(*t.line);
-            continue;
-        }
-        state.SelectedPicture = e;
-        PreparedPicture& p = t.prepared;
-        try {
-            e->DishCode = WithoutExtension(name);
-            e->ShowState = t.name.NoThumb ? 11 : 10;
-            e->Removed = 0;
-            e->Kind = r.Kind;
-            e->ElementId = r.ElementId;
-            LoadPrepared(*e, *t.picture, name, p);
-            if (p.existsFailure) std::rethrow_exception(p.existsFailure);
-            if (p.exists) {
-                const QString chosen = QString::fromStdString(
-                    std::filesystem::path(state.PendingPicturePath).filename().string());
-                e->CreateCaptionGroup(chosen + QStringLiteral("菜品名称"));
-                if (p.itemFailure) e->SetPendingItemFailure(p.itemFailure);
-                else if (p.item) e->SetPendingItem(std::move(*p.item));
-            }
-            Place(*e, records::OrderingBounds(r));
-            e->show();
-        } catch (const std::exception&) {
-            page.DiscardPicture(e);
-            prompt.ShowMessage(FromGbk(name) + QStringLiteral("图片格式错误!"));
-        }
-    }
-    page.Built = true;
+    toolbar::AfterPreviousPage(host, page.PageNo == 1);
 }
 
 std::vector<std::string> HomeLevelRecords(const TMS& page) {
@@ -475,8 +124,8 @@ std::vector<std::string> OrderingPageRecords(const TMS& page) {
     for (const TA* e : page.LivePictures()) {
         const std::string name = e->FileNamePart();
         if (name.empty()) continue;
-        const bool noThumb = e->ShowState == 11;
-        if (e->Kind == "C") {
+        const bool noThumb = e->ShowState == ThumbState::Hidden;
+        if (e->Kind == element_kind::Common) {
             // The element id is chosen from the name as written, flag included.
             out.push_back(records::OrderingCommonRecord(BoundsOf(*e), noThumb ? name + "N" : name, false));
         } else {

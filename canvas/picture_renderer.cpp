@@ -7,7 +7,16 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <malloc.h>
+
+#include <mutex>
+
 namespace qv {
+
+void KeepLargePixelBuffersMapped() {
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 1024 * 1024); });
+}
 
 QImage DecodePicture(const std::filesystem::path& path) {
     // Read the bytes ourselves: the name may hold bytes that are not UTF-8.
@@ -28,21 +37,32 @@ QImage DecodePicture(const std::filesystem::path& path) {
 void PictureRenderer::Load(const std::filesystem::path& path) {
     QImage image = DecodePicture(path);
     if (image.isNull()) throw EInvalidGraphic("cannot decode picture " + path.string());
-    SetImage(std::move(image));
+    SetImage(std::move(image), {}, path);
 }
 
-void PictureRenderer::SetImage(QImage image, QImage scaled) {
+void PictureRenderer::SetImage(QImage image, QImage scaled, std::filesystem::path source) {
     if (image.isNull()) throw EInvalidGraphic("empty picture");
-    mImage = std::move(image);
+    mSize = image.size();
+    mSource = std::move(source);
     mScaled = std::move(scaled);
+    // With a scaled copy at hand the full picture is not needed until the
+    // size changes; without one it waits for the first paint.
+    mFull = mScaled.isNull() || mHold ? std::move(image) : QImage();
 }
 
 void PictureRenderer::Clear() {
-    mImage = QImage();
+    mSize = QSize();
+    mSource.clear();
+    mFull = QImage();
     mScaled = QImage();
 }
 
-QRect PictureRenderer::FittedRect(const QRect& target) const { return FittedRect(mImage.size(), target); }
+void PictureRenderer::HoldFullPicture(bool hold) {
+    mHold = hold;
+    if (!hold && !mScaled.isNull()) mFull = QImage();
+}
+
+QRect PictureRenderer::FittedRect(const QRect& target) const { return FittedRect(mSize, target); }
 
 QRect PictureRenderer::FittedRect(QSize picture, const QRect& target) {
     if (picture.isEmpty() || target.width() <= 0 || target.height() <= 0) return {};
@@ -59,10 +79,19 @@ QImage ScaleForTarget(const QImage& picture, const QRect& target, bool stretched
 }
 
 const QImage& PictureRenderer::Scaled(QSize size) const {
-    if (mScaled.size() != size) {
-        mScaled = mImage.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (mScaled.size() == size) return mScaled;
+    if (mFull.isNull() && !mSource.empty()) {
+        mFull = DecodePicture(mSource);
+        // A file gone or replaced by a picture of another size since it was
+        // loaded: the new size is made from the copy shown so far.
+        if (mFull.size() != mSize) mFull = QImage();
+    }
+    const QImage& from = mFull.isNull() ? mScaled : mFull;
+    if (!from.isNull()) {
+        mScaled = from.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         ++mScaleCount;
     }
+    if (!mHold) mFull = QImage();
     return mScaled;
 }
 
@@ -73,7 +102,7 @@ void PictureRenderer::Draw(QPainter& painter, const QRect& target) const {
 }
 
 void PictureRenderer::DrawStretched(QPainter& painter, const QRect& target) const {
-    if (mImage.isNull() || target.isEmpty()) return;
+    if (IsEmpty() || target.isEmpty()) return;
     painter.drawImage(target.topLeft(), Scaled(target.size()));
 }
 

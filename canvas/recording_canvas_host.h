@@ -19,6 +19,11 @@ public:
     int pageNo = 0, pageCount = 0;
     Qt::CursorShape windowCursor = Qt::ArrowCursor;
     std::vector<std::exception_ptr> failures;
+    struct FinishedDrag {
+        CanvasElement* element;
+        QRect before, after;
+    };
+    std::vector<FinishedDrag> finishedDrags;
 
     void SetControlEnabled(CanvasControl control, bool on) override { enabled[control] = on; }
     void SetThumbSwitchCaption(const QString& caption) override { thumbSwitchCaption = caption; }
@@ -27,6 +32,9 @@ public:
     void ShowPageCounter(int no, int count) override { pageNo = no; pageCount = count; }
     Qt::CursorShape WindowCursor() const override { return windowCursor; }
     void ReportFailure(std::exception_ptr failure) override { failures.push_back(failure); }
+    void ElementDragFinished(CanvasElement& element, const QRect& before, const QRect& after) override {
+        finishedDrags.push_back({&element, before, after});
+    }
 
     // Whether `control` was last switched on (false when never switched).
     bool IsEnabled(CanvasControl control) const {

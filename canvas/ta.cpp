@@ -3,10 +3,14 @@
 #include "canvas/captions.h"
 #include "canvas/editor_state.h"
 #include "canvas/tms.h"
+#include "canvas/toolbar_states.h"
 #include "catalogue/QVMem.h"
+#include "platform/desktop/gbk_text.h"
 #include "platform/gbk.h"
+#include "platform/text.h"
 #include "platform/version.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <utility>
@@ -15,14 +19,7 @@ namespace qv {
 
 namespace {
 
-QString FromGbk(std::string_view gbk) { return QString::fromStdString(GbkToUtf8(gbk)); }
 
-std::string TrimBlanks(std::string s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
-}
 
 } // namespace
 
@@ -40,7 +37,7 @@ void TA::SetPicture(const std::filesystem::path& path) {
 }
 
 void TA::SetPicture(const std::filesystem::path& path, std::string fileNameGbk, QImage decoded, QImage scaled) {
-    Imager.SetImage(std::move(decoded), std::move(scaled));
+    Imager.SetImage(std::move(decoded), std::move(scaled), path);
     PicturePath = path;
     FileName = std::move(fileNameGbk);
     update();
@@ -67,10 +64,10 @@ void TA::UpdateCaptionFont() {
     update();
 }
 
-QSize TA::MinimumSize() const { return Kind == "V" ? QSize(300, 180) : QSize(30, 30); }
+QSize TA::MinimumSize() const { return Kind == element_kind::Dish ? QSize(300, 180) : QSize(30, 30); }
 
 bool TA::DrawsCaption() const {
-    return Context().state.CurrentRecordFile == "layout.txt" && Kind == "V" && mHasCaption;
+    return Context().state.Mode() == EditorMode::Ordering && Kind == element_kind::Dish && mHasCaption;
 }
 
 QRect TA::PictureRect() const {
@@ -83,7 +80,7 @@ QRect TA::CaptionRect() const {
 }
 
 void TA::SizeChanged() {
-    if (Kind == "V" && Context().state.CurrentRecordFile == "layout.txt" && mHasCaption) RebuildCaption();
+    if (Kind == element_kind::Dish && Context().state.Mode() == EditorMode::Ordering && mHasCaption) RebuildCaption();
 }
 
 void TA::SetPendingItem(catalogue::CatalogueItem item) {
@@ -109,8 +106,9 @@ void TA::RebuildCaption() {
     std::string pricePart;
     // The price column is read with its blanks; a zero price hides however
     // it is padded.
-    if (TrimBlanks(item.Price) != "0") pricePart = TrimBlanks(ShortestPriceText(item.Price) + Gbk("元/") + item.Unit);
-    const std::string namePart = TrimBlanks(item.Name);
+    if (TrimBlanks(item.Price) != "0")
+        pricePart = std::string(TrimBlanks(ShortestPriceText(item.Price) + Gbk("元/") + item.Unit));
+    const std::string namePart(TrimBlanks(item.Name));
     mCaptionText = PadCaption(FromGbk(namePart), FromGbk(pricePart), 16, width(), MeasuringFont(state));
     if (state.CaptionFont) mCaptionFont.setFamily(state.CaptionFont->family());
 }
@@ -119,31 +117,30 @@ void TA::MouseDownRules() {
     EditorState& state = Context().state;
     CanvasHost& host = Context().host;
     state.SelectedPicture = this;
-    state.SelectedKind = 1;
+    state.SelectedKind = SelectionKind::Picture;
     const std::string name = FileNamePart();
     host.ShowPictureName(FromGbk(name));
     host.ShowElementBounds(geometry());
-    host.SetControlEnabled(CanvasControl::ThumbSwitch, Kind == "V" && state.CurrentRecordFile == "layout.txt");
-    host.SetThumbSwitchCaption(ShowState == 10 ? QStringLiteral("不显示") : QStringLiteral("显示"));
-    if (Kind == "C" && state.CurrentRecordFile == "process.txt") {
-        host.SetControlEnabled(CanvasControl::NextPage, false);
-    } else {
+    host.SetThumbSwitchCaption(ShowState == ThumbState::Shown ? QStringLiteral("不显示") : QStringLiteral("显示"));
+    const bool homeCommon = Kind == element_kind::Common && state.Mode() == EditorMode::Home;
+    if (!homeCommon) {
         state.NextScreenId = ElementId;
         state.ParentScreenId = BackLink;
-        host.SetControlEnabled(CanvasControl::NextPage, true);
     }
-    host.SetControlEnabled(CanvasControl::DeletePicture, true);
-    host.SetControlEnabled(CanvasControl::SetBackground, true);
-    host.SetControlEnabled(CanvasControl::DeleteTable, false);
-    if (state.CurrentScreenId == "00001" && name == "enter.png")
-        host.SetControlEnabled(CanvasControl::NextPage, false);
+    const bool adminEntry = state.CurrentScreenId == kRootLevel && name == "enter.png";
+    toolbar::OnPictureSelected(host, Kind == element_kind::Dish && state.Mode() == EditorMode::Ordering,
+                               !homeCommon && !adminEntry);
 }
 
-void TA::paintEvent(QPaintEvent*) {
+void TA::SizingEnded() {
+    Imager.HoldFullPicture(false);
+}
+
+void TA::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.fillRect(rect(), Page().PageColour());
     Imager.Draw(p, PictureRect());
-    if (DrawsCaption()) {
+    if (DrawsCaption() && event->region().intersects(CaptionRect())) {
         const QRect r = CaptionRect();
         p.fillRect(r, Qt::white);
         p.setFont(mCaptionFont);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/canvas_element.h"
+#include "canvas/editor_values.h"
 #include "canvas/picture_renderer.h"
 #include "catalogue/QVMem.h"
 
@@ -22,7 +23,7 @@ public:
     explicit TA(TMS& page);
 
     // The record fields. Text is GBK bytes.
-    int ShowState = 0;          // 10 thumbnail shown, 11 not ("N"), 0 home
+    ThumbState ShowState = ThumbState::None;  // dish pictures: thumbnail shown or not ("N")
     std::string DishCode;       // catalogue id ("0" plain picture, empty at home)
     std::string Kind;           // "T", "C", "V", or any letter a record holds
     std::string BackLink;
@@ -74,6 +75,8 @@ protected:
     void SizeChanged() override;
     void MouseDownRules() override;
     QColor UnfocusedHandleColour() const override { return Qt::white; }
+    void SizingStarted() override { Imager.HoldFullPicture(true); }
+    void SizingEnded() override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -3,17 +3,21 @@
 #include "canvas/captions.h"
 #include "canvas/editor_state.h"
 #include "canvas/tms.h"
+#include "canvas/toolbar_states.h"
+#include "platform/desktop/gbk_text.h"
 #include "platform/errors.h"
 #include "platform/gbk.h"
+#include "platform/text.h"
 #include "platform/version.h"
 
+#include <QFontInfo>
+#include <QPaintEvent>
 #include <QPainter>
 #include <qdrawutil.h>
 
 namespace qv {
 
 namespace {
-QString FromGbk(std::string_view gbk) { return QString::fromStdString(GbkToUtf8(gbk)); }
 } // namespace
 
 TB::TB(TMS& page) : CanvasElement(page), mRowFont(RowFont(page.Context().state)) {}
@@ -49,11 +53,18 @@ void TB::SizeChanged() {
         items = cat.LookUpCatalogueItems(std::vector<std::string>(DishIds.begin(), DishIds.begin() + wanted));
     }
     const QFont font = MeasuringFont(state);
+    UnshownDish.clear();
     for (int i = 0; i < mRows.size(); ++i) {
         if (static_cast<size_t>(i) >= DishIds.size())
             throw EListError("List index out of bounds (" + std::to_string(i) + ")");
         const catalogue::CatalogueItem& item = items[i];
-        const QString pricePart = FromGbk(ShortestPriceText(item.Price) + Gbk("元/") + item.Unit);
+        QString pricePart;
+        try {
+            pricePart = FromGbk(ShortestPriceText(item.Price) + Gbk("元/") + item.Unit);
+        } catch (...) {
+            UnshownDish = DishIds[i] + std::string(TrimBlanks(item.Name));
+            throw;
+        }
         mRows[i] = PadCaption(FromGbk(item.Name), pricePart, 26, width(), font);
         if (state.CaptionFont) mRowFont.setFamily(state.CaptionFont->family());
     }
@@ -63,29 +74,43 @@ void TB::MouseDownRules() {
     EditorState& state = Context().state;
     CanvasHost& host = Context().host;
     state.SelectedTable = this;
-    state.SelectedKind = 2;
+    state.SelectedKind = SelectionKind::Table;
     host.ShowElementBounds(geometry());
-    host.SetControlEnabled(CanvasControl::ThumbSwitch, false);
-    host.SetControlEnabled(CanvasControl::DeleteTable, true);
-    host.SetControlEnabled(CanvasControl::DeletePicture, false);
-    host.SetControlEnabled(CanvasControl::SetBackground, false);
+    toolbar::OnTableSelected(host);
 }
 
 QRect TB::RowListRect() const { return QRect(5, 5, width() - 10, height() - 10); }
+
+namespace {
+constexpr int kRowSpacing = 20;
+}
+
+int TB::ReadableRowHeight() const { return QFontInfo(mRowFont).pixelSize(); }
+
+int TB::ShownRowsPerColumn() const {
+    const int n = RowCount();
+    if (n == 0) return 0;
+    const int perColumn = (n + mColumns - 1) / mColumns;
+    const int readable = ReadableRowHeight();
+    const int fit = (RowListRect().height() + kRowSpacing) / (readable + kRowSpacing);
+    return std::clamp(fit, 1, perColumn);
+}
 
 QRect TB::RowRect(int i) const {
     const QRect list = RowListRect();
     const int n = RowCount();
     if (n == 0 || i < 0 || i >= n) return {};
     const int perColumn = (n + mColumns - 1) / mColumns;
-    const int spacing = 20;
-    const int rowH = (list.height() - spacing * (perColumn - 1)) / perColumn;
-    const int colW = (list.width() - spacing * (mColumns - 1)) / mColumns;
+    const int shown = ShownRowsPerColumn();
     const int col = i / perColumn, row = i % perColumn;
-    return QRect(list.left() + col * (colW + spacing), list.top() + row * (rowH + spacing), colW, rowH);
+    if (row >= shown) return {};
+    const int readable = ReadableRowHeight();
+    const int rowH = std::max(readable, (list.height() - kRowSpacing * (shown - 1)) / shown);
+    const int colW = (list.width() - kRowSpacing * (mColumns - 1)) / mColumns;
+    return QRect(list.left() + col * (colW + kRowSpacing), list.top() + row * (rowH + kRowSpacing), colW, rowH);
 }
 
-void TB::paintEvent(QPaintEvent*) {
+void TB::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.fillRect(rect(), mOwnColour);
     if (RaisedBevel) qDrawShadePanel(&p, rect(), palette(), false, 1);
@@ -95,7 +120,9 @@ void TB::paintEvent(QPaintEvent*) {
     p.setPen(Qt::black);
     for (int i = 0; i < RowCount(); ++i) {
         const QRect r = RowRect(i);
-        if (r.isEmpty()) continue;
+        // A guide line or a neighbour's move repaints a sliver: only the
+        // rows it touches are drawn again.
+        if (r.isEmpty() || !event->region().intersects(r)) continue;
         p.fillRect(r, Qt::white);
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, mRows[i]);
     }

@@ -26,6 +26,9 @@ public:
     // All of the table's dish ids (5 GBK bytes each), also those beyond the
     // shown rows.
     std::vector<std::string> DishIds;
+    // The dish whose row the last size change could not make (GBK id and
+    // name), empty when every row was made.
+    std::string UnshownDish;
 
     // The table's own colour: white when added, the page's colour when built.
     void SetOwnColour(const QColor& colour);
@@ -50,8 +53,14 @@ public:
 
     QSize MinimumSize() const override { return {0, 0}; }
     QRect RowListRect() const;
-    // Row i's rectangle inside the table.
+    // Row i's rectangle inside the table; empty for a row that is not shown.
     QRect RowRect(int i) const;
+    // The rows shown in each column: all of them when the table is tall
+    // enough, else those that fit at the row font's pixel size (at least
+    // one), so that a low table never squeezes its rows into slices.
+    int ShownRowsPerColumn() const;
+    // The least height a shown row gets: the row font's pixel size.
+    int ReadableRowHeight() const;
 
 protected:
     void SizeChanged() override;

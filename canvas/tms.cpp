@@ -28,17 +28,59 @@ void PageBackground::mouseMoveEvent(QMouseEvent* event) {
     QWidget::mouseMoveEvent(event);
 }
 
+GuideOverlay::GuideOverlay(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    hide();
+}
+
+QRegion GuideOverlay::LineRegion(const SnapLines& lines) const {
+    // A line on the right or bottom edge of the page is drawn just inside it.
+    QRegion region;
+    for (int x : lines.xs) region += QRect(std::clamp(x, 0, std::max(0, width() - 1)), 0, 1, height());
+    for (int y : lines.ys) region += QRect(0, std::clamp(y, 0, std::max(0, height() - 1)), width(), 1);
+    return region;
+}
+
+void GuideOverlay::SetLines(const SnapLines& lines) {
+    if (lines.xs == mLines.xs && lines.ys == mLines.ys) return;
+    const QRegion old = LineRegion(mLines);
+    mLines = lines;
+    const bool any = !mLines.xs.empty() || !mLines.ys.empty();
+    if (any && !isVisible()) {
+        setGeometry(parentWidget()->rect());
+        raise();
+        show();
+    } else if (!any) {
+        hide();
+        return;
+    }
+    update(old + LineRegion(mLines));
+}
+
+void GuideOverlay::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    for (const QRect& r : LineRegion(mLines)) p.fillRect(r, Colour());
+}
+
 TMS::TMS(CanvasContext context, QWidget* parent) : QWidget(parent), mContext(context) {
+    KeepLargePixelBuffersMapped();
     setAutoFillBackground(true);
     Background = new PageBackground(this);
     Background->setGeometry(rect());
+    mGuides = new GuideOverlay(this);
     connect(Background, &PageBackground::mouseMoved, this,
             [this](QPoint) { imgfMouseMove(*this, mContext.host.WindowCursor()); });
 }
 
 TMS::~TMS() = default;
 
-void TMS::resizeEvent(QResizeEvent*) { Background->setGeometry(rect()); }
+void TMS::resizeEvent(QResizeEvent*) {
+    Background->setGeometry(rect());
+    mGuides->setGeometry(rect());
+}
+
+void TMS::ShowGuides(const SnapLines& lines) { mGuides->SetLines(lines); }
 
 QColor TMS::PageColour() const { return palette().color(QPalette::Window); }
 
@@ -140,7 +182,7 @@ void TMS::SetBackgroundPicture(const std::filesystem::path& path) {
 void TMS::SetBackgroundPicture(const std::filesystem::path& path, std::string fileNameGbk, QImage decoded,
                                QImage scaled) {
     if (decoded.isNull()) return SetBackgroundPicture(path, std::move(fileNameGbk));
-    Background->Picture.SetImage(std::move(decoded), std::move(scaled));
+    Background->Picture.SetImage(std::move(decoded), std::move(scaled), path);
     BackgroundPath = path;
     BackgroundFileName = std::move(fileNameGbk);
     Background->update();

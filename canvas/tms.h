@@ -2,6 +2,7 @@
 
 #include "canvas/canvas_host.h"
 #include "canvas/picture_renderer.h"
+#include "canvas/snapping.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -31,6 +32,24 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+};
+
+// Thin lines across the page, one for each alignment that holds while an
+// element is dragged; above the elements, blind to the mouse.
+class GuideOverlay : public QWidget {
+    Q_OBJECT
+public:
+    explicit GuideOverlay(QWidget* parent);
+    void SetLines(const SnapLines& lines);
+    const SnapLines& Lines() const { return mLines; }
+    static QColor Colour() { return QColor(255, 0, 255); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QRegion LineRegion(const SnapLines& lines) const;
+    SnapLines mLines;
 };
 
 // One page sheet of PageControl1: a background, 21 picture slots and 21
@@ -70,6 +89,9 @@ public:
     // Record lines a build could not place because every slot was taken;
     // the writers append them unchanged so that they are not lost.
     std::vector<std::string> SurplusRecords;
+    // The dish (GBK id and name) whose table row stopped the last build;
+    // empty when nothing did.
+    std::string UnshownDish;
 
     // A new element in slot PictureLast + 1 (TableLast + 1), the last index
     // raised; nullptr when that slot would be past the 21st.
@@ -108,11 +130,16 @@ public:
     // The colour of the page (tables built from records take it).
     QColor PageColour() const;
 
+    // The alignment guides of a drag: shown lines, none to hide them.
+    void ShowGuides(const SnapLines& lines);
+    const SnapLines& ShownGuides() const { return mGuides->Lines(); }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     CanvasContext mContext;
+    GuideOverlay* mGuides;
 };
 
 } // namespace qv

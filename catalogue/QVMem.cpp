@@ -1,6 +1,7 @@
 #include "catalogue/QVMem.h"
 
 #include "platform/errors.h"
+#include "platform/text.h"
 #include "platform/textfile.h"
 
 #include <algorithm>
@@ -57,14 +58,6 @@ private:
 std::string_view Columns(std::string_view line, size_t first, size_t width) {
     if (line.size() < first) return {};
     return line.substr(first - 1, width);
-}
-
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-    return s;
 }
 
 bool IsSetMealId(std::string_view id) { return id.size() == 2; }
@@ -136,7 +129,7 @@ std::string SumSetMealPrice(std::string_view contents, std::string_view setMealI
 CatalogueItem DishItemFromLine(std::string_view line, const DishLayout& layout) {
     return {std::string(Columns(line, layout.nameFirst, layout.nameWidth)),
             std::string(Columns(line, layout.priceFirst, layout.priceWidth)),
-            std::string(Trim(Columns(line, layout.unitFirst, layout.unitWidth)))};
+            std::string(TrimBlanks(Columns(line, layout.unitFirst, layout.unitWidth)))};
 }
 
 CatalogueItem DishItem(std::string_view dishes, std::string_view id, const DishLayout& layout) {
@@ -245,7 +238,7 @@ std::vector<std::string> Catalogue::SetMealLines() const {
     LineCursor lines(text);
     std::string_view line;
     while (lines.Next(line))
-        if (!Trim(line).empty()) out.emplace_back(line);
+        if (!TrimBlanks(line).empty()) out.emplace_back(line);
     return out;
 }
 
@@ -269,7 +262,7 @@ DishFields ParseDishLine(std::string_view line, std::string_view appVersion) {
     return {std::string(Columns(line, 1, 5)), std::string(Columns(line, 6, 2)),
             std::string(Columns(line, layout.nameFirst, layout.nameWidth)),
             std::string(Columns(line, layout.priceFirst, layout.priceWidth)),
-            std::string(Trim(Columns(line, layout.unitFirst, layout.unitWidth)))};
+            std::string(TrimBlanks(Columns(line, layout.unitFirst, layout.unitWidth)))};
 }
 
 double ParsePrice(std::string_view text) {

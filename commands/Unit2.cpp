@@ -4,6 +4,7 @@
 #include "catalogue/QVMem.h"
 #include "commands/editing_commands.h"
 #include "platform/desktop/chosen_file.h"
+#include "platform/desktop/gbk_text.h"
 #include "platform/desktop/prompt.h"
 #include "platform/gbk.h"
 #include "platform/version.h"
@@ -24,8 +25,6 @@
 namespace qv {
 
 namespace {
-
-QString Ui(std::string_view gbk) { return QString::fromStdString(GbkToUtf8(gbk)); }
 
 QLabel* MakeLabel(const QString& text, QWidget* parent, int x, int y, int w, int h) {
     auto* label = new QLabel(text, parent);
@@ -142,7 +141,7 @@ void TForm2::showEvent(QShowEvent* event) {
 void TForm2::FormShow() {
     catalogue::Catalogue cat(mState.workspace, kAppVersion);
     ComboBox1->clear();
-    auto add = [this](const std::string& gbk) { ComboBox1->addItem(Ui(gbk), QByteArray::fromStdString(gbk)); };
+    auto add = [this](const std::string& gbk) { ComboBox1->addItem(FromGbk(gbk), QByteArray::fromStdString(gbk)); };
     add(Gbk("全部类别"));
     if (cat.HasSetMeals()) add(Gbk("99套餐"));
     for (const std::string& line : cat.CategoryLines()) add(line);
@@ -154,7 +153,7 @@ void TForm2::ComboBox1Change() {
     ComboBox2->clear();
     catalogue::Catalogue cat(mState.workspace, kAppVersion);
     const std::string key = CurrentGbk(*ComboBox1).substr(0, 2);
-    auto add = [this](const std::string& gbk) { ComboBox2->addItem(Ui(gbk), QByteArray::fromStdString(gbk)); };
+    auto add = [this](const std::string& gbk) { ComboBox2->addItem(FromGbk(gbk), QByteArray::fromStdString(gbk)); };
     if (key != "99") {
         // "全" is the first two bytes of "全部类别".
         const bool all = key == Gbk("全");

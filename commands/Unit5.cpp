@@ -2,6 +2,7 @@
 
 #include "canvas/editor_state.h"
 #include "catalogue/QVMem.h"
+#include "platform/desktop/gbk_text.h"
 #include "platform/desktop/prompt.h"
 #include "platform/gbk.h"
 #include "platform/version.h"
@@ -19,7 +20,7 @@ namespace qv {
 
 namespace {
 
-QString Ui(std::string_view gbk) { return QString::fromStdString(GbkToUtf8(gbk)); }
+QString Ui(std::string_view gbk) { return FromGbk(gbk); }
 
 // Bytes [from, from + count) of `line`, as many as exist.
 std::string Columns(std::string_view line, size_t from, size_t count) {
@@ -100,7 +101,7 @@ std::string TForm5::DishEntry(std::string_view line) const {
     std::string head = v20 ? Columns(line, 0, 27) : Columns(line, 0, 25);
     const std::string tail = v20 ? Columns(line, 27, 13) : Columns(line, 25, 9) + Columns(line, 57, 2);
     const QFontMetrics metrics(Label2->font());
-    const std::string unit = Utf8ToGbk(Label2->text().toStdString());
+    const std::string unit = ToGbk(Label2->text());
     const QString tailUi = Ui(tail);
     QString headUi = Ui(head);
     while (metrics.horizontalAdvance(headUi + tailUi) + 5 < kEntryWidth) {

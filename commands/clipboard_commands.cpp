@@ -22,7 +22,7 @@ namespace {
 constexpr int kLastSlot = 20;
 constexpr int kPasteShift = 10;
 
-bool OrderingMode(const EditorState& state) { return state.CurrentRecordFile == records::kOrderingFile; }
+bool OrderingMode(const EditorState& state) { return state.Mode() == EditorMode::Ordering; }
 
 bool IsAdminEntry(const TA& e) { return e.PicturePath.filename() == "enter.png"; }
 
@@ -62,7 +62,7 @@ bool PastePicture(CommandContext& ctx, const ElementClipboard& clip) {
         ctx.prompt.ShowMessage(QStringLiteral("超过最大图片数量!"));
         return false;
     }
-    element->Kind = ordering ? "V" : "T";
+    element->Kind = ordering ? element_kind::Dish : element_kind::Link;
     element->BackLink = state.ParentScreenId;
     element->ElementId = elementId;
     element->DishCode = clip.dishCode;
@@ -127,12 +127,12 @@ bool PasteTable(CommandContext& ctx, const ElementClipboard& clip) {
 bool CanCopy(const CommandContext& ctx) {
     const EditorState& state = ctx.state;
     if (!ctx.page) return false;
-    if (state.SelectedKind == 1) {
+    if (state.SelectedKind == SelectionKind::Picture) {
         const TA* e = state.SelectedPicture;
         return e && e->Removed == 0 && !e->isHidden() && !IsAdminEntry(*e) &&
                ctx.host.IsControlEnabled(CanvasControl::DeletePicture);
     }
-    if (state.SelectedKind == 2) {
+    if (state.SelectedKind == SelectionKind::Table) {
         const TB* e = state.SelectedTable;
         return e && e->Removed == 0 && ctx.host.IsControlEnabled(CanvasControl::DeleteTable);
     }
@@ -144,7 +144,7 @@ void CopyCommand(CommandContext& ctx, ElementClipboard& clipboard) {
     const EditorState& state = ctx.state;
     ElementClipboard clip;
     clip.recordFile = state.CurrentRecordFile;
-    if (state.SelectedKind == 1) {
+    if (state.SelectedKind == SelectionKind::Picture) {
         const TA& e = *state.SelectedPicture;
         clip.content = ElementClipboard::Content::Picture;
         clip.bounds = e.Bounds();

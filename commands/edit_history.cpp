@@ -4,6 +4,7 @@
 #include "canvas/ta.h"
 #include "canvas/tb.h"
 #include "canvas/tms.h"
+#include "canvas/toolbar_states.h"
 #include "commands/editing_commands.h"
 #include "platform/textfile.h"
 #include "records/record_store.h"
@@ -42,7 +43,7 @@ bool InSlots(const PageSnapshot& s, const CanvasElement* e) {
                        [e](const PageSnapshot::Element& x) { return x.element == e; });
 }
 
-bool HomeMode(const EditorState& state) { return state.CurrentRecordFile == records::kHomeFile; }
+bool HomeMode(const EditorState& state) { return state.Mode() == EditorMode::Home; }
 
 // The selection of the snapshot, as a click on the element would make it;
 // nothing selected when that element is not on the page.
@@ -50,8 +51,8 @@ void RestoreSelection(TMS& page, const PageSnapshot& s) {
     EditorState& state = page.Context().state;
     CanvasHost& host = page.Context().host;
     CanvasElement* selected = nullptr;
-    if (s.selectedKind == 1) selected = s.selectedPicture.data();
-    else if (s.selectedKind == 2) selected = s.selectedTable.data();
+    if (s.selectedKind == SelectionKind::Picture) selected = s.selectedPicture.data();
+    else if (s.selectedKind == SelectionKind::Table) selected = s.selectedTable.data();
     state.SelectedPicture = InSlots(s, s.selectedPicture.data()) ? s.selectedPicture.data() : nullptr;
     state.SelectedTable = InSlots(s, s.selectedTable.data()) ? s.selectedTable.data() : nullptr;
     state.SelectedKind = s.selectedKind;
@@ -59,11 +60,10 @@ void RestoreSelection(TMS& page, const PageSnapshot& s) {
         selected->Select();
         return;
     }
-    for (CanvasControl c : {CanvasControl::DeletePicture, CanvasControl::SetBackground, CanvasControl::ThumbSwitch,
-                            CanvasControl::DeleteTable})
-        host.SetControlEnabled(c, false);
-    // The next level is the selected picture's; with none, there is none to go to.
-    if (HomeMode(state)) host.SetControlEnabled(CanvasControl::NextPage, false);
+    // As after a delete: the element commands wait for a click, and at home
+    // there is no next level without a picture to open it.
+    toolbar::AfterPictureDeleted(host, HomeMode(state));
+    toolbar::AfterTableDeleted(host);
 }
 
 } // namespace
@@ -78,12 +78,12 @@ PageSnapshot PageSnapshot::Take(const TMS& page, bool withRecordFile) {
     }
     s.pictureLast = page.PictureLast;
     s.tableLast = page.TableLast;
-    auto add = [&s](CanvasElement* e, int showState) {
+    auto add = [&s](CanvasElement* e, ThumbState showState) {
         if (!e || e->Removed != 0 || InSlots(s, e)) return;
         s.elements.push_back({e, e->Bounds(), showState, e->isHidden()});
     };
     for (TA* e : page.LivePictures()) add(e, e->ShowState);
-    for (TB* e : page.LiveTables()) add(e, 0);
+    for (TB* e : page.LiveTables()) add(e, ThumbState::None);
     s.backgroundPath = page.BackgroundPath;
     s.backgroundName = page.BackgroundFileName;
     s.backgroundDrawn = page.Background->HasPicture();
@@ -168,7 +168,7 @@ void PageStep::Restore(const PageSnapshot& s) {
                 page->RemoveBackground();
             } else if (s.backgroundDrawn) {
                 page->SetBackgroundPicture(s.backgroundPath, s.backgroundName);
-                host.SetControlEnabled(CanvasControl::DeleteBackground, true);
+                toolbar::OnBackgroundShown(host);
             } else {
                 page->KeepMissingBackground(s.backgroundPath, s.backgroundName);
             }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QUndoStack>
 
+#include "canvas/editor_values.h"
+
 #include <array>
 #include <filesystem>
 #include <optional>
@@ -32,7 +34,7 @@ struct PageSnapshot {
     struct Element {
         QPointer<CanvasElement> element;
         QRect bounds;
-        int showState = 0;
+        ThumbState showState = ThumbState::None;
         bool hidden = false;
         friend bool operator==(const Element&, const Element&) = default;
     };
@@ -46,7 +48,7 @@ struct PageSnapshot {
     std::string backgroundName;
     bool backgroundDrawn = false;
 
-    int selectedKind = 0;
+    SelectionKind selectedKind = SelectionKind::Nothing;
     QPointer<TA> selectedPicture;
     QPointer<TB> selectedTable;
 

@@ -190,7 +190,7 @@ struct ElementClipboard {
     std::filesystem::path picturePath;
     std::string fileName;
     std::string dishCode;
-    int showState = 10;
+    ThumbState showState = ThumbState::Shown;
     bool caption = false;
     // A table: all of its dish ids and its row columns.
     std::vector<std::string> dishIds;

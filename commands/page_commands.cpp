@@ -1,5 +1,6 @@
 // Backgrounds, dish tables, delete, thumbnail switch, administrator entry,
 // font and save.
+#include "canvas/toolbar_states.h"
 #include "commands/editing_commands.h"
 
 #include "canvas/captions.h"
@@ -12,6 +13,7 @@
 #include "commands/edit_history.h"
 #include "commands/Unit6.h"
 #include "commands/Unit8.h"
+#include "platform/desktop/gbk_text.h"
 #include "platform/desktop/prompt.h"
 #include "platform/errors.h"
 #include "platform/gbk.h"
@@ -28,8 +30,8 @@ namespace {
 
 constexpr int kLastSlot = 20;
 
-bool OrderingMode(const EditorState& state) { return state.CurrentRecordFile == records::kOrderingFile; }
-bool HomeMode(const EditorState& state) { return state.CurrentRecordFile == records::kHomeFile; }
+bool OrderingMode(const EditorState& state) { return state.Mode() == EditorMode::Ordering; }
+bool HomeMode(const EditorState& state) { return state.Mode() == EditorMode::Home; }
 
 } // namespace
 
@@ -50,7 +52,7 @@ void SetCategoryBackground(const records::RecordStore& store, std::string_view r
             std::vector<std::string> backgrounds;
             for (const std::string& line : lines) {
                 const records::OrderingRecord r = records::CutOrderingLine(line);
-                if (r.Kind == "B" && r.CategoryCode == categoryCode && records::ToInteger(r.PageNo) == page)
+                if (r.Kind == element_kind::Background && r.CategoryCode == categoryCode && records::ToInteger(r.PageNo) == page)
                     backgrounds.push_back(line);
             }
             const std::string record = records::OrderingBackgroundRecord(categoryCode, page, pictureFileName);
@@ -85,7 +87,7 @@ void SetBackgroundFromFile(CommandContext& ctx, const std::string& picturePath, 
     StepRecorder step(ctx, QStringLiteral("设为背景"));
     if (picturePath.empty()) throw EInvalidGraphic("no picture file");
     page->SetBackgroundPicture(std::filesystem::path(picturePath));
-    ctx.host.SetControlEnabled(CanvasControl::DeleteBackground, true);
+    toolbar::OnBackgroundShown(ctx.host);
     if (scope == 1 || scope == 2)
         SetCategoryBackground(ctx, LastPathPartGbk(page->BackgroundFileName), scope, page->CategoryCode);
 }
@@ -102,7 +104,7 @@ void SetBackgroundCommand(CommandContext& ctx, TForm8& usageDialog) {
     ctx.state.BackgroundScope = scope;
     page->SetBackgroundPicture(element->PicturePath, element->FileNamePart());
     DeletePictureCommand(ctx);
-    ctx.host.SetControlEnabled(CanvasControl::DeleteBackground, true);
+    toolbar::OnBackgroundShown(ctx.host);
     if (scope == 1 || scope == 2)
         SetCategoryBackground(ctx, LastPathPartGbk(page->BackgroundFileName), scope, page->CategoryCode);
 }
@@ -145,7 +147,7 @@ bool AddTable(CommandContext& ctx, const std::vector<std::string>& ids, int coun
     table->SetOwnColour(Qt::white);
     table->RaisedBevel = true;
     QStringList rows;
-    for (const std::string& id : table->DishIds) rows << QString::fromStdString(GbkToUtf8(id));
+    for (const std::string& id : table->DishIds) rows << FromGbk(id);
     table->CreateRowGroup(rows, std::max(1, columns));
     table->show();
     table->raise();
@@ -160,7 +162,7 @@ void DeleteTableCommand(CommandContext& ctx) {
     TB* table = ctx.state.SelectedTable;
     if (table && ctx.page) RemoveTable(ctx, table);
     ctx.state.SelectedTable = nullptr;
-    ctx.host.SetControlEnabled(CanvasControl::DeleteTable, false);
+    toolbar::AfterTableDeleted(ctx.host);
 }
 
 // ---- Delete, thumbnail, administrator, font, save ----------------------------
@@ -170,19 +172,17 @@ void DeletePictureCommand(CommandContext& ctx) {
     TA* element = ctx.state.SelectedPicture;
     if (!page || !element) return;
     StepRecorder step(ctx, QStringLiteral("删除图片"));
-    if (HomeMode(ctx.state)) {
+    const bool home = HomeMode(ctx.state);
+    if (home) {
         const std::string id = element->ElementId;
         if (!id.empty()) {
             records::RecordStore(ctx.state.workspace).DeleteElementAndSubtree(id);
         }
-        ctx.host.SetControlEnabled(CanvasControl::NextPage, false);
     }
     RemovePicture(ctx, element);
     ctx.state.SelectedPicture = nullptr;
     ctx.host.RepaintWindow();
-    ctx.host.SetControlEnabled(CanvasControl::DeletePicture, false);
-    ctx.host.SetControlEnabled(CanvasControl::SetBackground, false);
-    ctx.host.SetControlEnabled(CanvasControl::ThumbSwitch, false);
+    toolbar::AfterPictureDeleted(ctx.host, home);
 }
 
 void DeleteKeyCommand(CommandContext& ctx) {
@@ -193,14 +193,14 @@ void ThumbnailCommand(CommandContext& ctx) {
     TA* element = ctx.state.SelectedPicture;
     // Only a dish picture of an ordering page carries the flag; on a common
     // picture it would also change the id its record is written with.
-    if (!element || element->Kind != "V" || !OrderingMode(ctx.state)) return;
+    if (!element || element->Kind != element_kind::Dish || !OrderingMode(ctx.state)) return;
     StepRecorder step(ctx, QStringLiteral("缩略图"));
-    if (element->ShowState == 10) {
+    if (element->ShowState == ThumbState::Shown) {
         ctx.host.SetThumbSwitchCaption(QStringLiteral("显示"));
-        element->ShowState = 11;
+        element->ShowState = ThumbState::Hidden;
     } else {
         ctx.host.SetThumbSwitchCaption(QStringLiteral("不显示"));
-        element->ShowState = 10;
+        element->ShowState = ThumbState::Shown;
     }
 }
 
@@ -227,7 +227,7 @@ void AddAdminCommand(CommandContext& ctx) {
     }
     state.SelectedPicture = element;
     element->Removed = 0;
-    element->Kind = "T";
+    element->Kind = element_kind::Link;
     element->BackLink = state.ParentScreenId;
     element->ElementId = "10000";
     const std::filesystem::path path = state.workspace.Resolve("TP\\enter.png");
@@ -246,8 +246,7 @@ void AddAdminCommand(CommandContext& ctx) {
         throw;
     }
     ctx.host.RestoreDefaultCursor();
-    ctx.host.SetControlEnabled(CanvasControl::SetBackground, true);
-    ctx.host.SetControlEnabled(CanvasControl::DeletePicture, true);
+    toolbar::AfterPictureAdded(ctx.host);
 }
 
 void FontCommand(CommandContext& ctx, TForm6& fontDialog) {
@@ -265,9 +264,7 @@ void UpdateFont(CommandContext& ctx, const QString& choice) {
     if (!page) return;
     // The home page has no captions; its level depth and counter stay.
     if (page->Caption.substr(0, 2) == "00") return;
-    ctx.host.SetControlEnabled(CanvasControl::DeletePicture, false);
-    ctx.host.SetControlEnabled(CanvasControl::SetBackground, false);
-    ctx.host.SetControlEnabled(CanvasControl::PreviousPage, false);
+    toolbar::AfterFontRebuild(ctx.host);
     // The page is written and built anew: its history ends.
     if (ctx.history) ctx.history->End();
     SaveOrderingPage(page);
@@ -279,8 +276,8 @@ void UpdateFont(CommandContext& ctx, const QString& choice) {
 
 bool NudgeCommand(CommandContext& ctx, unsigned modifiers, unsigned key) {
     EditorState& state = ctx.state;
-    CanvasElement* target = state.SelectedKind == 1   ? static_cast<CanvasElement*>(state.SelectedPicture.data())
-                            : state.SelectedKind == 2 ? static_cast<CanvasElement*>(state.SelectedTable.data())
+    CanvasElement* target = state.SelectedKind == SelectionKind::Picture ? static_cast<CanvasElement*>(state.SelectedPicture.data())
+                            : state.SelectedKind == SelectionKind::Table ? static_cast<CanvasElement*>(state.SelectedTable.data())
                                                       : nullptr;
     const QRect before = target ? target->Bounds() : QRect();
     const bool applied = hotykey(state, modifiers, key);

@@ -1,5 +1,6 @@
 // Adding pictures and dish pictures: the picture-file check, the file
 // dialogs, the add-picture command and AddImage.
+#include "canvas/toolbar_states.h"
 #include "commands/editing_commands.h"
 
 #include "canvas/captions.h"
@@ -115,7 +116,7 @@ bool CheckPictureFile(const QString& path, Prompt& prompt, bool nameIsRecorded) 
 void AddPictureCommand(CommandContext& ctx, TForm2& editDialog) {
     EditorState& state = ctx.state;
     StepRecorder step(ctx, QStringLiteral("添加图片"));
-    if (state.CurrentRecordFile == records::kOrderingFile) {
+    if (state.Mode() == EditorMode::Ordering) {
         editDialog.SetAddImage(
             [&ctx](PictureIntoTp* intake) { return intake ? AddImageIntoTp(ctx, *intake) : AddImage(ctx); });
         struct Unbind {
@@ -169,8 +170,7 @@ bool AddImageIntoTp(CommandContext& ctx, PictureIntoTp& intake) {
 
 void DiscardUnfinishedPicture(CommandContext& ctx, TA* element) {
     ctx.page->DiscardPicture(element);
-    for (CanvasControl control : {CanvasControl::SetBackground, CanvasControl::DeletePicture, CanvasControl::ThumbSwitch})
-        ctx.host.SetControlEnabled(control, false);
+    toolbar::AfterPictureDiscarded(ctx.host);
 }
 
 bool AddImage(CommandContext& ctx) {
@@ -186,7 +186,7 @@ bool AddImage(CommandContext& ctx) {
         ctx.prompt.ShowMessage(QStringLiteral("超过最大图片数量!"));
         return false;
     }
-    const bool ordering = state.CurrentRecordFile == records::kOrderingFile;
+    const bool ordering = state.Mode() == EditorMode::Ordering;
     // Drawn before the element exists, so that a failure leaves nothing behind.
     const std::string elementId = records::RecordStore(state.workspace).NewElementId();
 
@@ -196,11 +196,11 @@ bool AddImage(CommandContext& ctx) {
         return false;
     }
     state.SelectedPicture = element;
-    element->Kind = ordering ? "V" : "T";
+    element->Kind = ordering ? element_kind::Dish : element_kind::Link;
     element->BackLink = state.ParentScreenId;
     element->ElementId = elementId;
     element->DishCode = state.PendingCode;
-    element->ShowState = state.PendingShowThumb ? 10 : 11;
+    element->ShowState = state.PendingShowThumb ? ThumbState::Shown : ThumbState::Hidden;
     element->Removed = 0;
 
     const QString path = QString::fromStdString(state.PendingPicturePath);
@@ -222,8 +222,7 @@ bool AddImage(CommandContext& ctx) {
         throw;
     }
     ctx.host.RestoreDefaultCursor();
-    ctx.host.SetControlEnabled(CanvasControl::SetBackground, true);
-    ctx.host.SetControlEnabled(CanvasControl::DeletePicture, true);
+    toolbar::AfterPictureAdded(ctx.host);
     return true;
 }
 

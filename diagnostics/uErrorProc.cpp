@@ -1,9 +1,11 @@
 #include "diagnostics/uErrorProc.h"
 
+#include "platform/desktop/gbk_text.h"
 #include "platform/desktop/prompt.h"
 #include "platform/desktop/screen_capture.h"
 #include "platform/errors.h"
 #include "platform/gbk.h"
+#include "platform/text.h"
 #include "platform/textfile.h"
 #include "platform/workspace.h"
 
@@ -53,7 +55,7 @@ QString TruncateToGbkBytes(const QString& text, std::size_t limit) {
     for (int i = 0; i < text.size();) {
         const int len = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
         const QString ch = text.mid(i, len);
-        const std::size_t n = Utf8ToGbk(ch.toStdString()).size();
+        const std::size_t n = ToGbk(ch).size();
         if (bytes + n > limit) break;
         bytes += n;
         out += ch;
@@ -228,7 +230,7 @@ int ExceptionReporter::AppendLogLine(const QString& reportText) {
     }
     const QString line = QStringLiteral("%1").arg(number, 5) + QLatin1Char(' ') + FormatTimeStamp(mClock()) +
                          QLatin1Char(' ') + reportText;
-    std::string bytes = (needsLineBreak ? "\r\n" : "") + Utf8ToGbk(line.toStdString()) + "\r\n";
+    std::string bytes = (needsLineBreak ? "\r\n" : "") + ToGbk(line) + "\r\n";
 
     std::FILE* f = std::fopen(path.c_str(), "ab");
     if (!f) return 0;
@@ -270,12 +272,6 @@ void ExceptionReporter::ShowMessage(const QString& kindName, const QString& mess
 
 namespace {
 
-std::string TrimAscii(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return std::string();
-    const auto e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
-}
 
 bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -296,9 +292,9 @@ std::vector<std::string> SetIniValue(std::vector<std::string> lines, const std::
     const std::string entry = key + "=" + value;
     std::size_t i = 0;
     for (; i < lines.size(); ++i) {
-        const std::string t = TrimAscii(lines[i]);
+        const std::string t(TrimBlanks(lines[i]));
         if (t.size() >= 2 && t.front() == '[' && t.back() == ']' &&
-            EqualsIgnoringAsciiCase(TrimAscii(t.substr(1, t.size() - 2)), section))
+            EqualsIgnoringAsciiCase(std::string(TrimBlanks(t.substr(1, t.size() - 2))), section))
             break;
     }
     if (i == lines.size()) {
@@ -308,11 +304,11 @@ std::vector<std::string> SetIniValue(std::vector<std::string> lines, const std::
     }
     std::size_t insertAt = i + 1;
     for (std::size_t j = i + 1; j < lines.size(); ++j) {
-        const std::string t = TrimAscii(lines[j]);
+        const std::string t(TrimBlanks(lines[j]));
         if (!t.empty() && t.front() == '[') break;
         if (t.empty() || t.front() == ';') continue;
         const auto eq = t.find('=');
-        if (eq != std::string::npos && EqualsIgnoringAsciiCase(TrimAscii(t.substr(0, eq)), key)) {
+        if (eq != std::string::npos && EqualsIgnoringAsciiCase(std::string(TrimBlanks(t.substr(0, eq))), key)) {
             lines[j] = entry;
             return lines;
         }
@@ -338,9 +334,9 @@ void ExceptionReporter::LogAssertion(const QString& message, const char* file, i
             fileName = fileName.substr(slash + 1);
         const QString value = FoldLineBreaks(message) + QLatin1Char(' ') + QString::fromUtf8(fileName.c_str()) +
                               QStringLiteral("--") + QString::number(line);
-        const auto lines = SetIniValue(SplitLines(text), Utf8ToGbk(FoldLineBreaks(mExecutable).toStdString()),
-                                       Utf8ToGbk(FormatTimeStamp(mClock()).toStdString()),
-                                       Utf8ToGbk(value.toStdString()));
+        const auto lines = SetIniValue(SplitLines(text), ToGbk(FoldLineBreaks(mExecutable)),
+                                       ToGbk(FormatTimeStamp(mClock())),
+                                       ToGbk(value));
         WriteFileAtomic(path, JoinLinesCrlf(lines));
     } catch (...) {
         // An assertion never reports anything else.

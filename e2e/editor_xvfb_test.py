@@ -306,9 +306,12 @@ def main():
               "the default picture was copied to TP/%s.jpg" % DISH)
 
         # The new picture lies at page (0, 61), 300 x 180; drag it from its
-        # middle by (+100, +50).
+        # middle by (+100, +50), with Alt held so that it does not snap to
+        # the lines of the elements near its new place.
         start = (150, PAGE_TOP + BAND + 90)
+        display.xdotool("keydown", "alt")
         display.drag(main_window, start, (start[0] + 100, start[1] + 50))
+        display.xdotool("keyup", "alt")
         settle()
 
         # Ctrl+Right while another X client has the keyboard focus.

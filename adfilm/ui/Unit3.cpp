@@ -3,6 +3,7 @@
 #include "adfilm/ui/updown.h"
 #include "adfilm/video_settings.h"
 #include "platform/desktop/chosen_file.h"
+#include "platform/desktop/gbk_text.h"
 #include "platform/desktop/prompt.h"
 #include "platform/gbk.h"
 #include "platform/workspace.h"
@@ -21,10 +22,6 @@
 namespace qv {
 
 namespace {
-
-QString Utf8(const std::string& s) { return QString::fromStdString(s); }
-
-QString FromGbk(const std::string& gbk) { return Utf8(GbkToUtf8(gbk)); }
 
 const char* const kUnits[] = {"时", "分", "秒"};
 
@@ -147,7 +144,7 @@ void TForm3::Button1Click() {
 
 std::string TForm3::FieldBytes(const QLineEdit* edit, const std::optional<LoadedText>& loaded) const {
     if (loaded && edit->text() == loaded->shown) return loaded->bytes;
-    return Utf8ToGbk(edit->text().toStdString());
+    return ToGbk(edit->text());
 }
 
 void TForm3::Button2Click() {
@@ -155,7 +152,7 @@ void TForm3::Button2Click() {
     settings.Enabled = CheckBox1->isChecked();
     settings.FileName = FieldBytes(Edit2, mLoadedName);
     settings.Delay = FieldBytes(Edit1, mLoadedDelay);
-    settings.Unit = Utf8ToGbk(ComboBox1->currentText().toStdString());
+    settings.Unit = ToGbk(ComboBox1->currentText());
     adfilm::WriteVideoSettings(mWorkspace, settings);
     accept();
 }

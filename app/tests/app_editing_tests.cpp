@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
     Ends, HistoryEnds,
     ::testing::Values(EndCase{"Save", false, [](TForm1& f) { f.Button1->click(); }},
                       EndCase{"NextPage", false, [](TForm1& f) { f.Button5->click(); }},
-                      EndCase{"Category", false, [](TForm1& f) { f.updatePage(f.CategoryLabels[1].data()); }},
+                      EndCase{"Category", false, [](TForm1& f) { f.updatePage(f.Strip->CategoryLabels[1].data()); }},
                       EndCase{"HomeMode", false, [](TForm1& f) { f.Button9->click(); }},
                       EndCase{"OrderingModeAgain", false, [](TForm1& f) { f.Button10->click(); }},
                       EndCase{"HomeSave", true, [](TForm1& f) { f.Button1->click(); }}),

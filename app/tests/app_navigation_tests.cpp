@@ -7,6 +7,7 @@
 #include "platform/desktop/hotkeys.h"
 #include "platform/errors.h"
 #include "preview/preview_server.h"
+#include "records/record_grammar.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -97,8 +98,8 @@ TEST_F(Navigation, OrderingMakesATabPerCategoryAndTheStrip) {
     const QString texts[] = {QStringLiteral("套餐"), QStringLiteral("凉菜"), QStringLiteral("热菜\r\n类")};
     for (int n = 0; n < 3; ++n) {
         SCOPED_TRACE(n);
-        QLabel* picture = f.CategoryButtons[n];
-        ClickLabel* label = f.CategoryLabels[n];
+        QLabel* picture = f.Strip->CategoryButtons[n];
+        ClickLabel* label = f.Strip->CategoryLabels[n];
         ASSERT_TRUE(picture && label);
         EXPECT_EQ(picture->parentWidget(), f.PageControl1->widget(0));
         EXPECT_EQ(picture->geometry(), QRect(60 * n, 0, 60, 60));
@@ -113,7 +114,7 @@ TEST_F(Navigation, OrderingMakesATabPerCategoryAndTheStrip) {
         EXPECT_TRUE(label->label()->font().bold());
         EXPECT_EQ(label->cursor().shape(), Qt::PointingHandCursor);
     }
-    EXPECT_EQ(f.CategoryButtons[3], nullptr);
+    EXPECT_EQ(f.Strip->CategoryButtons[3], nullptr);
     // The seeded common pictures are on every ordering page.
     ASSERT_NE(f.BuiltPage(), nullptr);
     EXPECT_EQ(f.BuiltPage()->LivePictures().size(), 2u);
@@ -125,8 +126,8 @@ TEST_F(Navigation, OrderingWithoutSetMealsStartsWithTheCategoryFile) {
     AppUnderTest app(ws);
     app.form->Button10->click();
     EXPECT_EQ(TabCaptions(*app.form), QStringList{QStringLiteral("01凉菜")});
-    ASSERT_TRUE(app.form->CategoryLabels[0]);
-    EXPECT_EQ(app.form->CategoryLabels[0]->fontColor(), QColor(Qt::yellow));
+    ASSERT_TRUE(app.form->Strip->CategoryLabels[0]);
+    EXPECT_EQ(app.form->Strip->CategoryLabels[0]->fontColor(), QColor(Qt::yellow));
 }
 
 TEST(StripLabelText, FourBytesPerLine) {
@@ -146,7 +147,7 @@ TEST(StripLabelText, FourBytesPerLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(TForm1::StripLabelText(Gbk(c.line)), Gbk(c.text));
+        EXPECT_EQ(CategoryStrip::LabelText(Gbk(c.line)), Gbk(c.text));
     }
 }
 
@@ -154,10 +155,10 @@ TEST_F(Navigation, CategoryLabelShowsItsTabAndTurnsYellow) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
     f.Button10->click();
-    ASSERT_TRUE(f.CategoryLabels[1]);
+    ASSERT_TRUE(f.Strip->CategoryLabels[1]);
     f.Button5->click();  // page 2 of the first category
     EXPECT_EQ(f.Label2->text(), QStringLiteral("2/2"));
-    QTest::mouseClick(f.CategoryLabels[1], Qt::LeftButton);
+    QTest::mouseClick(f.Strip->CategoryLabels[1], Qt::LeftButton);
     EXPECT_TRUE(app.failures.empty());
     EXPECT_EQ(f.PageControl1->currentIndex(), 1);
     EXPECT_EQ(f.Label2->text(), QStringLiteral("1/0"));
@@ -165,9 +166,9 @@ TEST_F(Navigation, CategoryLabelShowsItsTabAndTurnsYellow) {
     EXPECT_NE(f.BuiltPage(), nullptr);
     for (int n = 0; n < 3; ++n) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(f.CategoryButtons[n]->parentWidget(), f.PageControl1->widget(1));
-        EXPECT_EQ(f.CategoryLabels[n]->parentWidget(), f.PageControl1->widget(1));
-        EXPECT_EQ(f.CategoryLabels[n]->fontColor(), n == 1 ? QColor(Qt::yellow) : QColor(Qt::white));
+        EXPECT_EQ(f.Strip->CategoryButtons[n]->parentWidget(), f.PageControl1->widget(1));
+        EXPECT_EQ(f.Strip->CategoryLabels[n]->parentWidget(), f.PageControl1->widget(1));
+        EXPECT_EQ(f.Strip->CategoryLabels[n]->fontColor(), n == 1 ? QColor(Qt::yellow) : QColor(Qt::white));
     }
     // The page left was saved at page 2, then cleared and set back to 1.
     auto* left = static_cast<TMS*>(f.PageControl1->widget(0));
@@ -348,20 +349,75 @@ TEST_F(Navigation, OversizePicturesAreNoticedAndOrderingOpensAllTheSame) {
     EXPECT_EQ(app.form->PageControl1->count(), 3);
 }
 
+// A page whose build meets a dish it cannot show (a blank price) is left
+// unbuilt, but the category strip stays on the page shown and takes clicks,
+// the counter shows the page, and a message names the dish.
+struct FailingPageCase {
+    const char* name;
+    const char* categoryCode;  // of the page holding the failing table
+    int pageNo;
+    bool byStripClick;         // reached by its strip label, else by "下一页"
+    int shownTab;
+    const char* counter;
+};
+
+void PrintTo(const FailingPageCase& c, std::ostream* os) { *os << c.name; }
+
+class UnshowableDish : public Navigation, public ::testing::WithParamInterface<FailingPageCase> {};
+
+TEST_P(UnshowableDish, LeavesTheStripUsableAndNamesTheDish) {
+    const FailingPageCase& c = GetParam();
+    ws.WriteLines("TXT/菜品表.txt", {AppWorkspace::DishLine("00001", "01", "拍黄瓜", "12", "份"),
+                                     AppWorkspace::DishLine("00002", "01", "空价菜", "", "份")});
+    ws.WriteBytes("TXT/layout.txt",
+                  records::OrderingTableRecord(c.categoryCode, c.pageNo, {10, 100, 300, 200}, "0000100002") +
+                      "\r\n");
+    AppUnderTest app(ws);
+    TForm1& f = *app.form;
+    f.Button10->click();
+    ASSERT_TRUE(app.failures.empty());
+    app.prompt.shown.clear();
+    if (c.byStripClick) QTest::mouseClick(f.Strip->CategoryLabels[1], Qt::LeftButton);
+    else f.Button5->click();
+    ASSERT_EQ(app.failures.size(), 1u);
+    EXPECT_THROW(std::rethrow_exception(app.failures[0]), EConvertError);
+    EXPECT_EQ(app.prompt.Texts(), QStringList{QStringLiteral("菜品00002空价菜未能显示！")});
+    EXPECT_EQ(f.PageControl1->currentIndex(), c.shownTab);
+    EXPECT_EQ(f.BuiltPage(), nullptr);
+    EXPECT_EQ(f.Label2->text(), QString::fromLatin1(c.counter));
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(f.Strip->CategoryLabels[n]->parentWidget(), f.PageControl1->widget(c.shownTab));
+        EXPECT_TRUE(f.Strip->CategoryLabels[n]->isVisible());
+    }
+    // Another category is still one click away.
+    QTest::mouseClick(f.Strip->CategoryLabels[2], Qt::LeftButton);
+    EXPECT_EQ(app.failures.size(), 1u);
+    EXPECT_EQ(f.PageControl1->currentIndex(), 2);
+    EXPECT_NE(f.BuiltPage(), nullptr);
+    EXPECT_EQ(f.Strip->CategoryLabels[2]->parentWidget(), f.PageControl1->widget(2));
+    EXPECT_EQ(f.Strip->CategoryLabels[2]->fontColor(), QColor(Qt::yellow));
+}
+
+INSTANTIATE_TEST_SUITE_P(Navigation, UnshowableDish,
+                         ::testing::Values(FailingPageCase{"CategoryClick", "01", 1, true, 1, "1/0"},
+                                           FailingPageCase{"NextPage", "99", 2, false, 0, "2/2"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Navigation, StripMovesTenPixelsPerPressWithoutLimit) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
     f.Button10->click();
     for (int i = 0; i < 3; ++i) f.Button14->click();
     for (int n = 0; n < 3; ++n) {
-        EXPECT_EQ(f.CategoryButtons[n]->x(), 60 * n - 30);
-        EXPECT_EQ(f.CategoryLabels[n]->x(), 60 * n + 10 - 30);
+        EXPECT_EQ(f.Strip->CategoryButtons[n]->x(), 60 * n - 30);
+        EXPECT_EQ(f.Strip->CategoryLabels[n]->x(), 60 * n + 10 - 30);
     }
     for (int i = 0; i < 30; ++i) f.Button14->click();
-    EXPECT_EQ(f.CategoryButtons[0]->x(), -330);
+    EXPECT_EQ(f.Strip->CategoryButtons[0]->x(), -330);
     for (int i = 0; i < 34; ++i) f.Button15->click();
-    EXPECT_EQ(f.CategoryButtons[0]->x(), 10);
-    EXPECT_EQ(f.CategoryLabels[2]->x(), 140);
+    EXPECT_EQ(f.Strip->CategoryButtons[0]->x(), 10);
+    EXPECT_EQ(f.Strip->CategoryLabels[2]->x(), 140);
     EXPECT_TRUE(app.failures.empty());
 }
 
@@ -471,8 +527,8 @@ TEST(DemoWorkspace, BothModesAndEveryCategoryOpenCleanly) {
     EXPECT_EQ(tabs, static_cast<int>(demo::DemoCategories().size()) + (demo::DemoSetMeals().empty() ? 0 : 1));
     for (int n = tabs - 1; n >= 0; --n) {
         SCOPED_TRACE(n);
-        ASSERT_TRUE(f.CategoryLabels[n]);
-        QTest::mouseClick(f.CategoryLabels[n], Qt::LeftButton);
+        ASSERT_TRUE(f.Strip->CategoryLabels[n]);
+        QTest::mouseClick(f.Strip->CategoryLabels[n], Qt::LeftButton);
         EXPECT_EQ(f.PageControl1->currentIndex(), n);
         EXPECT_EQ(f.Label2->text(), QStringLiteral("1/0"));
         f.Button5->click();

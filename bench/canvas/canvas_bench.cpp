@@ -13,6 +13,7 @@
 #include "records/record_grammar.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -25,6 +26,8 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+
+#include <unistd.h>
 
 namespace qv {
 namespace {
@@ -182,10 +185,12 @@ void BM_PageStepWithPaint(benchmark::State& s) {
 }
 BENCHMARK(BM_PageStepWithPaint)->Unit(benchmark::kMillisecond);
 
-// One drag step on the full page: the mouse-move handler (move, repaint
-// request, status strip) and the repaint of what changed.
+// One drag step on the full page: the mouse-move handler (move, snapping
+// when switched on, repaint request, status strip) and the repaint of what
+// changed. Arg: snapping off (0) or on (1).
 void BM_DragStep(benchmark::State& s) {
     Fixture& f = TheFixture();
+    f.state.SnapToGuides = s.range(0) != 0;
     TMS* page = f.EnterOrdering();
     page->repaint();
     TA* e = page->LivePictures()[10];
@@ -204,8 +209,43 @@ void BM_DragStep(benchmark::State& s) {
         page->repaint(page->rect().intersected(e->geometry().adjusted(-4, -4, 4, 4)));
     }
     send(QEvent::MouseButtonRelease, {150, 90});
+    f.state.SnapToGuides = true;
 }
-BENCHMARK(BM_DragStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DragStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A drag that sweeps across the page, so that alignments catch and let go
+// and their guide lines come and go: each step repaints what the element
+// and the guides changed, events processed. Arg: snapping off (0) or on (1).
+void BM_DragStepAcrossGuides(benchmark::State& s) {
+    Fixture& f = TheFixture();
+    f.state.SnapToGuides = s.range(0) != 0;
+    TMS* page = f.EnterOrdering();
+    page->repaint();
+    TA* e = page->LivePictures()[10];
+    e->raise();
+    const QPoint origin = e->pos();
+    auto send = [&](QEvent::Type type, QPoint pagePoint) {
+        const QPoint local = pagePoint - e->pos();
+        QMouseEvent ev(type, QPointF(local), QPointF(e->mapToGlobal(local)),
+                       type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(e, &ev);
+    };
+    const QPoint press = origin + QPoint(150, 90);
+    send(QEvent::MouseButtonPress, press);
+    int step = 0, held = 0;
+    for (auto _ : s) {
+        const int phase = step++ % 200;
+        const int d = phase < 100 ? phase * 3 : (200 - phase) * 3;  // 300 pixels out and back
+        send(QEvent::MouseMove, press + QPoint(d, d / 2));
+        QCoreApplication::processEvents();
+        held += !page->ShownGuides().xs.empty() || !page->ShownGuides().ys.empty();
+    }
+    send(QEvent::MouseButtonRelease, e->pos() + QPoint(150, 90));
+    s.counters["guided_steps_pct"] = step ? 100.0 * held / step : 0;
+    f.state.SnapToGuides = true;
+}
+BENCHMARK(BM_DragStepAcrossGuides)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The same drag step left to Qt's own update path, events processed.
 void BM_DragStepEventLoop(benchmark::State& s) {
@@ -234,8 +274,10 @@ BENCHMARK(BM_DragStepEventLoop)->Unit(benchmark::kMicrosecond);
 // One step of a sizing drag on the bottom-right handle of a dish picture:
 // new bounds, caption rebuilt (catalogue read, padding), picture scaled
 // again, repaint.
+// Arg: snapping off (0) or on (1; the handle then stays on a line nearby).
 void BM_HandleDragStep(benchmark::State& s) {
     Fixture& f = TheFixture();
+    f.state.SnapToGuides = s.range(0) != 0;
     TMS* page = f.EnterOrdering();
     page->repaint();
     TA* e = page->LivePictures()[10];
@@ -255,8 +297,44 @@ void BM_HandleDragStep(benchmark::State& s) {
         QCoreApplication::processEvents();
     }
     send(QEvent::MouseButtonRelease, handle);
+    f.state.SnapToGuides = true;
 }
-BENCHMARK(BM_HandleDragStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HandleDragStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Resident memory of the editor with the full page shown (every picture
+// painted), and after 50 and 100 page steps of it (save, clear, build,
+// paint; step_ms their mean time): the page must stay light and must not
+// grow. Run it alone (--benchmark_filter=PageMemory) for figures not
+// raised by the benchmarks before it.
+double ResidentMegabytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+void BM_PageMemory(benchmark::State& s) {
+    Fixture& f = TheFixture();
+    for (auto _ : s) {
+        TMS* page = f.EnterOrdering();
+        page->repaint();
+        QCoreApplication::processEvents();
+        s.counters["rss_built_MB"] = ResidentMegabytes();
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 1; i <= 100; ++i) {
+            SaveOrderingPage(page);
+            ClearPage(*page);
+            BuildOrderingPage(*page);
+            page->repaint();
+            if (i == 50) s.counters["rss_50_steps_MB"] = ResidentMegabytes();
+        }
+        s.counters["step_ms"] = static_cast<double>(timer.nsecsElapsed()) / 1e6 / 100.0;
+        QCoreApplication::processEvents();
+        s.counters["rss_100_steps_MB"] = ResidentMegabytes();
+    }
+}
+BENCHMARK(BM_PageMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Entering ordering mode on the canvas side: 30 pages made, the first built.
 void BM_EnterOrdering30Categories(benchmark::State& s) {

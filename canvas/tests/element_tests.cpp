@@ -112,6 +112,8 @@ INSTANTIATE_TEST_SUITE_P(Handles, SizedBoundsCase, ::testing::Values(
 class ElementTest : public CanvasTest {
 protected:
     void SetUp() override {
+        // The drag rules themselves; snapping has tests of its own.
+        state.SnapToGuides = false;
         WriteCatalogue({DishLine("11111", "01", "宫保鸡丁", "12.50", "份"),
                         DishLine("22222", "01", "白菜", "0", "份"),
                         DishLine("33333", "01", "鱼香肉丝", "8", "盘"),
@@ -129,7 +131,7 @@ protected:
         e->ElementId = "12345";
         e->BackLink = "00001";
         e->DishCode = dish;
-        e->ShowState = dish.empty() ? 0 : 10;
+        e->ShowState = dish.empty() ? ThumbState::None : ThumbState::Shown;
         e->SetPicture(Path("TP/" + file));
         if (!dish.empty()) e->CreateCaptionGroup(QStringLiteral("菜品名称"));
         e->SetBounds(bounds);
@@ -219,7 +221,7 @@ TEST_F(ElementTest, HandleDragsMoveTheNamedEdgesWithinTheMinimum) {
     TA* e = Picture(page, "V", "x.png", QRect(100, 161, 300, 180));
     Mouse(QEvent::MouseButtonPress, e, {102, 163}, Qt::LeftButton);  // top-left handle
     EXPECT_FALSE(e->Dragging);
-    EXPECT_EQ(state.SelectedKind, 0);  // a handle press is no click on the element
+    EXPECT_EQ(state.SelectedKind, SelectionKind::Nothing);  // a handle press is no click on the element
     Mouse(QEvent::MouseMove, e, {82, 153}, Qt::LeftButton);
     EXPECT_EQ(e->geometry(), QRect(80, 151, 320, 190));
     EXPECT_EQ(host.bounds, QRect(80, 151, 320, 190));  // the status strip follows the sizing
@@ -312,6 +314,75 @@ TEST_F(ElementTest, TableRowsArePaddedWithTheRealFont) {
     EXPECT_EQ(table->RowTexts()[0], QStringLiteral("宫保鸡丁") + QString(10, ' ') + tails[0]);
 }
 
+struct LowTableCase {
+    int height, columns;
+    std::vector<int> shown;  // the rows drawn, in row order
+};
+
+void PrintTo(const LowTableCase& c, std::ostream* os) {
+    *os << "height " << c.height << ", " << c.columns << " columns";
+}
+
+class LowTable : public ElementTest, public ::testing::WithParamInterface<LowTableCase> {};
+
+// A table too low for its rows shows those that fit at the row font's size
+// instead of squeezing all of them into slices; the drawn rows are what the
+// rectangles say.
+TEST_P(LowTable, ShowsTheRowsThatFitAtAReadableHeight) {
+    const LowTableCase c = GetParam();
+    const int readable = QFontInfo(DefaultCaptionFont()).pixelSize();
+    TMS& page = OrderingPage(G("01热菜"));
+    TB* table = page.NewTable();
+    table->DishIds = std::vector<std::string>(10, "11111");
+    table->CreateRowGroup(QStringList(10, QStringLiteral("11111")), c.columns);
+    table->SetOwnColour(QColor(10, 200, 30));
+    table->SetBounds(0, 61, 300, c.height);
+    table->show();
+
+    std::vector<int> shown;
+    std::vector<QRect> rects;
+    for (int i = 0; i < table->RowCount(); ++i) {
+        const QRect r = table->RowRect(i);
+        if (r.isEmpty()) continue;
+        shown.push_back(i);
+        EXPECT_GE(r.height(), readable) << "row " << i;
+        EXPECT_TRUE(r.top() >= 5 && r.left() >= 5) << "row " << i;
+        for (const QRect& other : rects) EXPECT_FALSE(r.intersects(other)) << "row " << i;
+        rects.push_back(r);
+    }
+    EXPECT_EQ(shown, c.shown);
+
+    // Painted: one white band per row drawn in the first column, each at least
+    // the readable height unless the table cuts it off.
+    const QImage shot = table->grab().toImage();
+    const int x = c.columns == 1 ? 294 : table->RowRect(0).right() - 1;
+    std::vector<int> bands;
+    int run = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        if (shot.pixelColor(x, y) == QColor(Qt::white)) {
+            ++run;
+        } else if (run) {
+            bands.push_back(run);
+            run = 0;
+        }
+    }
+    if (run) bands.push_back(run);
+    const size_t perColumn = c.columns == 1 ? c.shown.size() : std::count_if(c.shown.begin(), c.shown.end(),
+                                                                             [](int i) { return i < 5; });
+    ASSERT_EQ(bands.size(), perColumn);
+    for (int h : bands) EXPECT_GE(h, std::min(readable, c.height - 10));
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, LowTable, ::testing::Values(
+    LowTableCase{400, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+    LowTableCase{350, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},  // ten rows of 16 exactly
+    LowTableCase{349, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+    LowTableCase{200, 1, {0, 1, 2, 3, 4}},
+    LowTableCase{30, 1, {0}},
+    LowTableCase{12, 1, {0}},                             // cut off, but never a slice
+    LowTableCase{200, 2, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+    LowTableCase{100, 2, {0, 1, 2, 5, 6, 7}}));
+
 TEST_F(ElementTest, PicturesAreDecodedOnceAndScaledOnlyOnResize) {
     TMS& page = OrderingPage(G("01热菜"));
     TA* e = Picture(page, "C", "x.png", QRect(0, 61, 100, 80));
@@ -337,7 +408,7 @@ struct DownCase {
     const char* screen;  // CurrentScreenId
     const char* kind;
     const char* file;
-    int showState;
+    ThumbState showState;
     bool next, thumb;
     const char* thumbCaption;
 };
@@ -356,7 +427,7 @@ TEST_P(MouseDownCase, SetsSelectionStatusAndToolbar) {
     host.enabled[CanvasControl::DeleteTable] = true;
     Mouse(QEvent::MouseButtonPress, e, {60, 121}, Qt::LeftButton);
     EXPECT_EQ(state.SelectedPicture.data(), e);
-    EXPECT_EQ(state.SelectedKind, 1);
+    EXPECT_EQ(state.SelectedKind, SelectionKind::Picture);
     EXPECT_EQ(host.pictureName, QString::fromUtf8(c.file));
     EXPECT_EQ(host.bounds, QRect(10, 71, 300, 180));
     EXPECT_EQ(host.IsEnabled(CanvasControl::NextPage), c.next);
@@ -372,13 +443,13 @@ TEST_P(MouseDownCase, SetsSelectionStatusAndToolbar) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, MouseDownCase, ::testing::Values(
-    DownCase{"HomePicture", "process.txt", "00001", "T", "x.png", 0, true, false, "显示"},
-    DownCase{"HomeCommon", "process.txt", "00003", "C", "x.png", 0, false, false, "显示"},
-    DownCase{"AdminEntryOnRoot", "process.txt", "00001", "T", "enter.png", 0, false, false, "显示"},
-    DownCase{"AdminNameBelowRoot", "process.txt", "00004", "T", "enter.png", 0, true, false, "显示"},
-    DownCase{"OrderingDishShown", "layout.txt", "002", "V", "x.png", 10, true, true, "不显示"},
-    DownCase{"OrderingDishHidden", "layout.txt", "002", "V", "x.png", 11, true, true, "显示"},
-    DownCase{"OrderingCommon", "layout.txt", "002", "C", "x.png", 10, true, false, "不显示"}),
+    DownCase{"HomePicture", "process.txt", "00001", "T", "x.png", ThumbState::None, true, false, "显示"},
+    DownCase{"HomeCommon", "process.txt", "00003", "C", "x.png", ThumbState::None, false, false, "显示"},
+    DownCase{"AdminEntryOnRoot", "process.txt", "00001", "T", "enter.png", ThumbState::None, false, false, "显示"},
+    DownCase{"AdminNameBelowRoot", "process.txt", "00004", "T", "enter.png", ThumbState::None, true, false, "显示"},
+    DownCase{"OrderingDishShown", "layout.txt", "002", "V", "x.png", ThumbState::Shown, true, true, "不显示"},
+    DownCase{"OrderingDishHidden", "layout.txt", "002", "V", "x.png", ThumbState::Hidden, true, true, "显示"},
+    DownCase{"OrderingCommon", "layout.txt", "002", "C", "x.png", ThumbState::Shown, true, false, "不显示"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ElementTest, TableMouseDownRules) {
@@ -388,7 +459,7 @@ TEST_F(ElementTest, TableMouseDownRules) {
     host.enabled[CanvasControl::ThumbSwitch] = true;
     Mouse(QEvent::MouseButtonPress, t, {150, 250}, Qt::RightButton);
     EXPECT_EQ(state.SelectedTable.data(), t);
-    EXPECT_EQ(state.SelectedKind, 2);
+    EXPECT_EQ(state.SelectedKind, SelectionKind::Table);
     EXPECT_TRUE(t->Dragging);
     EXPECT_EQ(host.bounds, QRect(100, 200, 300, 180));
     EXPECT_EQ(host.pictureName, QStringLiteral("kept.png"));

@@ -48,7 +48,7 @@ TEST_P(NudgeRows, ChangesTheSelectedPicture) {
     TMS& page = HomePage();
     TA* e = Picture(page, "T", QRect(0, 61, 300, 180));
     state.SelectedPicture = e;
-    state.SelectedKind = 1;
+    state.SelectedKind = SelectionKind::Picture;
     EXPECT_TRUE(hotykey(state, c.modifiers, c.key));
     EXPECT_EQ(e->Bounds(), c.expected);
     EXPECT_EQ(host.bounds, c.expected);
@@ -74,7 +74,7 @@ TEST_F(NudgeTest, OnlyExactModifiersAndArrowKeys) {
     TMS& page = HomePage();
     TA* e = Picture(page, "T", QRect(10, 61, 100, 100));
     state.SelectedPicture = e;
-    state.SelectedKind = 1;
+    state.SelectedKind = SelectionKind::Picture;
     const struct { unsigned m, k; } ignored[] = {
         {kModControl | kModShift, kKeyLeft}, {kModControl | 1u, kKeyRight}, {kModShift | 8u, kKeyDown},
         {0, kKeyUp}, {1, kKeyLeft}, {kModControl, 0x24}, {kModShift, 0x29}, {kModControl, 0x41}};
@@ -88,13 +88,13 @@ TEST_F(NudgeTest, MinimumsApplyToTheKeysToo) {
     TMS& page = OrderingPage(G("01热菜"));
     TA* v = Picture(page, "V", QRect(0, 61, 300, 180));
     state.SelectedPicture = v;
-    state.SelectedKind = 1;
+    state.SelectedKind = SelectionKind::Picture;
     hotykey(state, kModShift, kKeyUp);
     hotykey(state, kModShift, kKeyLeft);
     EXPECT_EQ(v->size(), QSize(300, 180));
     TB* t = Table(page, QRect(0, 61, 100, 20));
     state.SelectedTable = t;
-    state.SelectedKind = 2;
+    state.SelectedKind = SelectionKind::Table;
     hotykey(state, kModShift, kKeyUp);
     EXPECT_EQ(t->size(), QSize(100, 19));
     EXPECT_EQ(host.bounds, QRect(0, 61, 100, 19));
@@ -108,10 +108,10 @@ TEST_F(NudgeTest, NoTargetChangesNothing) {
     EXPECT_FALSE(hotykey(state, kModControl, kKeyLeft));
     EXPECT_EQ(e->Bounds(), QRect(0, 61, 100, 100));
     EXPECT_EQ(host.boundsUpdates, 0);
-    state.SelectedKind = 1;
+    state.SelectedKind = SelectionKind::Picture;
     page.DeletePicture(e);
     EXPECT_FALSE(hotykey(state, kModControl, kKeyLeft));
-    state.SelectedKind = 2;  // no table ever selected
+    state.SelectedKind = SelectionKind::Table;  // no table ever selected
     EXPECT_FALSE(hotykey(state, kModControl, kKeyLeft));
     EXPECT_EQ(host.boundsUpdates, 0);
 }
@@ -120,7 +120,7 @@ TEST_F(NudgeTest, NudgedPositionIsSaved) {
     Write("TXT/process.txt", Lines({"T0000112345000000   0   100 80  x.png"}));
     TMS& page = HomePage();
     BuildHomeLevel(page);
-    state.SelectedKind = 1;  // the builder left the last element selected
+    state.SelectedKind = SelectionKind::Picture;  // the builder left the last element selected
     hotykey(state, kModControl, kKeyLeft);
     ASSERT_TRUE(SaveHomeLevel(&page));
     EXPECT_EQ(Read("TXT/process.txt"), Lines({"T000011234500000-1  0   100 80  x.png"}));
@@ -134,7 +134,7 @@ TEST_F(NudgeTest, AnElementTheOperatorCannotSeeIsNoTarget) {
     Write("TXT/process.txt", Lines({"T0000112345000000   0   100 80  x.png", common}));
     TMS& page = HomePage();
     BuildHomeLevel(page);
-    state.SelectedKind = 1;
+    state.SelectedKind = SelectionKind::Picture;
     ASSERT_NE(state.SelectedPicture, nullptr);
     EXPECT_FALSE(state.SelectedPicture->isVisibleTo(&page));
     EXPECT_FALSE(hotykey(state, kModControl, kKeyRight));

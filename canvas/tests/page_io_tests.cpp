@@ -62,13 +62,13 @@ TEST_F(HomeLevelTest, RootLevelBuildsAllKindsAndRoundTripsByteExact) {
     EXPECT_FALSE(pictures[1]->isVisible());                   // "C" hidden on the root level
     EXPECT_TRUE(pictures[0]->isVisible());
     EXPECT_EQ(pictures[2]->Bounds(), QRect(0, 71, 110, 110));
-    EXPECT_EQ(pictures[0]->ShowState, 0);
+    EXPECT_EQ(pictures[0]->ShowState, ThumbState::None);
     EXPECT_TRUE(pictures[0]->DishCode.empty());
     EXPECT_EQ(page.BackgroundFileName, "bg.png");
     EXPECT_TRUE(host.IsEnabled(CanvasControl::DeleteBackground));
     EXPECT_EQ(state.SelectedPicture.data(), pictures[2]);
     EXPECT_EQ(state.ParentScreenId, "00000");
-    EXPECT_EQ(state.SelectedKind, 0);  // building never selects a kind
+    EXPECT_EQ(state.SelectedKind, SelectionKind::Nothing);  // building never selects a kind
 
     ASSERT_TRUE(SaveHomeLevel(&page));
     EXPECT_EQ(HomeFile(), Lines({kHomeOther, kHomeB, kHomeT, "C0000150000000000   0   61  40  hsy.png",
@@ -161,11 +161,11 @@ TEST_F(HomeLevelTest, ClearPageDestroysElementsAndSelection) {
     BuildHomeLevel(page);
     QPointer<TA> first = page.LivePictures()[0];
     ASSERT_TRUE(state.SelectedPicture);
-    state.SelectedKind = 1;
+    state.SelectedKind = SelectionKind::Picture;
     ClearPage(page);
     EXPECT_TRUE(first.isNull());
     EXPECT_FALSE(state.SelectedPicture);
-    EXPECT_EQ(state.SelectedKind, 1);
+    EXPECT_EQ(state.SelectedKind, SelectionKind::Picture);
     EXPECT_EQ(page.PictureLast, -1);
     EXPECT_EQ(page.TableLast, -1);
     EXPECT_TRUE(page.BackgroundPath.empty());
@@ -228,7 +228,7 @@ TEST_F(OrderingPageTest, BuildsEveryKindAndRoundTripsByteExact) {
     TA* dish = pictures[0];
     EXPECT_EQ(dish->Kind, "V");
     EXPECT_EQ(dish->DishCode, "11111");
-    EXPECT_EQ(dish->ShowState, 11);
+    EXPECT_EQ(dish->ShowState, ThumbState::Hidden);
     EXPECT_EQ(dish->FileName, "11111.png");
     EXPECT_EQ(dish->Bounds(), QRect(10, 122, 300, 180));  // Y "0" is 61; minimum 300 x 180
     EXPECT_TRUE(dish->HasCaptionGroup());
@@ -238,7 +238,7 @@ TEST_F(OrderingPageTest, BuildsEveryKindAndRoundTripsByteExact) {
     EXPECT_EQ(pictures[1]->Bounds(), QRect(0, 0, 40, 40));
     EXPECT_TRUE(pictures[1]->isVisible());
     TA* plain = pictures[2];
-    EXPECT_EQ(plain->ShowState, 10);
+    EXPECT_EQ(plain->ShowState, ThumbState::Shown);
     EXPECT_FALSE(plain->HasCaptionGroup());  // "plain" is no catalogue item
 
     ASSERT_EQ(page.LiveTables().size(), 1u);
@@ -308,9 +308,9 @@ TEST_F(OrderingPageTest, ThumbFlagAndCommonIdsAfterChanges) {
     TMS& page = OrderingPage(G("01热菜"));
     BuildOrderingPage(page);
     auto pictures = page.LivePictures();
-    pictures[0]->ShowState = 10;
-    pictures[2]->ShowState = 11;
-    pictures[3]->ShowState = 11;  // the "ydcp.png" common picture
+    pictures[0]->ShowState = ThumbState::Shown;
+    pictures[2]->ShowState = ThumbState::Hidden;
+    pictures[3]->ShowState = ThumbState::Hidden;  // the "ydcp.png" common picture
     page.DeleteTable(page.LiveTables()[0]);
     page.RemoveBackground();
     ASSERT_TRUE(SaveOrderingPage(&page));
@@ -322,10 +322,10 @@ TEST_F(OrderingPageTest, ThumbFlagAndCommonIdsAfterChanges) {
                      // the id follows the name as written, flag included
                      "002C00200000" "50  -61 40  40  ydcp.pngN",
                      kOrdOtherC}));
-    // Built again, the flag comes back as ShowState 11.
+    // Built again, the flag comes back as a hidden thumbnail.
     ClearPage(page);
     BuildOrderingPage(page);
-    EXPECT_EQ(page.LivePictures()[2]->ShowState, 11);
+    EXPECT_EQ(page.LivePictures()[2]->ShowState, ThumbState::Hidden);
     EXPECT_EQ(page.LivePictures()[2]->FileName, "plain.png");
 }
 

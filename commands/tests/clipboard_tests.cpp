@@ -39,7 +39,7 @@ protected:
 
     // The page a case pastes onto, built as a page step would build it.
     TMS* Target(int where) {
-        if (where == 0) return state.SelectedKind == 2 ? &state.SelectedTable->Page() : &state.SelectedPicture->Page();
+        if (where == 0) return state.SelectedKind == SelectionKind::Table ? &state.SelectedTable->Page() : &state.SelectedPicture->Page();
         TMS* page = EnterOrdering(where == 2 ? 1 : 0);
         if (where == 1) {
             ClearPage(*page);
@@ -89,7 +89,7 @@ TEST_P(PasteTest, ThePasteIsTheCopiedElementAtAFreePlace) {
         ASSERT_NE(pasted, nullptr);
         EXPECT_EQ(pasted->Bounds(), expected);
         EXPECT_TRUE(pasted->HasCaptionGroup());
-        EXPECT_EQ(pasted->ShowState, 11);
+        EXPECT_EQ(pasted->ShowState, ThumbState::Hidden);
         EXPECT_TRUE(host.IsControlEnabled(CanvasControl::DeletePicture));
     }
     ASSERT_TRUE(SaveOrderingPage(page));
@@ -166,7 +166,7 @@ TEST_F(ClipboardTest, NothingIsCopiedThatTheOperatorDidNotSelect) {
     // The builders leave the last element as the selection, with its
     // commands off until a click.
     ASSERT_NE(state.SelectedPicture, nullptr);
-    state.SelectedKind = 1;
+    state.SelectedKind = SelectionKind::Picture;
     EXPECT_FALSE(CanCopy(ctx));
     CopyCommand(ctx, clipboard);
     EXPECT_EQ(clipboard.content, ElementClipboard::Content::Nothing);

@@ -125,7 +125,7 @@ TEST_F(DemoWalkthrough, OrderingPageThenHomeLevel) {
     BuildOrderingPage(*page);
     EXPECT_EQ(page->LivePictures().size(), 4u);
     EXPECT_EQ(page->LiveTables().size(), 1u);
-    EXPECT_EQ(Picture(page, "10001.jpg")->ShowState, 11);
+    EXPECT_EQ(Picture(page, "10001.jpg")->ShowState, ThumbState::Hidden);
 
     // Home mode on the seeded top level.
     state.CurrentRecordFile = "process.txt";

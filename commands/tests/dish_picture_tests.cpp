@@ -122,7 +122,7 @@ TEST_F(DishPictureTest, FirstPictureOfADishIsCopiedIntoTpUnderItsId) {
     EXPECT_EQ(e->PicturePath, Path("TP/01001.png"));
     EXPECT_EQ(e->DishCode, "01001");
     EXPECT_EQ(e->Kind, "V");
-    EXPECT_EQ(e->ShowState, 10);
+    EXPECT_EQ(e->ShowState, ThumbState::Shown);
     EXPECT_TRUE(e->HasCaptionGroup());
     EXPECT_EQ(e->Bounds(), QRect(0, 61, 300, 180));
     EXPECT_EQ(state.SelectedPicture, e);
@@ -232,7 +232,7 @@ TEST_F(DishPictureTest, TheDefaultPictureIsCopiedUnderTheDishsId) {
     TA* e = LastPicture(page);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->PicturePath, Path("TP/01002.jpg"));
-    EXPECT_EQ(e->ShowState, 11);
+    EXPECT_EQ(e->ShowState, ThumbState::Hidden);
     ASSERT_TRUE(SaveOrderingPage(page));
     const auto lines = ReadLines("TXT/layout.txt");
     EXPECT_NE(std::find(lines.begin(), lines.end(), "002V00201001" "0   0   300 180 01002.jpgN"), lines.end());

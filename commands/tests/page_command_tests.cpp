@@ -82,18 +82,18 @@ TEST_F(CommandTest, ThumbnailSwitchIsWrittenAsN) {
     WriteLines("TXT/layout.txt", {"002V00201001" "10  10  300 180 01001.png"});
     TMS* page = EnterOrdering();
     TA* element = page->LivePictures().at(0);
-    ASSERT_EQ(element->ShowState, 10);
+    ASSERT_EQ(element->ShowState, ThumbState::Shown);
     state.SelectedPicture = element;
     CommandContext ctx = Ctx(page);
     ThumbnailCommand(ctx);
     EXPECT_EQ(host.thumbSwitchCaption, QStringLiteral("显示"));
-    EXPECT_EQ(element->ShowState, 11);
+    EXPECT_EQ(element->ShowState, ThumbState::Hidden);
     SaveCommand(ctx);
     EXPECT_EQ(ReadLines("TXT/layout.txt"), std::vector<std::string>{"002V00201001" "10  10  300 180 01001.pngN"});
 
     ThumbnailCommand(ctx);
     EXPECT_EQ(host.thumbSwitchCaption, QStringLiteral("不显示"));
-    EXPECT_EQ(element->ShowState, 10);
+    EXPECT_EQ(element->ShowState, ThumbState::Shown);
     SaveCommand(ctx);
     EXPECT_EQ(ReadLines("TXT/layout.txt"), std::vector<std::string>{"002V00201001" "10  10  300 180 01001.png"});
 
@@ -112,7 +112,7 @@ TEST_F(CommandTest, ThumbnailSwitchLeavesCommonPicturesAlone) {
     ASSERT_EQ(state.SelectedPicture, common);  // left selected by the builder
     CommandContext ctx = Ctx(page);
     ThumbnailCommand(ctx);
-    EXPECT_EQ(common->ShowState, 10);
+    EXPECT_EQ(common->ShowState, ThumbState::Shown);
     SaveCommand(ctx);
     EXPECT_EQ(ReadLines("TXT/layout.txt"), std::vector<std::string>{ydcp});
 }

@@ -177,7 +177,7 @@ const StepCase kSteps[] = {
     {"OrderingDeleteTable", false,
      [](UndoTest& t, TMS* page, CommandContext& ctx) {
          t.state.SelectedTable = page->LiveTables().at(0);
-         t.state.SelectedKind = 2;
+         t.state.SelectedKind = SelectionKind::Table;
          DeleteTableCommand(ctx);
      }},
     {"OrderingThumbnailSwitch", false,

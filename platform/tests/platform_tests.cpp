@@ -1,5 +1,6 @@
 #include "platform/errors.h"
 #include "platform/gbk.h"
+#include "platform/text.h"
 #include "platform/textfile.h"
 #include "platform/workspace.h"
 
@@ -114,3 +115,24 @@ TEST(Errors, DerivedKindsKeepTheirNames) {
     }
     EXPECT_STREQ(EDivByZero("d").KindName(), "EDivByZero");
 }
+
+struct TrimCase {
+    const char* name;
+    std::string text, trimmed;
+};
+void PrintTo(const TrimCase& c, std::ostream* os) { *os << c.name; }
+
+class TrimBlanksTest : public ::testing::TestWithParam<TrimCase> {};
+
+TEST_P(TrimBlanksTest, DropsBlanksAndControlBytesAtTheEndsOnly) {
+    EXPECT_EQ(TrimBlanks(GetParam().text), GetParam().trimmed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Text, TrimBlanksTest,
+    ::testing::Values(TrimCase{"Empty", "", ""}, TrimCase{"OnlyBlanks", " \t\r\n ", ""},
+                      TrimCase{"SpacesAround", "  12.5   ", "12.5"}, TrimCase{"InnerBlanksStay", " a b ", "a b"},
+                      TrimCase{"ControlBytes", std::string("\x01x\x1f\x00", 4), "x"},
+                      TrimCase{"GbkKept", "\xc1\xb9\xb2\xcb  ", "\xc1\xb9\xb2\xcb"},
+                      TrimCase{"GbkTrailByteAbove0x20", " \x81\x40", "\x81\x40"}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QRect>
+
+#include <vector>
+
+class QSettings;
+
+namespace qv {
+
+struct EditorState;
+class CanvasElement;
+class TMS;
+
+// How near, in screen pixels, an edge must come to a line before it snaps.
+inline constexpr int kSnapDistance = 6;
+
+// The lines a dragged or sized element lines up with, in page coordinates,
+// sorted and without repeats: the page's edges and centre lines, and the
+// left, centre and right (xs) and top, middle and bottom (ys) of the other
+// visible elements.
+struct SnapLines {
+    std::vector<int> xs, ys;
+};
+SnapLines CollectSnapLines(const TMS& page, const CanvasElement* moving);
+SnapLines SnapLinesOf(QSize page, const std::vector<QRect>& others);
+
+// The edges of a rectangle that take part: a move uses all six, a sizing
+// drag the edges its handle moves. Right and bottom are exclusive (x + width),
+// centre and middle x + width / 2 and y + height / 2.
+enum SnapEdge : unsigned {
+    kSnapLeft = 1, kSnapCentre = 2, kSnapRight = 4,
+    kSnapTop = 8, kSnapMiddle = 16, kSnapBottom = 32,
+    kSnapAllEdges = 63,
+};
+
+// The shift on each axis that puts the nearest of the named edges of `r` on a
+// line no farther than kSnapDistance; 0 on an axis with no line that near.
+QPoint SnapShift(const QRect& r, unsigned edges, const SnapLines& lines);
+
+// The lines one of the named edges of `r` lies on: the alignments to show.
+SnapLines HeldAlignments(const QRect& r, unsigned edges, const SnapLines& lines);
+
+// The edges a sizing handle moves (the codes of canvas_element.h).
+unsigned SizingEdges(int hitCode);
+
+// The switch, remembered between starts in the editor's settings
+// ("QVEdit/QVEdit"; on unless switched off).
+bool LoadSnapToGuides();
+void SetSnapToGuides(EditorState& state, bool on);
+
+} // namespace qv

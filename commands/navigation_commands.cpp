@@ -1,0 +1,238 @@
+#include "commands/navigation_commands.h"
+
+#include "canvas/page_io.h"
+#include "canvas/tms.h"
+#include "canvas/toolbar_states.h"
+#include "catalogue/QVMem.h"
+#include "platform/desktop/gbk_text.h"
+#include "platform/desktop/prompt.h"
+#include "platform/gbk.h"
+#include "records/record_store.h"
+
+#include <QTabWidget>
+
+namespace qv::commands {
+
+namespace {
+
+const std::string kHomeFile(records::kHomeFile);
+const std::string kOrderingFile(records::kOrderingFile);
+const std::string kOrderingScreen = "002";
+const std::string kOrderingEntry = "20000";
+const char* const kMissingFilesHeading = "以下文件缺失，程序无法运行！";
+const char* const kOversizeHeading = "以下图片分辨率过高，请调整为1024×768分辨率或更小分辨率的图片！";
+
+// Gives CurrentRecordFile back its value unless the mode entry got through
+// its checks, also when a check or the seeding throws.
+class RecordFileRestorer {
+public:
+    explicit RecordFileRestorer(std::string& file) : mFile(file), mSaved(file) {}
+    ~RecordFileRestorer() {
+        if (!mCommitted) mFile = mSaved;
+    }
+    void Commit() { mCommitted = true; }
+
+private:
+    std::string& mFile;
+    std::string mSaved;
+    bool mCommitted = false;
+};
+
+void ShowNotice(NavigationContext& ctx, const char* heading) {
+    ctx.state.NoticeHeading = QString::fromUtf8(heading);
+    ctx.nav.ShowNotice();
+}
+
+// The checks of a mode entry, with the default records seeded in between.
+bool RunEntryChecks(NavigationContext& ctx, const std::string& recordFile) {
+    const records::RecordStore store(ctx.state.workspace);
+    auto& notice = ctx.state.NoticeList;
+    bool ok = store.CheckCatalogueFiles(notice);
+    if (ok) {
+        store.SeedDefaultRecords(recordFile);
+        ok = store.CheckPicturesExist(recordFile, notice);
+    }
+    if (!ok) ShowNotice(ctx, kMissingFilesHeading);
+    return ok;
+}
+
+// A page build's failure for the reporter, then which dish stopped it.
+void ReportBuildFailure(NavigationContext& ctx, const TMS& page, std::exception_ptr failure) {
+    ctx.host.ReportFailure(failure);
+    if (!page.UnshownDish.empty())
+        ctx.prompt.ShowMessage(QStringLiteral("菜品") + FromGbk(page.UnshownDish) + QStringLiteral("未能显示！"));
+}
+
+// Builds an ordering page; a failure is reported and the page stays unbuilt.
+void BuildOrderingPageReported(NavigationContext& ctx, TMS& page) {
+    try {
+        BuildOrderingPage(page);
+    } catch (...) {
+        ReportBuildFailure(ctx, page, std::current_exception());
+    }
+}
+
+void ShowStepResult(NavigationContext& ctx) {
+    ctx.nav.ShowLevelStep(FromGbk(ctx.state.ParentScreenId) + QStringLiteral(" : ") +
+                          FromGbk(ctx.state.CurrentScreenId));
+    toolbar::AfterStepShown(ctx.host, ctx.state.CurrentScreenId == kRootLevel);
+}
+
+// The next level of a home page; the ordering entry picture enters
+// ordering mode, and when it cannot be entered the level left is shown
+// again, so that the home page is not left empty under a level id whose
+// save would drop the common records. False when ordering mode was entered.
+bool NextHomeLevel(NavigationContext& ctx, TMS& page) {
+    EditorState& state = ctx.state;
+    SaveHomeLevel(&page);
+    ClearPage(page);
+    const int pageCount = page.PageCount;
+    NextPageNumber(page);
+    toolbar::AfterHomeStep(ctx.host);
+    const std::string parent = state.ParentScreenId, current = state.CurrentScreenId;
+    state.ParentScreenId = state.CurrentScreenId;
+    state.CurrentScreenId = state.NextScreenId;
+    if (state.CurrentScreenId != kOrderingEntry) {
+        BuildHomeLevel(page);
+        return true;
+    }
+    auto backToLevel = [&] {
+        state.CurrentScreenId = current;
+        state.ParentScreenId = parent;
+        page.PageNo -= 1;
+        page.PageCount = pageCount;
+        ctx.host.ShowPageCounter(page.PageNo, page.PageCount);
+        toolbar::AfterBackToLevel(ctx.host, page.PageNo);
+        BuildHomeLevel(page);
+    };
+    bool entered = false;
+    try {
+        entered = EnterOrderingMode(ctx);
+    } catch (...) {
+        if (state.Mode() != EditorMode::Ordering) backToLevel();
+        throw;
+    }
+    if (entered) return false;
+    backToLevel();
+    return true;
+}
+
+} // namespace
+
+bool EnterHomeMode(NavigationContext& ctx) {
+    EditorState& state = ctx.state;
+    RecordFileRestorer restorer(state.CurrentRecordFile);
+    state.CurrentRecordFile = kHomeFile;
+    if (!RunEntryChecks(ctx, kHomeFile)) return false;
+    restorer.Commit();
+
+    state.CurrentScreenId = std::string(kRootLevel);
+    toolbar::AfterHomeEntry(ctx.host);
+    ctx.nav.ShowModeCaptions(true);
+    ctx.host.ShowPageCounter(1, 1);
+
+    DestroyPages(ctx.pages, state);
+    TMS* page = CreateHomePage(ctx.pages, ctx.Canvas());
+    ctx.pages.setCurrentWidget(page);
+    ctx.host.ShowPageCounter(1, 1);
+    page->setCursor(Qt::CrossCursor);
+    BuildHomeLevel(*page);
+    return true;
+}
+
+bool EnterOrderingMode(NavigationContext& ctx) {
+    EditorState& state = ctx.state;
+    toolbar::BeforeOrderingEntry(ctx.host);
+    RecordFileRestorer restorer(state.CurrentRecordFile);
+    state.CurrentRecordFile = kOrderingFile;
+    if (!RunEntryChecks(ctx, kOrderingFile)) return false;
+
+    // The category lines are read before the pages go, so that a failure
+    // here still leaves the pages shown before.
+    const catalogue::Catalogue catalogue(state.workspace);
+    std::vector<std::string> categories;
+    if (catalogue.HasSetMeals()) categories.push_back(Gbk("99套餐"));
+    for (auto& line : catalogue.CategoryLines()) categories.push_back(std::move(line));
+    const records::RecordStore store(state.workspace);
+    if (!store.CheckPictureSizes(kOrderingFile, state.NoticeList)) ShowNotice(ctx, kOversizeHeading);
+    restorer.Commit();
+
+    state.CurrentScreenId = kOrderingScreen;
+    toolbar::AfterOrderingEntry(ctx.host);
+    ctx.nav.ShowModeCaptions(false);
+    ctx.host.ShowPageCounter(1, 1);
+
+    DestroyPages(ctx.pages, state);
+    state.CategoryList = std::move(categories);
+    TMS* first = nullptr;
+    for (const auto& line : state.CategoryList) {
+        TMS* page = CreateOrderingPage(ctx.pages, ctx.Canvas(), line);
+        if (!first) first = page;
+    }
+    if (first) ctx.pages.setCurrentWidget(first);
+    ctx.host.ShowPageCounter(1, 1);
+    ctx.nav.BuildStrip(ShownPage(ctx.pages));
+    if (first) BuildOrderingPage(*first);
+    return true;
+}
+
+void ShowCategory(NavigationContext& ctx, int index, const std::string& labelText) {
+    TMS* shown = ShownPage(ctx.pages);
+    if (!shown) return;
+    if (labelText.rfind("00", 0) != 0) {
+        toolbar::AfterLeavingCategory(ctx.host);
+        SaveOrderingPage(shown);
+        ClearPage(*shown);
+        shown->PageNo = 1;
+    }
+    ctx.pages.setCurrentIndex(index);
+    TMS* page = ShownPage(ctx.pages);
+    if (!page) return;
+    ctx.host.ShowPageCounter(1, page->PageCount);
+    page->PageNo = 1;
+    // A page that cannot be built completely still gets the strip, so
+    // that the other categories stay one click away.
+    std::exception_ptr failure;
+    try {
+        BuildOrderingPage(*page);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    ctx.nav.MoveStripToPage(*page, labelText);
+    if (failure) ReportBuildFailure(ctx, *page, failure);
+}
+
+void NextPageCommand(NavigationContext& ctx) {
+    TMS* page = ShownPage(ctx.pages);
+    if (!page) return;
+    if (ctx.state.Mode() != EditorMode::Ordering) {
+        if (!NextHomeLevel(ctx, *page)) return;
+    } else {
+        SaveOrderingPage(page);
+        ClearPage(*page);
+        NextPageNumber(*page);
+        BuildOrderingPageReported(ctx, *page);
+    }
+    ShowStepResult(ctx);
+}
+
+void PreviousPageCommand(NavigationContext& ctx) {
+    TMS* page = ShownPage(ctx.pages);
+    if (!page) return;
+    if (ctx.state.Mode() != EditorMode::Ordering) {
+        SaveHomeLevel(page);
+        ClearPage(*page);
+        PreviousPageNumber(*page);
+        toolbar::AfterHomeStep(ctx.host);
+        ctx.state.CurrentScreenId = ctx.state.ParentScreenId;
+        BuildHomeLevel(*page);
+    } else {
+        SaveOrderingPage(page);
+        ClearPage(*page);
+        PreviousPageNumber(*page);
+        BuildOrderingPageReported(ctx, *page);
+    }
+    ShowStepResult(ctx);
+}
+
+} // namespace qv::commands

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "commands/editing_commands.h"
+
+#include <QString>
+
+#include <string>
+
+class QTabWidget;
+
+namespace qv::commands {
+
+// What the mode entries and page steps need of the main window beyond the
+// editing commands: the notice dialog, the mode's captions, the step label
+// and the category strip. The main window implements it; tests use
+// RecordingNavigationHost.
+class NavigationHost : public CommandHost {
+public:
+    // The notice dialog over the state's NoticeList and NoticeHeading.
+    virtual void ShowNotice() = 0;
+    // Button5/Button6 captions and Label1 of the mode entered.
+    virtual void ShowModeCaptions(bool homeMode) = 0;
+    // Label5: "parent : current" after a page step.
+    virtual void ShowLevelStep(const QString& text) = 0;
+    // The category strip made anew on `page` from the state's CategoryList.
+    virtual void BuildStrip(TMS* page) = 0;
+    // The strip put on `page`, the label showing `selectedText` marked.
+    virtual void MoveStripToPage(TMS& page, const std::string& selectedText) = 0;
+};
+
+// A command context for the navigation: the page control whose tabs are
+// the pages, and the main window as navigation host.
+struct NavigationContext : CommandContext {
+    NavigationHost& nav;
+    QTabWidget& pages;
+};
+
+// "首页": checks the workspace, seeds the default records and builds the
+// root level; false (the mode unchanged) when a check failed.
+bool EnterHomeMode(NavigationContext& ctx);
+// "点菜": the same for ordering mode, one page per category, the strip on
+// the first page.
+bool EnterOrderingMode(NavigationContext& ctx);
+
+// A category label clicked: its tab `index` shown at page 1 (the page left
+// saved first unless the label reads "00..."). A failing build still gets
+// the strip.
+void ShowCategory(NavigationContext& ctx, int index, const std::string& labelText);
+
+// "下一级"/"下一页" and "上一级"/"上一页": the shown page saved, cleared and
+// built at the next or previous page or level. The next level of the
+// ordering entry picture enters ordering mode.
+void NextPageCommand(NavigationContext& ctx);
+void PreviousPageCommand(NavigationContext& ctx);
+
+} // namespace qv::commands

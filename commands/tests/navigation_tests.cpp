@@ -1,0 +1,144 @@
+// Mode entries, category clicks and page steps, without a main window.
+#include "canvas/page_io.h"
+#include "canvas/tms.h"
+#include "commands/navigation_commands.h"
+#include "commands/tests/command_fixture.h"
+#include "platform/errors.h"
+#include "records/record_grammar.h"
+
+#include <filesystem>
+
+namespace qv::commands::testing {
+namespace {
+
+using C = CanvasControl;
+
+class NavigationTest : public CommandTest {
+protected:
+    NavigationTest() { host.notices = &state; }
+    NavigationContext Nav() { return NavigationContext{Ctx(nullptr), host, *pageControl}; }
+    TMS* Shown() const { return ShownPage(*pageControl); }
+};
+
+struct Step {
+    bool next;  // else previous
+    int pageNo, pageCount;
+    bool previousEnabled;
+};
+
+TEST_F(NavigationTest, OrderingPagesStepWithTheCounterAndThePreviousButton) {
+    auto ctx = Nav();
+    ASSERT_TRUE(EnterOrderingMode(ctx));
+    ASSERT_EQ(pageControl->count(), 4);  // the set meals and three categories
+    EXPECT_EQ(host.homeCaptions, std::optional<bool>(false));
+    EXPECT_EQ(host.stripBuilds, 1);
+    EXPECT_EQ(host.stripPage, Shown());
+    const Step steps[] = {{true, 2, 2, true}, {true, 3, 3, true}, {false, 2, 3, true}, {false, 1, 3, false}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::to_string(s.pageNo) + "/" + std::to_string(s.pageCount));
+        if (s.next) NextPageCommand(ctx);
+        else PreviousPageCommand(ctx);
+        ASSERT_NE(Shown(), nullptr);
+        EXPECT_TRUE(Shown()->Built);
+        EXPECT_EQ(Shown()->PageNo, s.pageNo);
+        EXPECT_EQ(host.pageNo, s.pageNo);
+        EXPECT_EQ(host.pageCount, s.pageCount);
+        EXPECT_EQ(host.IsControlEnabled(C::PreviousPage), s.previousEnabled);
+        EXPECT_TRUE(host.IsControlEnabled(C::NextPage));
+        EXPECT_FALSE(host.IsControlEnabled(C::AddAdmin));
+        EXPECT_EQ(host.levelStep.toStdString(), " : 002");
+    }
+    EXPECT_TRUE(host.failures.empty());
+}
+
+TEST_F(NavigationTest, HomeLevelsStepDownAndBackUp) {
+    auto ctx = Nav();
+    ASSERT_TRUE(EnterHomeMode(ctx));
+    EXPECT_EQ(state.CurrentRecordFile, "process.txt");
+    EXPECT_EQ(state.CurrentScreenId, "00001");
+    EXPECT_EQ(host.homeCaptions, std::optional<bool>(true));
+    for (C on : {C::AddAdmin, C::Save, C::AddPicture}) EXPECT_TRUE(host.IsControlEnabled(on));
+    for (C off : {C::NextPage, C::PreviousPage, C::DeletePicture, C::SetBackground, C::DeleteTable, C::ThumbSwitch})
+        EXPECT_FALSE(host.IsControlEnabled(off));
+
+    state.NextScreenId = "00002";  // a picture of the root level was clicked
+    NextPageCommand(ctx);
+    EXPECT_EQ(state.CurrentScreenId, "00002");
+    EXPECT_EQ(state.ParentScreenId, "00001");
+    EXPECT_EQ(host.pageNo, 2);
+    EXPECT_EQ(host.levelStep.toStdString(), "00001 : 00002");
+    EXPECT_FALSE(host.IsControlEnabled(C::AddAdmin));
+    EXPECT_FALSE(host.IsControlEnabled(C::NextPage));
+    EXPECT_TRUE(host.IsControlEnabled(C::PreviousPage));
+
+    PreviousPageCommand(ctx);
+    EXPECT_EQ(state.CurrentScreenId, "00001");
+    EXPECT_EQ(host.pageNo, 1);
+    EXPECT_TRUE(host.IsControlEnabled(C::AddAdmin));
+    EXPECT_FALSE(host.IsControlEnabled(C::PreviousPage));
+    ASSERT_NE(Shown(), nullptr);
+    EXPECT_TRUE(Shown()->Built);
+    EXPECT_TRUE(host.failures.empty());
+}
+
+// The next level of the ordering entry picture is ordering mode; when its
+// checks fail the root level is shown again.
+class OrderingEntryStep : public NavigationTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OrderingEntryStep, EntersOrderingOrGoesBackToTheRoot) {
+    const bool catalogueComplete = GetParam();
+    auto ctx = Nav();
+    ASSERT_TRUE(EnterHomeMode(ctx));
+    if (!catalogueComplete) std::filesystem::remove(Path("TXT/菜品表.txt"));
+    state.NextScreenId = "20000";
+    NextPageCommand(ctx);
+    EXPECT_TRUE(host.failures.empty());
+    ASSERT_NE(Shown(), nullptr);
+    if (catalogueComplete) {
+        EXPECT_EQ(state.CurrentRecordFile, "layout.txt");
+        EXPECT_EQ(state.CurrentScreenId, "002");
+        EXPECT_EQ(pageControl->count(), 4);
+        EXPECT_EQ(host.homeCaptions, std::optional<bool>(false));
+        EXPECT_TRUE(host.noticeHeadings.empty());
+    } else {
+        EXPECT_EQ(state.CurrentRecordFile, "process.txt");
+        EXPECT_EQ(state.CurrentScreenId, "00001");
+        EXPECT_EQ(pageControl->count(), 1);
+        EXPECT_EQ(Shown()->PageNo, 1);
+        EXPECT_EQ(host.pageNo, 1);
+        EXPECT_FALSE(host.IsControlEnabled(C::PreviousPage));
+        EXPECT_TRUE(Shown()->Built);
+        EXPECT_EQ(host.noticeHeadings, QStringList{QStringLiteral("以下文件缺失，程序无法运行！")});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Navigation, OrderingEntryStep, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Entered" : "ChecksFail"; });
+
+TEST_F(NavigationTest, ACategoryThatCannotBeBuiltStillGetsTheStripAndNamesTheDish) {
+    WriteLines("TXT/菜品表.txt", {DishLine("02001", "02", "宫保鸡丁", "28", "份"),
+                                 DishLine("02009", "02", "时价鱼", "", "条")});
+    WriteLines("TXT/layout.txt", {records::OrderingTableRecord("02", 1, {10, 100, 300, 200}, "0200102009")});
+    auto ctx = Nav();
+    ASSERT_TRUE(EnterOrderingMode(ctx));
+    prompt.shown.clear();
+    const std::string label = G("热菜");
+    ShowCategory(ctx, 2, label);
+    ASSERT_EQ(host.failures.size(), 1u);
+    EXPECT_THROW(std::rethrow_exception(host.failures[0]), EConvertError);
+    EXPECT_EQ(Texts(prompt), std::vector<std::string>{"菜品02009时价鱼未能显示！"});
+    ASSERT_NE(Shown(), nullptr);
+    EXPECT_EQ(pageControl->currentIndex(), 2);
+    EXPECT_FALSE(Shown()->Built);
+    EXPECT_EQ(host.stripPage, Shown());
+    EXPECT_EQ(host.stripSelection, label);
+    EXPECT_EQ(host.pageNo, 1);
+
+    ShowCategory(ctx, 1, G("凉菜"));
+    EXPECT_EQ(host.failures.size(), 1u);
+    EXPECT_TRUE(Shown()->Built);
+    EXPECT_EQ(host.stripPage, Shown());
+}
+
+} // namespace
+} // namespace qv::commands::testing
