@@ -2,6 +2,7 @@
 #include "app/Unit1.h"
 
 #include "app/shape_button.h"
+#include "canvas/snapping.h"
 #include "canvas/captions.h"
 #include "diagnostics/uErrorProc.h"
 #include "platform/desktop/gbk_text.h"
@@ -172,6 +173,9 @@ void TForm1::BuildLayout() {
     MenuCopy = PageMenu->addAction(QStringLiteral("复制"));
     MenuPaste = PageMenu->addAction(QStringLiteral("粘贴"));
     MenuDelete = PageMenu->addAction(QStringLiteral("删除"));
+    PageMenu->addSeparator();
+    MenuSnap = PageMenu->addAction(QStringLiteral("对齐吸附"));
+    MenuSnap->setCheckable(true);
     setAcceptDrops(true);
 
 
@@ -303,6 +307,7 @@ void TForm1::ConnectSignals() {
     connect(MenuCopy, &QAction::triggered, this, &TForm1::EditCopy);
     connect(MenuPaste, &QAction::triggered, this, &TForm1::EditPaste);
     connect(MenuDelete, &QAction::triggered, this, &TForm1::EditDelete);
+    connect(MenuSnap, &QAction::triggered, this, [this](bool on) { SetSnapToGuides(mState, on); });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -154,6 +154,7 @@ public:
     QAction* MenuCopy;
     QAction* MenuPaste;
     QAction* MenuDelete;
+    QAction* MenuSnap;  // checkable: mouse drags snap to the alignment guides
 
     CategoryStrip* Strip;  // the category strip of ordering mode
 
@@ -219,6 +220,8 @@ public:
     void ShowPageCounter(int pageNo, int pageCount) override;
     Qt::CursorShape WindowCursor() const override;
     void ReportFailure(std::exception_ptr failure) override;
+    void ElementDragFinished(CanvasElement& element, const QRect& before, const QRect& after) override;
+    void PageMenuRequested(const QPoint& globalPos) override;
 
     // commands::NavigationHost
     void ShowNotice() override;

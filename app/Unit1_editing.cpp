@@ -2,6 +2,7 @@
 #include "app/Unit1.h"
 
 #include "canvas/nudge.h"
+#include "canvas/snapping.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
 #include "canvas/tms.h"
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QUrl>
 
 namespace qv {
@@ -152,7 +154,16 @@ void TForm1::UpdatePageMenu() {
     MenuPaste->setEnabled(commands::CanPaste(ctx, mClipboard));
     const CanvasControl del = mState.SelectedKind == SelectionKind::Table ? CanvasControl::DeleteTable : CanvasControl::DeletePicture;
     MenuDelete->setEnabled(BuiltPage() && IsControlEnabled(del));
+    const QSignalBlocker quiet(MenuSnap);
+    MenuSnap->setChecked(mState.SnapToGuides);
 }
+
+void TForm1::ElementDragFinished(CanvasElement& element, const QRect& before, const QRect& after) {
+    // Only the built page's elements are the operator's to drag.
+    if (&element.Page() == BuiltPage()) mHistory.PushBoundsChange(element, before, after, false);
+}
+
+void TForm1::PageMenuRequested(const QPoint& globalPos) { ShowPageMenu(globalPos); }
 
 void TForm1::ShowPageMenu(const QPoint& globalPos) {
     if (!BuiltPage()) return;

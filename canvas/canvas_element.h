@@ -119,6 +119,8 @@ private:
     QPoint mSizingGlobalStart;
     bool mEditing = false;     // a drag or sizing drag is under way
     QRect mEditStart;          // the bounds when it began
+    bool mRightPressed = false;  // the right button went down on the element
+    QRect mRightPressBounds;     // the bounds then
     SnapLines mSnapLines;      // what it may line up with
 };
 

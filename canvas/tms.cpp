@@ -8,6 +8,8 @@
 #include "platform/gbk.h"
 
 #include <QMouseEvent>
+
+#include <utility>
 #include <QPainter>
 
 namespace qv {
@@ -21,6 +23,17 @@ void PageBackground::paintEvent(QPaintEvent*) {
     if (!HasPicture()) return;
     QPainter p(this);
     Picture.DrawStretched(p, rect());
+}
+
+void PageBackground::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) mRightPressed = true;
+    QWidget::mousePressEvent(event);
+}
+
+void PageBackground::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton && std::exchange(mRightPressed, false))
+        emit rightClicked(event->globalPosition().toPoint());
+    QWidget::mouseReleaseEvent(event);
 }
 
 void PageBackground::mouseMoveEvent(QMouseEvent* event) {
@@ -71,6 +84,9 @@ TMS::TMS(CanvasContext context, QWidget* parent) : QWidget(parent), mContext(con
     mGuides = new GuideOverlay(this);
     connect(Background, &PageBackground::mouseMoved, this,
             [this](QPoint) { imgfMouseMove(*this, mContext.host.WindowCursor()); });
+    connect(Background, &PageBackground::rightClicked, this, [this](QPoint globalPos) {
+        ReportFailures(mContext.host, [&] { mContext.host.PageMenuRequested(globalPos); });
+    });
 }
 
 TMS::~TMS() = default;

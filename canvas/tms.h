@@ -28,10 +28,17 @@ public:
 
 signals:
     void mouseMoved(QPoint pos);
+    // A right click on the background (global position).
+    void rightClicked(QPoint globalPos);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool mRightPressed = false;
 };
 
 // Thin lines across the page, one for each alignment that holds while an

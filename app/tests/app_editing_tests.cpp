@@ -2,6 +2,7 @@
 // shortcuts, the ends of the history, picture files dropped on the page, and
 // the page's context menu.
 #include "app/tests/app_fixture.h"
+#include "canvas/snapping.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
 #include "canvas/tms.h"
@@ -12,6 +13,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -240,6 +243,82 @@ INSTANTIATE_TEST_SUITE_P(
         MenuCase{"AfterAPaste", [](TForm1& f) { SelectHsy(f); f.MenuCopy->trigger(); f.MenuPaste->trigger(); },
                  {true, false, true, true, true}}),
     [](const ::testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
+
+// ---- Mouse drags and right clicks -----------------------------------------------------
+
+struct MouseCase {
+    const char* name;
+    Qt::MouseButton button;
+    bool onHandle;       // the bottom-right handle
+    QPoint move;         // 0, 0: a click
+    bool step, menu;
+};
+
+class MouseSteps : public WindowEditing, public ::testing::WithParamInterface<MouseCase> {
+protected:
+    // A mouse event on `e` at `local` (element coordinates where the press was).
+    static void Mouse(QEvent::Type type, CanvasElement* e, QPoint global, Qt::MouseButton button) {
+        const QPointF local = e->mapFromGlobal(QPointF(global));
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        QMouseEvent ev(type, local, QPointF(global), type == QEvent::MouseMove ? Qt::NoButton : button, held,
+                       Qt::NoModifier);
+        QApplication::sendEvent(e, &ev);
+    }
+};
+
+TEST_P(MouseSteps, ADragIsOneStepAndAStillRightClickOpensTheMenu) {
+    const MouseCase& c = GetParam();
+    AppUnderTest app(ws);
+    TForm1& f = *app.form;
+    f.Button10->click();
+    TA* e = Named(*f.BuiltPage(), "hsy.png");
+    ASSERT_NE(e, nullptr);
+    const QRect before = e->Bounds();
+    const QPoint press = e->mapToGlobal(c.onHandle ? QPoint(e->width() - 2, e->height() - 2) : e->rect().center());
+    Mouse(QEvent::MouseButtonPress, e, press, c.button);
+    if (!c.move.isNull()) Mouse(QEvent::MouseMove, e, press + c.move, c.button);
+    Mouse(QEvent::MouseButtonRelease, e, press + c.move, c.button);
+    const QRect after = e->Bounds();
+
+    EXPECT_EQ(f.PageMenu->isVisible(), c.menu);
+    f.PageMenu->hide();
+    EXPECT_EQ(f.History().Stack().count(), c.step ? 1 : 0);
+    EXPECT_EQ(after != before, c.step);
+    Keys(f, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(e->Bounds(), before);
+    Keys(f, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(e->Bounds(), after);
+    EXPECT_TRUE(app.failures.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mouse, MouseSteps,
+    ::testing::Values(MouseCase{"LeftDrag", Qt::LeftButton, false, {40, 25}, true, false},
+                      MouseCase{"RightDrag", Qt::RightButton, false, {40, 25}, true, false},
+                      MouseCase{"HandleDrag", Qt::LeftButton, true, {30, 20}, true, false},
+                      MouseCase{"LeftClick", Qt::LeftButton, false, {0, 0}, false, false},
+                      MouseCase{"RightClick", Qt::RightButton, false, {0, 0}, false, true}),
+    [](const ::testing::TestParamInfo<MouseCase>& info) { return std::string(info.param.name); });
+
+TEST_F(WindowEditing, ARightClickOnThePageOpensTheMenuAndItsSnapItemSwitchesSnapping) {
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    AppUnderTest app(ws);
+    TForm1& f = *app.form;
+    f.Button10->click();
+    QWidget* background = f.BuiltPage()->Background;
+    QTest::mouseClick(background, Qt::RightButton, {}, QPoint(700, 600));
+    ASSERT_TRUE(f.PageMenu->isVisible());
+    EXPECT_TRUE(f.MenuSnap->isCheckable());
+    EXPECT_TRUE(f.MenuSnap->isChecked());
+    f.MenuSnap->trigger();
+    EXPECT_FALSE(f.State().SnapToGuides);
+    EXPECT_FALSE(LoadSnapToGuides());
+    f.PageMenu->hide();
+    QTest::mouseClick(background, Qt::RightButton, {}, QPoint(700, 600));
+    EXPECT_FALSE(f.MenuSnap->isChecked());
+    f.PageMenu->hide();
+}
 
 TEST_F(WindowEditing, CtrlCAndCtrlVCopyATableToTheNextPage) {
     AppUnderTest app(ws);
