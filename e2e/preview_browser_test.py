@@ -46,7 +46,7 @@ LEVEL = "31415"           # a level of the test's own below the root
 SUB_LEVEL = "27182"
 CATEGORY = "E9"           # a category of the test's own, two pages
 
-# The screenshot that --docs-screenshot copies.
+# The screenshot that --docs-screenshot copies: the demo's own menu.
 DOCS_SHOT = "preview-demo.png"
 
 failures = []
@@ -379,7 +379,7 @@ def check_ordering(browser, folder, artifacts):
         wanted = [[d, demo_dish(folder, d)[0], demo_dish(folder, d)[1] + "元/" + demo_dish(folder, d)[2]]
                   for d in DEMO_TABLE]
         check(tables[0]["rows"] == wanted, "demo table rows: %s" % tables[0]["rows"])
-    with open(os.path.join(artifacts, "preview-demo.png"), "wb") as f:
+    with open(os.path.join(artifacts, "preview-demo-page.png"), "wb") as f:
         f.write(browser.screenshot())
 
     # The test's category, by a real click on its strip tile, then page 2.
@@ -476,6 +476,38 @@ def check_strip_scrolling(browser, folder):
     check(browser.evaluate(tiles) == lefts, "← moves it back")
     check(browser.evaluate("document.querySelector('#stage [data-nav=\"strip-left\"]').disabled"),
           "← stops at the first tile")
+
+
+def check_demo_menu(browser, folder, port, artifacts):
+    """The menu qvdemo lays out, untouched, as a guest finds it: a home screen
+    with its levels, and a laid-out page in every category."""
+    browser.navigate("http://127.0.0.1:%d/" % port)
+    wait_view(browser, "level:00001")
+    root = elements(browser)
+    levels = [e for e in root if e["href"] and e["href"].startswith("#level=")]
+    check(len(levels) >= 1 and all(e["loaded"] for e in root), "the demo's root level: %d levels, all drawn"
+          % len(levels))
+    check(browser.evaluate("!!document.querySelector('#stage img.background')"), "the demo's root has a background")
+    if levels:
+        target = levels[0]["href"][len("#level="):]
+        click_to(browser, '#stage .el[data-id="%s"]' % levels[0]["id"], "level:" + target, "a demo level opens")
+        level = elements(browser)
+        check(len(find(level, kind="T")) >= 1 and len(find(level, kind="C")) == 2
+              and all(e["loaded"] for e in level), "the demo level has pictures and the device buttons")
+        click_to(browser, '#stage .el[data-kind="C"][data-id="50000"]', "level:00001", "its hsy.png leads home")
+    codes = strip_codes(folder)
+    click_to(browser, '#stage .el[data-id="20000"]', "order:%s/1" % codes[0], "the demo's ordering entry")
+    for code in codes:
+        go(browser, "#order=%s/1" % code, "order:%s/1" % code)
+        page = elements(browser)
+        dishes = [e for e in page if e["kind"] == "V" and e["name"]]
+        check(len(dishes) >= 1 and all(e["loaded"] for e in page) and (code == "99" or find(page, kind="G")),
+              "demo category %s: %d captioned dishes%s" % (code, len(dishes), "" if code == "99" else " and a table"))
+    go(browser, "#order=%s/1" % codes[1], "order:%s/1" % codes[1])
+    counter = browser.evaluate("document.querySelector('#stage [data-nav=counter]').textContent")
+    check(counter == "1/2", "the demo's first category has a second page: %s" % counter)
+    with open(os.path.join(artifacts, DOCS_SHOT), "wb") as f:
+        f.write(browser.screenshot())
 
 
 def go(browser, view_hash, view):
@@ -685,17 +717,29 @@ def main():
         make_workspace(args.qvdemo, args.web, folder)
         port = free_port()
         command = [args.qvserve, folder, str(port), "--bind", "127.0.0.1"]
-        servers = [subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)]
+        servers.append(subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         wait_for_port(port, servers[-1])
+        current = [servers[-1]]
 
         def restart_server(running):
             if not running:
-                stop(servers[-1])
+                stop(current[0])
                 return
-            servers.append(subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-            wait_for_port(port, servers[-1])
+            current[0] = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            servers.append(current[0])
+            wait_for_port(port, current[0])
+
+        # The demo as qvdemo makes it, on a server of its own.
+        demo = os.path.join(scratch, "demo")
+        subprocess.run([args.qvdemo, demo], check=True, timeout=60, stdout=subprocess.DEVNULL,
+                       env=quiet_env(scratch))
+        demo_port = free_port()
+        servers.append(subprocess.Popen([args.qvserve, demo, str(demo_port), "--bind", "127.0.0.1"],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        wait_for_port(demo_port, servers[-1])
 
         with cdp.Browser(1024, 768) as browser:
+            check_demo_menu(browser, demo, demo_port, args.artifacts)
             browser.navigate("http://127.0.0.1:%d/" % port)
             check_home(browser, folder, args.artifacts)
             check_ordering(browser, folder, args.artifacts)
