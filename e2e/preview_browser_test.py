@@ -337,9 +337,11 @@ def check_home(browser, folder, artifacts):
           "the background picture is drawn (at %s)" % (point,))
 
     # The way back up, by a real click.
-    click_centre(browser, '#stage [data-nav="up"]')
+    check(not browser.evaluate("!!document.querySelector('#stage [data-nav=\"up\"]')"),
+          "no 上一级 in the control bar where the device's syj.png is shown")
+    click_centre(browser, '#stage .el[data-kind="C"][data-id="60000"]')
     wait_view(browser, "level:00001")
-    check(current_view(browser) == "level:00001", "上一级 returns to the root level")
+    check(current_view(browser) == "level:00001", "syj.png returns to the root level")
 
 
 def check_ordering(browser, folder, artifacts):
@@ -542,7 +544,7 @@ def check_device_buttons(browser):
     go(browser, "#order=%s/1" % CATEGORY, "order:%s/1" % CATEGORY)
     click_to(browser, '#stage .el[data-kind="C"][data-id="001"]', "level:" + LEVEL,
              "hsy.png on the ordering screen returns to the level it was entered from")
-    click_to(browser, '#stage [data-nav="up"]', "level:00001", "上一级 of the level")
+    click_to(browser, '#stage .el[data-kind="C"][data-id="50000"]', "level:00001", "hsy.png of the level")
     click_to(browser, '#stage .el[data-id="20000"]', "order:%s/1" % first, "the root's ordering entry")
     click_to(browser, '#stage .el[data-kind="C"][data-id="001"]', "level:00001",
              "hsy.png on the ordering screen returns to the root level it was entered from")

@@ -535,6 +535,11 @@
     return own ? own.backLink : ROOT_LEVEL;
   }
 
+  // Whether the view shows the common picture of that element id.
+  function deviceButtonShown(elementId) {
+    return !!stage.querySelector('.el[data-kind="C"][data-id="' + elementId + '"]');
+  }
+
   function showLevel(level, files) {
     clearStage();
     const bytes = files.home;
@@ -557,8 +562,9 @@
       drawPicture(record, homeTarget(record, level, records), null);
     }
 
+    // The control bar offers only what the device has no button for here.
     const buttons = [];
-    if (level !== ROOT_LEVEL) {
+    if (level !== ROOT_LEVEL && !deviceButtonShown(HOME_UP)) {
       buttons.push({ nav: 'up', text: '上一级', target: '#level=' + parentLevel(records, level) });
     }
     buttons.push({ nav: 'order', text: '点菜', target: '#order' });
@@ -641,7 +647,8 @@
     }
 
     const stripScrolls = drawStrip(categories, category, catalogue);
-    const controls = [{ nav: 'up', text: '返回', target: '#level=' + orderingParent() }];
+    const controls = deviceButtonShown(ORDERING_TO_HOME) ? []
+      : [{ nav: 'up', text: '返回', target: '#level=' + orderingParent() }];
     if (stripScrolls) {
       controls.push({ nav: 'strip-left', text: '←', action: () => scrollStrip(-1) },
         { nav: 'strip-right', text: '→', action: () => scrollStrip(1) });
@@ -949,7 +956,7 @@
   // any of them changed (or when the server is back after a pause).
   async function poll() {
     try {
-      if (stage.dataset.state !== 'loading') {
+      if (stage.dataset.state !== 'loading' && !document.hidden) {
         const token = renderToken;
         const files = await loadFiles();
         serverAnswered(true);
