@@ -50,6 +50,7 @@ CATEGORY = "E9"           # a category of the test's own, two pages
 DOCS_SHOT = "preview-demo.png"
 
 failures = []
+ARTIFACTS = ["."]   # set by main()
 
 
 def check(condition, what):
@@ -607,6 +608,8 @@ def check_ordering_a_meal(browser):
         ["E0003", "米饭", "2元/碗", 1, money(prices["E0003"]) + "元"]],
         "the order list from the catalogue: %s" % (shown,))
     check(shown is not None and shown["total"] == money(total), "total %s" % (shown and shown["total"]))
+    with open(os.path.join(ARTIFACTS[0], "preview-order-list.png"), "wb") as f:
+        f.write(browser.screenshot())
 
     click_centre(browser, '#stage .order-list .line[data-dish-id="E0001"] .minus')
     total -= prices["E0001"]
@@ -711,6 +714,7 @@ def main():
     parser.add_argument("--docs-screenshot")
     args = parser.parse_args()
     os.makedirs(args.artifacts, exist_ok=True)
+    ARTIFACTS[0] = args.artifacts
 
     scratch = tempfile.mkdtemp(prefix="qv-preview-e2e-")
     servers = []
