@@ -6,6 +6,7 @@
 #include <QNetworkInterface>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <qrencode.h>
@@ -101,6 +102,22 @@ void AddressWindow::SetAddresses(const QStringList& addresses) {
     adjustSize();
 }
 
+namespace {
+
+// Beside the main window where the screen has room, else in its bottom right
+// corner above the status strip, so that the page's top and toolbar stay free.
+QPoint AddressWindowPlace(const QWidget* mainWindow, const QSize& size) {
+    const QRect frame = mainWindow->frameGeometry();
+    const QScreen* screen = mainWindow->screen();
+    const QRect free = screen ? screen->availableGeometry() : QRect();
+    if (free.isValid() && frame.right() + 8 + size.width() <= free.right())
+        return {frame.right() + 8, frame.top()};
+    const QRect inner = mainWindow->geometry();
+    return {inner.right() - size.width() - 16, inner.bottom() - size.height() - 40};
+}
+
+} // namespace
+
 void AnnouncePreviewAddresses(QWidget* mainWindow, QFrame* statusStrip, quint16 port) {
     QStringList addresses = LocalPreviewAddresses(port);
     // The status strip has room between the page counter and the coordinates.
@@ -116,8 +133,10 @@ void AnnouncePreviewAddresses(QWidget* mainWindow, QFrame* statusStrip, quint16 
     label->show();
 
     auto* window = mainWindow->findChild<AddressWindow*>(kWindowName);
-    if (!window) window = new AddressWindow(mainWindow);
+    const bool fresh = !window;
+    if (fresh) window = new AddressWindow(mainWindow);
     window->SetAddresses(addresses);
+    if (fresh) window->move(AddressWindowPlace(mainWindow, window->sizeHint()));
     window->show();
     window->raise();
 }

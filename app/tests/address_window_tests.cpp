@@ -98,6 +98,9 @@ TEST_F(PreviewAddressWindow, StartingNamesTheAddressesAndStoppingWithdrawsThem) 
     auto* window = f.findChild<AddressWindow*>();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
+    // Never over the toolbar and the category strip.
+    const QRect top(f.geometry().topLeft(), QSize(f.width(), 120));
+    EXPECT_FALSE(window->geometry().intersects(top));
     EXPECT_EQ(window->Addresses(), expected);
     QStringList shown;
     for (QLabel* l : window->findChildren<QLabel*>("QrAddress")) shown.push_back(l->text());
