@@ -681,6 +681,20 @@ def check_follows_editor(browser, folder, restart_server):
     check(browser.evaluate("document.getElementById('stage').dataset.view") == "order:%s/1" % CATEGORY,
           "... in the same view")
 
+    # A catalogue edit shows too: the dish's caption takes its new price.
+    price = "(() => { const e = document.querySelector('#stage .el[data-file=\"E0003.png\"] .caption .price');" \
+            " return e ? e.textContent : null; })()"
+    check(browser.evaluate(price) == "2元/碗", "the caption's price from the catalogue")
+    replace_in_file(os.path.join(folder, "TXT", "菜品表.txt"), dish_line("E0003", CATEGORY, "米饭", "2", "碗"),
+                    dish_line("E0003", CATEGORY, "米饭", "3", "碗"))
+    try:
+        browser.wait_for("%s === '3元/碗'" % price, timeout=20)
+    except cdp.CdpError:
+        pass
+    check(browser.evaluate(price) == "3元/碗", "a price changed in the catalogue is redrawn: %s"
+          % browser.evaluate(price))
+    check(browser.evaluate("window.qvNotReloaded === true"), "... without a reload")
+
     line = "(() => { const l = document.querySelector('#stage .server-state'); return l ? l.textContent : ''; })()"
     check(browser.evaluate(line) == "", "no server line while the server answers")
     restart_server(False)
