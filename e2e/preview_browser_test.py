@@ -645,8 +645,8 @@ def check_small_table(browser):
     go(browser, "#order=%s/1" % CATEGORY, "order:%s/1" % CATEGORY)
     rows = browser.evaluate(
         "Array.from(document.querySelectorAll('#stage .el.table .row')).map((r) => r.offsetHeight)")
-    check(len(rows) == 2 and all(h >= 20 for h in rows),
-          "a table 100 high shows its first two rows, each at least 20 high: %s" % rows)
+    check(len(rows) == 3 and all(h >= 16 for h in rows),
+          "a table 100 high shows its first three rows, each at least 16 high: %s" % rows)
     check(browser.evaluate("document.querySelector('link[rel=icon]').getAttribute('href')") == "data:,",
           "the page names its own (empty) icon, so no favicon.ico is asked for")
 

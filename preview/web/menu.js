@@ -59,8 +59,9 @@
   const MIN_PICTURE = { w: 30, h: 30 };
   // A table row is never squeezed below the height of one line of the 16-pixel
   // caption font; the rows keep 20 pixels between them, and a table too small
-  // for all of its rows shows the first ones that fit.
-  const TABLE_ROW_MIN = 20;
+  // for all of its rows shows the first ones that fit, at least one, as the
+  // editor's table does.
+  const TABLE_ROW_MIN = 16;
   const TABLE_ROW_GAP = 20;
 
   const POLL_MS = 2000;
@@ -452,7 +453,7 @@
   // fit into its inner height at a readable row height.
   function shownRows(height, count) {
     const fit = Math.floor((height - 10 + TABLE_ROW_GAP) / (TABLE_ROW_MIN + TABLE_ROW_GAP));
-    return Math.max(0, Math.min(MAX_TABLE_ROWS, count, fit));
+    return Math.min(MAX_TABLE_ROWS, count, Math.max(1, fit));
   }
 
   // A dish table: up to ten rows, each the dish's name at the left and its
