@@ -276,6 +276,20 @@ TEST_F(SingleInstanceTest, LockOfACrashedEditorDoesNotBlockTheNextStart) {
     EXPECT_EQ(fourth->Lines().value(0), QStringLiteral("secondary answered=0"));
 }
 
+// Where the workspace cannot hold the lock (here a file is in the way of the
+// log folder), the runtime folder still keeps one editor per user.
+TEST_F(SingleInstanceTest, WithoutRoomForTheLockTheRuntimeFolderHoldsIt) {
+    QFile inTheWay(QDir(Workspace("a")).filePath(QStringLiteral("log")));
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+    auto first = Start(Workspace("a"));
+    ASSERT_EQ(first->WaitForLine(QStringLiteral("primary")), QStringLiteral("primary"));
+    auto second = Start(Workspace("a"));
+    ASSERT_TRUE(second->WaitForExit());
+    EXPECT_EQ(second->Lines(), QStringList{QStringLiteral("secondary answered=1")});
+    EXPECT_EQ(first->WaitForLine(QStringLiteral("restored")), QStringLiteral("restored visible=1"));
+}
+
 // A lock left in the workspace: taken over when its process is gone from this
 // machine, never when another machine wrote it.
 struct LeftLockCase {
