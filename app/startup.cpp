@@ -42,7 +42,7 @@ CreatedDialogs CreateDialogs(TForm1& mainWindow) {
 bool TakeWorkspace(const SingleInstance& instance, const Workspace& workspace, const QString& programName,
                    Prompt& prompt) {
     if (instance.isPrimary()) {
-        RemoveStaleWorkspaceTemporaries(workspace, programName);
+        if (instance.holdsWorkspaceLock()) RemoveStaleWorkspaceTemporaries(workspace, programName);
         return true;
     }
     if (!instance.requestAnswered()) prompt.ShowMessage(WorkspaceOpenElsewhereMessage(instance));

@@ -25,7 +25,8 @@ CreatedDialogs CreateDialogs(TForm1& mainWindow);
 
 // Whether this start becomes the editor of `workspace`. The one holding the
 // workspace's lock goes on, and first removes what killed rewrites of an
-// earlier editor left behind. A later start ends: it has asked the running
+// earlier editor left behind (an editor running without that lock removes
+// nothing: it cannot know that nobody else is saving). A later start ends: it has asked the running
 // editor to show itself, or, when that editor cannot be reached (another
 // user, runtime folder or machine), `prompt` says that the workspace is open
 // elsewhere. `programName` names the assertion log, as for the reporter.

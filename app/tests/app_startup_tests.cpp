@@ -10,7 +10,7 @@
 namespace qv::testing {
 namespace {
 
-enum class Holder { None, EditorOfAnotherRuntimeFolder, AnotherMachine };
+enum class Holder { None, EditorOfAnotherRuntimeFolder, AnotherMachine, NoRoomForTheLock };
 
 struct HolderCase {
     const char* name;
@@ -39,6 +39,8 @@ TEST_P(TakeWorkspaceTest, OnlyTheHolderClearsStaleTemporaryFiles) {
         ASSERT_TRUE(running->isPrimary());
     } else if (GetParam().holder == Holder::AnotherMachine) {
         ws.WriteBytes("log/QVEdit.lock", "4242\nQVEdit\ntill-2.example\n");
+    } else if (GetParam().holder == Holder::NoRoomForTheLock) {
+        ws.WriteBytes("log", "a file where the log folder would be");
     }
     const SingleInstance start(folder, QStringLiteral("QVEdit"), runtimeB.path());
     ScriptedPrompt prompt;
@@ -47,6 +49,7 @@ TEST_P(TakeWorkspaceTest, OnlyTheHolderClearsStaleTemporaryFiles) {
     const QString lock = QString::fromStdString(ws.Path("log/QVEdit.lock").string());
     switch (GetParam().holder) {
     case Holder::None:
+    case Holder::NoRoomForTheLock:
         EXPECT_TRUE(runs);
         EXPECT_TRUE(prompt.shown.empty());
         break;
@@ -63,7 +66,8 @@ TEST_P(TakeWorkspaceTest, OnlyTheHolderClearsStaleTemporaryFiles) {
                                                   .arg(lock)});
         break;
     }
-    for (const auto& name : kStale) EXPECT_EQ(fs::exists(ws.Path(name)), !runs) << name;
+    const bool cleared = GetParam().holder == Holder::None;
+    for (const auto& name : kStale) EXPECT_EQ(fs::exists(ws.Path(name)), !cleared) << name;
     for (const auto& name : kOthers) EXPECT_TRUE(fs::exists(ws.Path(name))) << name;
     EXPECT_EQ(ws.ReadBytes("TXT/layout.txt"), "V002001010000   0   80  80  a.png\r\n");
 }
@@ -71,7 +75,8 @@ TEST_P(TakeWorkspaceTest, OnlyTheHolderClearsStaleTemporaryFiles) {
 INSTANTIATE_TEST_SUITE_P(Cases, TakeWorkspaceTest,
                          ::testing::Values(HolderCase{"NobodyHoldsIt", Holder::None},
                                            HolderCase{"EditorOfAnotherRuntimeFolder", Holder::EditorOfAnotherRuntimeFolder},
-                                           HolderCase{"AnotherMachine", Holder::AnotherMachine}),
+                                           HolderCase{"AnotherMachine", Holder::AnotherMachine},
+                                           HolderCase{"NoRoomForTheLock", Holder::NoRoomForTheLock}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -66,7 +66,8 @@ SingleInstance::SingleInstance(const QString& workspaceFolder, const QString& ap
 
     // Where the log folder cannot hold a lock for this user, the runtime
     // folder keeps at least this user's editors of the workspace apart.
-    if (!TryLock(WorkspaceLockPath(workspaceFolder, appName)) && mLock->error() != QLockFile::LockFailedError)
+    mHoldsWorkspaceLock = TryLock(WorkspaceLockPath(workspaceFolder, appName));
+    if (!mHoldsWorkspaceLock && mLock->error() != QLockFile::LockFailedError)
         TryLock(QDir(runtime).filePath(base + QStringLiteral(".lock")));
     if (mPrimary) {
         Listen();

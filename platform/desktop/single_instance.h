@@ -34,6 +34,11 @@ public:
 
     bool isPrimary() const { return mPrimary; }
 
+    // Whether this editor holds the workspace's own lock, so that no other
+    // editor can be writing the workspace: not so where the log folder could
+    // not hold the lock and the runtime folder's (or none) is used instead.
+    bool holdsWorkspaceLock() const { return mHoldsWorkspaceLock; }
+
     // For a second start: whether the running editor answered the request.
     bool requestAnswered() const { return mAnswered; }
 
@@ -65,6 +70,7 @@ private:
     QLocalServer* mServer = nullptr;
     bool mPrimary = false;
     bool mAnswered = false;
+    bool mHoldsWorkspaceLock = false;
     QString mHolderHost;
     qint64 mHolderPid = 0;
 };
