@@ -1,5 +1,7 @@
 #include "platform/desktop/single_instance.h"
 
+#include "platform/workspace.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,8 +12,6 @@
 #include <QSysInfo>
 #include <QThread>
 #include <QWidget>
-
-#include "platform/workspace.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -32,21 +32,23 @@ QString UserName() {
 
 // The same folder under another spelling ("a/../b", a trailing separator, a
 // symbolic link) is the same workspace.
-QString WorkspaceKey(const QString& folder) {
+QString CanonicalFolder(const QString& folder) {
     QFileInfo info(folder);
     QString path = info.canonicalFilePath();
     if (path.isEmpty()) path = QDir::cleanPath(info.absoluteFilePath());
-    return QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+    return path;
+}
+
+QString WorkspaceKey(const QString& folder) {
+    const QByteArray path = CanonicalFolder(folder).toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex().left(16));
 }
 
 // "log/<appName>.lock" in the workspace, the log folder made when missing (it
 // would be made at start anyway). The folder is found as the editor finds its
 // files, so every editor of the workspace names the same file.
 QString WorkspaceLockPath(const QString& folder, const QString& appName) {
-    QFileInfo info(folder);
-    QString root = info.canonicalFilePath();
-    if (root.isEmpty()) root = QDir::cleanPath(info.absoluteFilePath());
-    const Workspace workspace{std::filesystem::path(QFile::encodeName(root).toStdString())};
+    const Workspace workspace{std::filesystem::path(QFile::encodeName(CanonicalFolder(folder)).toStdString())};
     std::filesystem::path log = workspace.Find("log").value_or(workspace.Resolve("log"));
     std::error_code ec;
     std::filesystem::create_directory(log, ec);
