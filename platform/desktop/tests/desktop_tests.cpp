@@ -270,7 +270,8 @@ TEST_F(SingleInstanceTest, LockOfACrashedEditorDoesNotBlockTheNextStart) {
     ASSERT_TRUE(third->WaitForExit());
     EXPECT_EQ(third->Lines().value(0), QStringLiteral("secondary answered=1"));
     EXPECT_EQ(next->WaitForLine(QStringLiteral("restored")), QStringLiteral("restored visible=1"));
-    // The crashed one's own runtime folder: its socket is taken over there too.
+    // From the crashed one's runtime folder the running editor cannot be
+    // reached: its socket there is dead, and the start learns so.
     auto fourth = Start(Workspace("a"), 0);
     ASSERT_TRUE(fourth->WaitForExit());
     EXPECT_EQ(fourth->Lines().value(0), QStringLiteral("secondary answered=0"));
