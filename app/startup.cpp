@@ -17,6 +17,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -70,9 +71,22 @@ std::vector<std::filesystem::path> RemoveStaleWorkspaceTemporaries(const Workspa
                                      "TXT\\" + std::string(records::kOrderingFile), std::string(adfilm::kVideoFile),
                                      programName.toStdString() + ".txt"};
     std::map<std::filesystem::path, std::vector<std::string>> byFolder;
+    auto add = [&](const std::filesystem::path& file) {
+        std::error_code ec;
+        std::filesystem::path folder = std::filesystem::canonical(file.parent_path(), ec);
+        if (ec) folder = file.parent_path();
+        std::vector<std::string>& names = byFolder[folder];
+        const std::string name = file.filename().string();
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    };
     for (const std::string& relative : rewritten) {
         const std::filesystem::path path = workspace.Resolve(relative);
-        byFolder[path.parent_path()].push_back(path.filename().string());
+        add(path);
+        // A record file that is a symbolic link is rewritten beside its
+        // target, under the target's name.
+        std::error_code ec;
+        if (std::filesystem::is_symlink(path, ec))
+            if (const auto target = std::filesystem::canonical(path, ec); !ec) add(target);
     }
     std::vector<std::filesystem::path> removed;
     for (const auto& [folder, names] : byFolder) {

@@ -79,5 +79,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, TakeWorkspaceTest,
                                            HolderCase{"NoRoomForTheLock", Holder::NoRoomForTheLock}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A record file that is a symbolic link is rewritten beside its target: what
+// such a rewrite left there goes too, and nothing else of that folder.
+TEST(StaleTemporaryFiles, BesideALinkedRecordFilesTargetToo) {
+    AppWorkspace ws, elsewhere;
+    ws.WriteBytes("TXT/video.txt", "");
+    elsewhere.WriteBytes("menu/real layout.txt", "");
+    fs::create_symlink(elsewhere.Path("menu/real layout.txt"), ws.Path("TXT/layout.txt"));
+    for (const char* name : {"menu/.real layout.txt.tmp31", "menu/.layout.txt.tmp32", "menu/.other.txt.tmp33"})
+        elsewhere.WriteBytes(name, "");
+    ws.WriteBytes("TXT/.layout.txt.tmp34", "");
+
+    const auto removed = RemoveStaleWorkspaceTemporaries(Workspace(ws.root), QStringLiteral("QVEdit"));
+    EXPECT_EQ(removed.size(), 2u);
+    EXPECT_FALSE(fs::exists(elsewhere.Path("menu/.real layout.txt.tmp31")));
+    EXPECT_FALSE(fs::exists(ws.Path("TXT/.layout.txt.tmp34")));
+    EXPECT_TRUE(fs::exists(elsewhere.Path("menu/.layout.txt.tmp32")));
+    EXPECT_TRUE(fs::exists(elsewhere.Path("menu/.other.txt.tmp33")));
+}
+
 } // namespace
 } // namespace qv::testing
