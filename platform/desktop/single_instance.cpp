@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qv {
@@ -44,6 +45,16 @@ QString WorkspaceKey(const QString& folder) {
     return QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex().left(16));
 }
 
+// A log folder made by one user (root, through sudo) must not keep the
+// workspace's owner from taking the lock later: it gets the workspace folder's
+// mode, and its owner where this process may give it.
+void TakeOwnerAndMode(const std::filesystem::path& folder, const std::filesystem::path& from) {
+    struct stat st {};
+    if (::stat(from.c_str(), &st) != 0) return;
+    [[maybe_unused]] const int owned = ::chown(folder.c_str(), st.st_uid, st.st_gid);
+    ::chmod(folder.c_str(), st.st_mode & 07777);
+}
+
 // "log/<appName>.lock" in the workspace, the log folder made when missing (it
 // would be made at start anyway). The folder is found as the editor finds its
 // files, so every editor of the workspace names the same file.
@@ -51,7 +62,7 @@ QString WorkspaceLockPath(const QString& folder, const QString& appName) {
     const Workspace workspace{std::filesystem::path(QFile::encodeName(CanonicalFolder(folder)).toStdString())};
     std::filesystem::path log = workspace.Find("log").value_or(workspace.Resolve("log"));
     std::error_code ec;
-    std::filesystem::create_directory(log, ec);
+    if (std::filesystem::create_directory(log, ec)) TakeOwnerAndMode(log, workspace.Root());
     return QFile::decodeName(QByteArray::fromStdString((log / (appName.toStdString() + ".lock")).string()));
 }
 

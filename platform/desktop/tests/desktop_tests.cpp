@@ -27,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -275,6 +277,22 @@ TEST_F(SingleInstanceTest, LockOfACrashedEditorDoesNotBlockTheNextStart) {
     auto fourth = Start(Workspace("a"), 0);
     ASSERT_TRUE(fourth->WaitForExit());
     EXPECT_EQ(fourth->Lines().value(0), QStringLiteral("secondary answered=0"));
+}
+
+// The log folder made for the lock is the workspace owner's, so that an
+// editor once started through sudo does not keep the owner's editor from the
+// lock afterwards.
+TEST_F(SingleInstanceTest, LogFolderMadeForTheLockIsTheWorkspaceOwners) {
+    const QByteArray folder = QFile::encodeName(Workspace("b"));
+    ASSERT_EQ(::chmod(folder.constData(), 0770), 0);
+    if (::geteuid() != 0 || ::chown(folder.constData(), 65534, 65534) != 0) GTEST_SKIP() << "needs root";
+    auto first = Start(Workspace("b"));
+    ASSERT_EQ(first->WaitForLine(QStringLiteral("primary")), QStringLiteral("primary"));
+    struct stat log {};
+    ASSERT_EQ(::stat((folder + "/log").constData(), &log), 0);
+    EXPECT_EQ(log.st_uid, 65534u);
+    EXPECT_EQ(log.st_gid, 65534u);
+    EXPECT_EQ(log.st_mode & 07777, 0770u);
 }
 
 // Where the workspace cannot hold the lock (here a file is in the way of the
