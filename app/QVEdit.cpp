@@ -32,9 +32,12 @@ int main(int argc, char** argv) {
     qv::InstallFontSubstitutions();
     qv::InstallChineseTranslations(app);
 
-    // A second start asks the running editor to show itself and ends here.
+    // One editor per workspace: a second start asks the running editor to
+    // show itself, or says that the workspace is open elsewhere, and ends
+    // here. The holder of the workspace first clears what killed saves left.
     qv::SingleInstance instance(folder);
-    if (!instance.isPrimary()) return 0;
+    if (!qv::TakeWorkspace(instance, qv::Workspace(root), qv::ExceptionReporter::ProgramName(), reporterPrompt))
+        return instance.requestAnswered() ? 0 : 1;
 
     int result = 1;
     try {

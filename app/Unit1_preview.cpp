@@ -1,6 +1,8 @@
 // TForm1: the preview server's toolbar button.
 #include "app/Unit1.h"
 
+#include "app/address_window.h"
+
 #include "preview/preview_checks.h"
 #include "preview/preview_server.h"
 #include "records/record_store.h"
@@ -31,12 +33,14 @@ void TForm1::Button4Click() {
         mServer->SetDocumentRoot(mState.workspace.Root());
         mServer->Start();
         Button4->setText(kStopCaption);
+        AnnouncePreviewAddresses(this, Panel2, mPreviewPort);
     });
 }
 
 void TForm1::StopPreviewServer() {
     if (mServer) mServer->Stop();
     Button4->setText(kStartCaption);
+    WithdrawPreviewAddresses(this, Panel2);
 }
 
 } // namespace qv

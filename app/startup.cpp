@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "adfilm/ui/Unit3.h"
+#include "adfilm/video_settings.h"
 #include "app/Unit10.h"
 #include "app/Unit7.h"
 #include "app/Unit9.h"
@@ -8,6 +9,17 @@
 #include "commands/Unit5.h"
 #include "commands/Unit6.h"
 #include "commands/Unit8.h"
+#include "platform/desktop/prompt.h"
+#include "platform/desktop/single_instance.h"
+#include "platform/stale_temps.h"
+#include "platform/workspace.h"
+#include "records/record_store.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <map>
+#include <string>
 
 namespace qv {
 
@@ -26,6 +38,62 @@ CreatedDialogs CreateDialogs(TForm1& mainWindow) {
     out.form10 = new TForm10(&mainWindow);
     mainWindow.AttachDialogs(d);
     return out;
+}
+
+bool TakeWorkspace(const SingleInstance& instance, const Workspace& workspace, const QString& programName,
+                   Prompt& prompt) {
+    if (instance.isPrimary()) {
+        if (instance.holdsWorkspaceLock()) RemoveStaleWorkspaceTemporaries(workspace, programName);
+        return true;
+    }
+    if (!instance.requestAnswered()) prompt.ShowMessage(WorkspaceOpenElsewhereMessage(instance));
+    return false;
+}
+
+QString WorkspaceOpenElsewhereMessage(const SingleInstance& instance) {
+    if (instance.holderHostName().isEmpty()) return QStringLiteral("此工作区已在另一个编辑器中打开，不能同时编辑！");
+    QString text = QStringLiteral("此工作区已在另一个编辑器中打开（主机%1，进程%2），不能同时编辑！")
+                       .arg(instance.holderHostName())
+                       .arg(instance.holderPid());
+    // Whether an editor on another machine still runs cannot be seen from
+    // here: the operator who knows it has ended may remove its lock.
+    if (!instance.holderOnThisMachine())
+        text += QStringLiteral("\n如该编辑器已经关闭，请删除%1后再启动！")
+                    .arg(QDir::toNativeSeparators(instance.lockFilePath()));
+    return text;
+}
+
+std::vector<std::filesystem::path> RemoveStaleWorkspaceTemporaries(const Workspace& workspace,
+                                                                   const QString& programName) {
+    // Resolved as the writers resolve them, so the folders and the names are
+    // the ones the temporary names were made from.
+    const std::string rewritten[] = {"TXT\\" + std::string(records::kHomeFile),
+                                     "TXT\\" + std::string(records::kOrderingFile), std::string(adfilm::kVideoFile),
+                                     programName.toStdString() + ".txt"};
+    std::map<std::filesystem::path, std::vector<std::string>> byFolder;
+    auto add = [&](const std::filesystem::path& file) {
+        std::error_code ec;
+        std::filesystem::path folder = std::filesystem::canonical(file.parent_path(), ec);
+        if (ec) folder = file.parent_path();
+        std::vector<std::string>& names = byFolder[folder];
+        const std::string name = file.filename().string();
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    };
+    for (const std::string& relative : rewritten) {
+        const std::filesystem::path path = workspace.Resolve(relative);
+        add(path);
+        // A record file that is a symbolic link is rewritten beside its
+        // target, under the target's name.
+        std::error_code ec;
+        if (std::filesystem::is_symlink(path, ec))
+            if (const auto target = std::filesystem::canonical(path, ec); !ec) add(target);
+    }
+    std::vector<std::filesystem::path> removed;
+    for (const auto& [folder, names] : byFolder) {
+        auto some = RemoveStaleTemporaryFiles(folder, names);
+        removed.insert(removed.end(), some.begin(), some.end());
+    }
+    return removed;
 }
 
 } // namespace qv

@@ -49,8 +49,24 @@ std::string CategoryFileLine(const DemoCategory& category);
 std::string SetMealFileLine(const DemoSetMeal& meal);
 std::string SetMealContentsLine(const std::string& setMealId, const DemoSetMealItem& item);
 
+// The demo's finished menu, as GBK record lines without line ends: the home
+// tree (a root level with its background, the ordering entry and three
+// pictures that open levels of their own) and the ordering screen (a full
+// first page for every category, a set-meal page, a second page of the first
+// category). Both files are complete as the editor counts it, so entering a
+// mode never reseeds them.
+std::vector<std::string> DemoHomeRecords();
+std::vector<std::string> DemoOrderingRecords();
+
+// Home levels of the demo below the root: id, the picture that opens it.
+struct DemoLevel {
+    std::string id, picture, title;
+};
+const std::vector<DemoLevel>& DemoLevels();
+
 // Writes the whole demo workspace into `root` (made if missing): TXT with the
-// catalogue and empty process.txt, layout.txt and video.txt, TP with the
+// catalogue and empty process.txt, layout.txt and video.txt (a fixture for
+// tests that lay out their own pages), TP with the
 // pictures, an empty log folder and the preview pages. Files of the same names
 // are replaced: for test fixtures in fresh folders, not for an operator's
 // workspace.
@@ -71,9 +87,9 @@ struct GenerateResult {
     std::vector<std::string> pagesInstalled;
 };
 
-// What qvdemo does: makes the demo workspace only when `root` holds no TXT
-// folder yet (an existing workspace is never changed), then installs the
-// preview pages when there is no "index.html".
+// What qvdemo does: makes the demo workspace with its finished menu only when
+// `root` holds no TXT folder yet (an existing workspace is never changed),
+// then installs the preview pages when there is no "index.html".
 GenerateResult GenerateDemoWorkspace(const std::filesystem::path& root);
 
 } // namespace qv::demo

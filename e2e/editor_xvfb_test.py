@@ -279,7 +279,7 @@ def main():
         layout = os.path.join(folder, "TXT", "layout.txt")
 
         display = Display(args.artifacts)
-        # A private runtime folder (the single-instance lock lives there) and home.
+        # A private runtime folder (the single-instance socket lives there) and home.
         env = dict(quiet_env(scratch), DISPLAY=display.name, QT_QPA_PLATFORM="xcb",
                    HOME=os.path.join(scratch, "home"))
         env.pop("WAYLAND_DISPLAY", None)

@@ -46,10 +46,11 @@ LEVEL = "31415"           # a level of the test's own below the root
 SUB_LEVEL = "27182"
 CATEGORY = "E9"           # a category of the test's own, two pages
 
-# The screenshot that --docs-screenshot copies.
+# The screenshot that --docs-screenshot copies: the demo's own menu.
 DOCS_SHOT = "preview-demo.png"
 
 failures = []
+ARTIFACTS = ["."]   # set by main()
 
 
 def check(condition, what):
@@ -131,6 +132,8 @@ def make_workspace(qvdemo, web, folder):
         home_record("T", "00001", LEVEL, "00000", 600, 300, 200, 150, "e2e_level.png"),
         home_background(LEVEL, "e2e_bg.png"),
         home_record("T", LEVEL, SUB_LEVEL, "00001", 50, 100, 0, 80, "e2e_plain.png"),
+        # A second way into the ordering screen, from the test's level.
+        home_record("T", LEVEL, "20000", "00001", 700, 300, 213, 307, "dh_meal.png"),
     ])
 
     # Ordering: the two default common pictures; a page of the demo's dishes
@@ -145,13 +148,15 @@ def make_workspace(qvdemo, web, folder):
         ordering_record("C", "00", 0, 220, 143, 120, 45, "hsy.png", element="001"),
         ordering_record("C", "00", 0, 513, 143, 120, 45, "ydcp.png", element="003"),
     ] + demo + [
-        ordering_record("V", CATEGORY, 1, 100, 100, 300, 180, "E0003.png"),
+        ordering_record("V", CATEGORY, 1, 600, 300, 300, 180, "E0003.png"),
+        # A table too low for its four rows: the rows that fit are shown.
+        ordering_record("G", CATEGORY, 1, 20, 400, 400, 100, "E0001E0002E0003E0004"),
         ordering_background(CATEGORY, 2, "e2e_bg.png"),
         ordering_record("V", CATEGORY, 2, 20, 40, 300, 200, "E0001.png"),
         ordering_record("V", CATEGORY, 2, 340, 0, 300, 180, "E0002.pngN"),
         ordering_record("V", CATEGORY, 2, 660, 40, 300, 200, "Q1.png"),
         ordering_record("V", CATEGORY, 2, 20, 330, 200, 150, "测试图片.png"),
-        ordering_record("G", CATEGORY, 2, 340, 330, 440, 370, ids),
+        ordering_record("G", CATEGORY, 2, 340, 330, 440, 400, ids),
         # Left out by the page, without harm to the rest: an empty line, a
         # short line and a record whose X is no number.
         b"",
@@ -333,9 +338,11 @@ def check_home(browser, folder, artifacts):
           "the background picture is drawn (at %s)" % (point,))
 
     # The way back up, by a real click.
-    click_centre(browser, '#stage [data-nav="up"]')
+    check(not browser.evaluate("!!document.querySelector('#stage [data-nav=\"up\"]')"),
+          "no 上一级 in the control bar where the device's syj.png is shown")
+    click_centre(browser, '#stage .el[data-kind="C"][data-id="60000"]')
     wait_view(browser, "level:00001")
-    check(current_view(browser) == "level:00001", "上一级 returns to the root level")
+    check(current_view(browser) == "level:00001", "syj.png returns to the root level")
 
 
 def check_ordering(browser, folder, artifacts):
@@ -375,7 +382,7 @@ def check_ordering(browser, folder, artifacts):
         wanted = [[d, demo_dish(folder, d)[0], demo_dish(folder, d)[1] + "元/" + demo_dish(folder, d)[2]]
                   for d in DEMO_TABLE]
         check(tables[0]["rows"] == wanted, "demo table rows: %s" % tables[0]["rows"])
-    with open(os.path.join(artifacts, "preview-demo.png"), "wb") as f:
+    with open(os.path.join(artifacts, "preview-demo-page.png"), "wb") as f:
         f.write(browser.screenshot())
 
     # The test's category, by a real click on its strip tile, then page 2.
@@ -407,13 +414,14 @@ def check_ordering(browser, folder, artifacts):
               "set meal named and priced from the set-meal files (aliases): %s %s" % (meal["name"], meal["price"]))
     plain = one(page, "page 2", file="测试图片.png")
     if plain:
-        check(plain["box"] == [20, 391, 200, 150] and plain["name"] is None, "plain picture without caption")
+        check(plain["box"] == [20, 391, 300, 180] and plain["name"] is None,
+              "plain picture without caption, raised to the editor's 300 x 180: %s" % plain["box"])
         check(plain["loaded"], "a picture with a Chinese file name is fetched and drawn")
     tables = find(page, kind="G")
     check(len(tables) == 1, "one dish table")
     if tables:
         table = tables[0]
-        check(table["box"] == [340, 391, 440, 370], "table box %s" % table["box"])
+        check(table["box"] == [340, 391, 440, 400], "table box %s" % table["box"])
         expected = [["E0001", "宫保鸡丁", "12.5元/份"], ["E0002", "清蒸鲈鱼", "0元/条"],
                     ["E0003", "米饭", "2元/碗"], ["E0004", "E0004", "0元/ "]]
         expected = (expected + expected[:1] + expected[1:3] + expected[:1] + expected[1:3])[:10]
@@ -473,6 +481,244 @@ def check_strip_scrolling(browser, folder):
           "← stops at the first tile")
 
 
+def check_demo_menu(browser, folder, port, artifacts):
+    """The menu qvdemo lays out, untouched, as a guest finds it: a home screen
+    with its levels, and a laid-out page in every category."""
+    browser.navigate("http://127.0.0.1:%d/" % port)
+    wait_view(browser, "level:00001")
+    root = elements(browser)
+    levels = [e for e in root if e["href"] and e["href"].startswith("#level=")]
+    check(len(levels) >= 1 and all(e["loaded"] for e in root), "the demo's root level: %d levels, all drawn"
+          % len(levels))
+    check(browser.evaluate("!!document.querySelector('#stage img.background')"), "the demo's root has a background")
+    if levels:
+        target = levels[0]["href"][len("#level="):]
+        click_to(browser, '#stage .el[data-id="%s"]' % levels[0]["id"], "level:" + target, "a demo level opens")
+        level = elements(browser)
+        check(len(find(level, kind="T")) >= 1 and len(find(level, kind="C")) == 2
+              and all(e["loaded"] for e in level), "the demo level has pictures and the device buttons")
+        click_to(browser, '#stage .el[data-kind="C"][data-id="50000"]', "level:00001", "its hsy.png leads home")
+    codes = strip_codes(folder)
+    click_to(browser, '#stage .el[data-id="20000"]', "order:%s/1" % codes[0], "the demo's ordering entry")
+    for code in codes:
+        go(browser, "#order=%s/1" % code, "order:%s/1" % code)
+        page = elements(browser)
+        dishes = [e for e in page if e["kind"] == "V" and e["name"]]
+        check(len(dishes) >= 1 and all(e["loaded"] for e in page) and (code == "99" or find(page, kind="G")),
+              "demo category %s: %d captioned dishes%s" % (code, len(dishes), "" if code == "99" else " and a table"))
+    go(browser, "#order=%s/1" % codes[1], "order:%s/1" % codes[1])
+    counter = browser.evaluate("document.querySelector('#stage [data-nav=counter]').textContent")
+    check(counter == "1/2", "the demo's first category has a second page: %s" % counter)
+    with open(os.path.join(artifacts, DOCS_SHOT), "wb") as f:
+        f.write(browser.screenshot())
+
+
+def go(browser, view_hash, view):
+    """Opens a view by its address (for the steps between real clicks)."""
+    browser.evaluate("location.hash = %s" % json.dumps(view_hash))
+    wait_view(browser, view)
+
+
+def click_to(browser, selector, view, what):
+    click_centre(browser, selector)
+    try:
+        wait_view(browser, view)
+    except cdp.CdpError:
+        pass
+    check(current_view(browser) == view, "%s: %s" % (what, current_view(browser)))
+
+
+def check_device_buttons(browser):
+    """The device's own buttons, by real clicks: on home levels hsy.png (50000)
+    to the root level and syj.png (60000) one level up; on the ordering screen
+    hsy.png (001) back to the level it was entered from."""
+    go(browser, "#level=" + LEVEL, "level:" + LEVEL)
+    click_to(browser, '#stage .el[data-id="%s"]' % SUB_LEVEL, "level:" + SUB_LEVEL, "the sub-level opened")
+    click_to(browser, '#stage .el[data-kind="C"][data-id="60000"]', "level:" + LEVEL,
+             "syj.png on a level leads one level up")
+    click_to(browser, '#stage .el[data-kind="C"][data-id="50000"]', "level:00001",
+             "hsy.png on a level leads to the root level")
+    click_to(browser, '#stage .el[data-id="%s"]' % LEVEL, "level:" + LEVEL, "the level opened again")
+    first = strip_codes_shown(browser)
+    click_to(browser, '#stage .el[data-id="20000"]', "order:%s/1" % first,
+             "the ordering entry on level %s opened the ordering screen" % LEVEL)
+    go(browser, "#order=%s/1" % CATEGORY, "order:%s/1" % CATEGORY)
+    click_to(browser, '#stage .el[data-kind="C"][data-id="001"]', "level:" + LEVEL,
+             "hsy.png on the ordering screen returns to the level it was entered from")
+    click_to(browser, '#stage .el[data-kind="C"][data-id="50000"]', "level:00001", "hsy.png of the level")
+    click_to(browser, '#stage .el[data-id="20000"]', "order:%s/1" % first, "the root's ordering entry")
+    click_to(browser, '#stage .el[data-kind="C"][data-id="001"]', "level:00001",
+             "hsy.png on the ordering screen returns to the root level it was entered from")
+
+
+def strip_codes_shown(browser):
+    return browser.evaluate("(() => { const t = document.querySelector('#stage .strip-tile');"
+                            " return t ? t.dataset.code : null; })()") or "99"
+
+
+ORDER_LIST = """(() => {
+  const panel = document.querySelector('#stage .order-list');
+  if (!panel) return null;
+  return {
+    lines: Array.from(panel.querySelectorAll('.line')).map((l) => [
+      l.dataset.dishId, l.querySelector('.name').textContent, l.querySelector('.price').textContent,
+      Number(l.querySelector('.qty').textContent), l.querySelector('.amount').textContent]),
+    total: panel.querySelector('.total').dataset.total,
+  }; })()"""
+
+
+def order_list(browser):
+    return browser.evaluate(ORDER_LIST)
+
+
+def wait_order(browser, expected_total):
+    try:
+        browser.wait_for("(() => { const t = document.querySelector('#stage .order-list .total');"
+                         " return t && t.dataset.total === %s; })()" % json.dumps(expected_total))
+    except cdp.CdpError:
+        pass
+    return order_list(browser)
+
+
+def money(value):
+    return ("%.15g" % value)
+
+
+def check_ordering_a_meal(browser):
+    """Two dishes and a set meal ordered by taps on their pictures and a
+    table row, one removed again, the total against the catalogue; the order
+    outlives a reload of the tab and can be cleared."""
+    prices = {"E0001": 12.5, "Q1": 36.0, "E0003": 2.0}   # the test's own catalogue lines
+    go(browser, "#order=%s/2" % CATEGORY, "order:%s/2" % CATEGORY)
+    ordered = "document.getElementById('stage').dataset.ordered"
+    click_centre(browser, '#stage .el[data-file="E0001.png"]')
+    click_centre(browser, '#stage .el[data-file="E0001.png"]')
+    click_centre(browser, '#stage .el[data-file="Q1.png"]')
+    click_centre(browser, '#stage .el.table .row[data-dish-id="E0003"]')
+    browser.wait_for("%s === '4'" % ordered)
+    check(browser.evaluate(ordered) == "4", "four taps ordered four portions")
+    # The order list is the ydcp.png button's (003); on page 1 nothing covers it.
+    click_to(browser, '#stage [data-nav="prev"]', "order:%s/1" % CATEGORY, "上一页")
+    click_centre(browser, '#stage .el[data-kind="C"][data-id="003"]')
+    total = 2 * prices["E0001"] + prices["Q1"] + prices["E0003"]
+    shown = wait_order(browser, money(total))
+    check(shown is not None and shown["lines"] == [
+        ["E0001", "宫保鸡丁", "12.5元/份", 2, money(2 * prices["E0001"]) + "元"],
+        ["Q1", "商务套餐", "36元/份", 1, money(prices["Q1"]) + "元"],
+        ["E0003", "米饭", "2元/碗", 1, money(prices["E0003"]) + "元"]],
+        "the order list from the catalogue: %s" % (shown,))
+    check(shown is not None and shown["total"] == money(total), "total %s" % (shown and shown["total"]))
+    with open(os.path.join(ARTIFACTS[0], "preview-order-list.png"), "wb") as f:
+        f.write(browser.screenshot())
+
+    click_centre(browser, '#stage .order-list .line[data-dish-id="E0001"] .minus')
+    total -= prices["E0001"]
+    click_centre(browser, '#stage .order-list .line[data-dish-id="Q1"] .minus')
+    total -= prices["Q1"]
+    shown = wait_order(browser, money(total))
+    check(shown is not None and [l[0] for l in shown["lines"]] == ["E0001", "E0003"]
+          and shown["lines"][0][3] == 1, "− lowers a quantity and removes a dish at 0: %s" % (shown,))
+    check(shown is not None and shown["total"] == money(total), "total after − is %s: %s"
+          % (money(total), shown and shown["total"]))
+    click_centre(browser, '#stage .order-list .line[data-dish-id="E0003"] .plus')
+    total += prices["E0003"]
+    shown = wait_order(browser, money(total))
+    check(shown is not None and shown["total"] == money(total), "+ raises the total to %s" % money(total))
+
+    # The order lasts while the tab is open: a reload keeps it.
+    browser.evaluate("window.qvBeforeReload = true")
+    browser.send("Page.reload")
+    browser.wait_for("!window.qvBeforeReload")
+    wait_view(browser, "order:%s/1" % CATEGORY)
+    click_centre(browser, '#stage .el[data-kind="C"][data-id="003"]')
+    again = wait_order(browser, money(total))
+    check(again is not None and again["total"] == money(total), "the order outlives a reload")
+    click_centre(browser, '#stage .order-list .clear')
+    cleared = wait_order(browser, "0")
+    check(cleared is not None and cleared["lines"] == [] and cleared["total"] == "0", "清空 empties the order")
+    click_centre(browser, '#stage .order-list .close')
+    browser.wait_for("!document.querySelector('#stage .order-list')")
+
+
+def check_small_table(browser):
+    """A table too low for its rows shows the rows that fit, none squeezed."""
+    go(browser, "#order=%s/1" % CATEGORY, "order:%s/1" % CATEGORY)
+    rows = browser.evaluate(
+        "Array.from(document.querySelectorAll('#stage .el.table .row')).map((r) => r.offsetHeight)")
+    check(len(rows) == 3 and all(h >= 16 for h in rows),
+          "a table 100 high shows its first three rows, each at least 16 high: %s" % rows)
+    check(browser.evaluate("document.querySelector('link[rel=icon]').getAttribute('href')") == "data:,",
+          "the page names its own (empty) icon, so no favicon.ico is asked for")
+
+
+def replace_in_file(path, old, new):
+    with open(path, "rb") as f:
+        data = f.read()
+    if old not in data:
+        raise SystemExit("%r not in %s" % (old, path))
+    with open(path, "wb") as f:
+        f.write(data.replace(old, new))
+
+
+def check_follows_editor(browser, folder, restart_server):
+    """A record file changed on disk is redrawn without a reload; a stopped
+    server is told in one line, and the page picks up when it is back."""
+    go(browser, "#order=%s/1" % CATEGORY, "order:%s/1" % CATEGORY)
+    browser.evaluate("window.qvNotReloaded = true")
+    layout = os.path.join(folder, "TXT", "layout.txt")
+    box = "(() => { const e = document.querySelector('#stage .el[data-file=\"E0003.png\"]');" \
+          " return e ? [e.offsetLeft, e.offsetTop].join(',') : null; })()"
+    check(browser.evaluate(box) == "600,361", "the picture stands at its record")
+    record = ordering_record("V", CATEGORY, 1, 600, 300, 300, 180, "E0003.png")
+    moved = ordering_record("V", CATEGORY, 1, 640, 320, 300, 180, "E0003.png")
+    replace_in_file(layout, record, moved)
+    try:
+        browser.wait_for("%s === '640,381'" % box, timeout=20)
+    except cdp.CdpError:
+        pass
+    check(browser.evaluate(box) == "640,381", "a record moved on disk is redrawn: %s" % browser.evaluate(box))
+    check(browser.evaluate("window.qvNotReloaded === true"), "... without a reload")
+    check(browser.evaluate("document.getElementById('stage').dataset.view") == "order:%s/1" % CATEGORY,
+          "... in the same view")
+
+    # A catalogue edit shows too: the dish's caption takes its new price.
+    price = "(() => { const e = document.querySelector('#stage .el[data-file=\"E0003.png\"] .caption .price');" \
+            " return e ? e.textContent : null; })()"
+    check(browser.evaluate(price) == "2元/碗", "the caption's price from the catalogue")
+    replace_in_file(os.path.join(folder, "TXT", "菜品表.txt"), dish_line("E0003", CATEGORY, "米饭", "2", "碗"),
+                    dish_line("E0003", CATEGORY, "米饭", "3", "碗"))
+    try:
+        browser.wait_for("%s === '3元/碗'" % price, timeout=20)
+    except cdp.CdpError:
+        pass
+    check(browser.evaluate(price) == "3元/碗", "a price changed in the catalogue is redrawn: %s"
+          % browser.evaluate(price))
+    check(browser.evaluate("window.qvNotReloaded === true"), "... without a reload")
+
+    line = "(() => { const l = document.querySelector('#stage .server-state'); return l ? l.textContent : ''; })()"
+    check(browser.evaluate(line) == "", "no server line while the server answers")
+    restart_server(False)
+    try:
+        browser.wait_for("document.getElementById('stage').dataset.server === 'offline'", timeout=20)
+    except cdp.CdpError:
+        pass
+    text = browser.evaluate(line)
+    check(text != "" and browser.evaluate("document.querySelectorAll('#stage .server-state').length") == 1,
+          "a stopped server is told in one line: %r" % text)
+    check(browser.evaluate(box) == "640,381", "the view stays while the server is stopped")
+    # An edit while the server is stopped (as every save stops it) shows
+    # when it is back.
+    replace_in_file(layout, moved, record)
+    restart_server(True)
+    try:
+        browser.wait_for("%s === '600,361'" % box, timeout=20)
+    except cdp.CdpError:
+        pass
+    check(browser.evaluate(box) == "600,361", "the page picks up the edit when the server is back")
+    check(browser.evaluate(line) == "", "the server line is gone")
+    check(browser.evaluate("window.qvNotReloaded === true"), "... still without a reload")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--qvdemo", required=True)
@@ -482,22 +728,47 @@ def main():
     parser.add_argument("--docs-screenshot")
     args = parser.parse_args()
     os.makedirs(args.artifacts, exist_ok=True)
+    ARTIFACTS[0] = args.artifacts
 
     scratch = tempfile.mkdtemp(prefix="qv-preview-e2e-")
-    server = None
+    servers = []
     try:
         folder = os.path.join(scratch, "workspace")
         make_workspace(args.qvdemo, args.web, folder)
         port = free_port()
-        server = subprocess.Popen([args.qvserve, folder, str(port), "--bind", "127.0.0.1"],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for_port(port, server)
+        command = [args.qvserve, folder, str(port), "--bind", "127.0.0.1"]
+        servers.append(subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        wait_for_port(port, servers[-1])
+        current = [servers[-1]]
+
+        def restart_server(running):
+            if not running:
+                stop(current[0])
+                return
+            current[0] = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            servers.append(current[0])
+            wait_for_port(port, current[0])
+
+        # The demo as qvdemo makes it, on a server of its own.
+        demo = os.path.join(scratch, "demo")
+        subprocess.run([args.qvdemo, demo], check=True, timeout=60, stdout=subprocess.DEVNULL,
+                       env=quiet_env(scratch))
+        demo_port = free_port()
+        servers.append(subprocess.Popen([args.qvserve, demo, str(demo_port), "--bind", "127.0.0.1"],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        wait_for_port(demo_port, servers[-1])
+
         with cdp.Browser(1024, 768) as browser:
+            check_demo_menu(browser, demo, demo_port, args.artifacts)
             browser.navigate("http://127.0.0.1:%d/" % port)
             check_home(browser, folder, args.artifacts)
             check_ordering(browser, folder, args.artifacts)
+            check_device_buttons(browser)
+            check_small_table(browser)
+            check_ordering_a_meal(browser)
+            check_follows_editor(browser, folder, restart_server)
     finally:
-        if server is not None:
+        for server in servers:
             stop(server)
         shutil.rmtree(scratch, ignore_errors=True)
 

@@ -1,5 +1,6 @@
 // The program start as a process: the workspace is the executable's folder,
-// the dialogs come in the start-up order, and a second start ends at once.
+// the dialogs come in the start-up order, a second start ends at once, and a
+// killed editor's workspace is taken over by the next start.
 #include "app/Unit10.h"
 #include "app/Unit7.h"
 #include "app/Unit9.h"
@@ -70,6 +71,45 @@ TEST(StartUp, TheEditorWorksInItsOwnFolderAndASecondStartEndsAtOnce) {
         first.kill();
         first.waitForFinished(5000);
     }
+}
+
+// The next editor takes a killed editor's workspace over, from whatever
+// runtime folder, and removes the temporary files its saves left.
+TEST(StartUp, AKilledEditorsWorkspaceIsTakenOverAndItsHalfSavesRemoved) {
+    AppWorkspace ws, runtimeA, runtimeB;
+    ws.WriteBytes("TXT/layout.txt", "");
+    const fs::path exe = ws.Path("QVEdit");
+    fs::copy_file(QVEDIT_PATH, exe);
+    auto start = [&](QProcess& p, const AppWorkspace& runtime) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.root.string()));
+        p.setProcessEnvironment(env);
+        p.setProgram(QString::fromStdString(exe.string()));
+        p.start();
+        return p.waitForStarted(10000);
+    };
+    auto stop = [](QProcess& p) {
+        p.kill();
+        p.waitForFinished(10000);
+    };
+
+    QProcess killed;
+    ASSERT_TRUE(start(killed, runtimeA));
+    // The files appear after the lock is taken and the start has cleared up.
+    const bool started = WaitFor(
+        [&] { return fs::exists(ws.Path("log/QVEdit.lock")) && fs::exists(ws.Path("TXT/video.txt")); }, 20000);
+    ws.WriteBytes("TXT/.layout.txt.tmp4711", "half a save");
+    ws.WriteBytes("TXT/.layout.txt.tmp4711.keep", "not the editor's");
+    stop(killed);
+    ASSERT_TRUE(started);
+
+    QProcess next;
+    ASSERT_TRUE(start(next, runtimeB));
+    EXPECT_TRUE(WaitFor([&] { return !fs::exists(ws.Path("TXT/.layout.txt.tmp4711")); }, 20000));
+    EXPECT_TRUE(fs::exists(ws.Path("TXT/.layout.txt.tmp4711.keep")));
+    EXPECT_EQ(next.state(), QProcess::Running);
+    stop(next);
 }
 
 } // namespace

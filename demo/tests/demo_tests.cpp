@@ -4,6 +4,8 @@
 #include "platform/gbk.h"
 #include "platform/textfile.h"
 #include "platform/workspace.h"
+#include "records/record_grammar.h"
+#include "records/record_store.h"
 
 #include <QImage>
 #include <QProcess>
@@ -256,6 +258,162 @@ TEST(GenerateDemoWorkspace, KeepsPicturesAlreadyInTp) {
     EXPECT_TRUE(fs::exists(root / "TXT" / "菜品类别表.txt"));
     fs::remove_all(root);
 }
+
+// The finished menu that qvdemo lays out, read back through the editor's own
+// record grammar and checks.
+class DemoMenuTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sRoot = fs::temp_directory_path() / ("qv_demo_menu_" + std::to_string(::getpid()));
+        fs::remove_all(sRoot);
+        GenerateDemoWorkspace(sRoot);
+    }
+    static void TearDownTestSuite() { fs::remove_all(sRoot); }
+
+    static std::vector<records::OrderingRecord> OrderingPage(const std::string& category, int page) {
+        std::vector<records::OrderingRecord> found;
+        for (const std::string& line : records::RecordStore(Workspace(sRoot)).LoadLines(records::kOrderingFile)) {
+            records::OrderingRecord r = records::CutOrderingLine(line);
+            if (r.Kind != "C" && records::BelongsToOrderingPage(r, category, page)) found.push_back(r);
+        }
+        return found;
+    }
+
+    static fs::path sRoot;
+};
+fs::path DemoMenuTest::sRoot;
+
+TEST_F(DemoMenuTest, RecordFilesAreCompleteAndEveryPictureIsThere) {
+    Workspace ws(sRoot);
+    records::RecordStore store(ws);
+    for (std::string_view file : {records::kHomeFile, records::kOrderingFile}) {
+        SCOPED_TRACE(std::string(file));
+        std::string before = store.LoadBytes(file);
+        EXPECT_FALSE(before.empty());
+        // Complete as the editor counts it: entering a mode leaves it alone.
+        EXPECT_TRUE(store.IsRecordFileComplete(file));
+        store.SeedDefaultRecords(file);
+        EXPECT_TRUE(store.LoadBytes(file) == before) << "seeding changed the demo's records";
+        std::vector<std::string> notice;
+        EXPECT_TRUE(store.CheckPicturesExist(file, notice)) << (notice.empty() ? "" : notice.front());
+        EXPECT_TRUE(store.CheckPictureSizes(file, notice)) << (notice.empty() ? "" : notice.front());
+    }
+}
+
+TEST_F(DemoMenuTest, HomeTreeHasARootWithEntryAndLevelsOfTheirOwn) {
+    std::vector<records::HomeRecord> all;
+    for (const std::string& line : records::RecordStore(Workspace(sRoot)).LoadLines(records::kHomeFile))
+        all.push_back(records::CutHomeLine(line));
+    auto of = [&](const std::string& level, const std::string& kind) {
+        std::vector<records::HomeRecord> found;
+        for (const auto& r : all)
+            if (r.ScreenId == level && r.Kind == kind) found.push_back(r);
+        return found;
+    };
+    ASSERT_EQ(of("00001", "B").size(), 1u);
+    std::vector<records::HomeRecord> commons = of("00001", "C");
+    ASSERT_EQ(commons.size(), 2u);
+    EXPECT_EQ(commons[0].ElementId + commons[0].FileName, "50000hsy.png");
+    EXPECT_EQ(commons[1].ElementId + commons[1].FileName, "60000syj.png");
+    std::vector<records::HomeRecord> root = of("00001", "T");
+    ASSERT_EQ(root.size(), DemoLevels().size() + 1);
+    EXPECT_EQ(root[0].ElementId, "20000");
+    for (size_t n = 1; n < root.size(); ++n) {
+        SCOPED_TRACE(root[n].ElementId);
+        EXPECT_EQ(root[n].ElementId, DemoLevels()[n - 1].id);
+        // Each level reached from the root has its background and pictures.
+        EXPECT_EQ(of(root[n].ElementId, "B").size(), 1u);
+        std::vector<records::HomeRecord> own = of(root[n].ElementId, "T");
+        EXPECT_GE(own.size(), 1u);
+        for (const auto& r : own) EXPECT_EQ(r.BackLink, "00001");
+    }
+    // Ids are unique, as the editor draws them.
+    QSet<QString> ids;
+    for (const auto& r : all)
+        if (r.Kind != "B") ids.insert(QString::fromStdString(r.ElementId));
+    EXPECT_EQ(size_t(ids.size()), all.size() - 1 - DemoLevels().size());
+}
+
+// "99" for a set meal, the category of a dish, "" for an unknown id.
+std::string CategoryOf(const std::string& id) {
+    if (id.size() == 2) return "99";
+    for (const auto& d : DemoDishes())
+        if (d.id == id) return d.categoryCode;
+    return "";
+}
+
+struct PageCase {
+    std::string category;
+    int page;
+    bool table;
+};
+
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.category << "/" << c.page; }
+
+class DemoMenuPageTest : public DemoMenuTest, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(DemoMenuPageTest, PageIsLaidOutWithCaptionedDishesInsideTheScreen) {
+    const PageCase& c = GetParam();
+    Workspace ws(sRoot);
+    catalogue::Catalogue cat(ws);
+    std::vector<records::OrderingRecord> page = OrderingPage(c.category, c.page);
+    std::vector<records::Bounds> boxes;
+    size_t backgrounds = 0, dishes = 0, tables = 0;
+    for (const auto& r : page) {
+        if (r.Kind == "B") {
+            ++backgrounds;
+            continue;
+        }
+        records::Bounds b = records::OrderingBounds(r);
+        boxes.push_back(b);
+        EXPECT_TRUE(b.Left >= 0 && b.Top >= 61 && b.Left + b.Width <= 1024 && b.Top + b.Height <= 768)
+            << r.FileName;
+        if (r.Kind == "V") {
+            ++dishes;
+            std::string code = r.FileName.substr(0, r.FileName.rfind('.'));
+            EXPECT_TRUE(cat.CatalogueItemExists(code)) << r.FileName;
+            EXPECT_EQ(CategoryOf(code), c.category) << r.FileName;
+            EXPECT_GE(b.Width, 300);
+            EXPECT_GE(b.Height, 180);
+        } else if (r.Kind == "G") {
+            ++tables;
+            size_t rows = std::min<size_t>(10, r.FileName.size() / 5);
+            EXPECT_GE(rows, 1u);
+            // Every row at a readable height: 20 pixels a row, 20 between.
+            EXPECT_GE(b.Height - 10 + 20, int(rows) * 40) << r.FileName;
+            for (size_t i = 0; i + 5 <= r.FileName.size(); i += 5) {
+                std::string id = r.FileName.substr(i, 5);
+                EXPECT_TRUE(cat.CatalogueItemExists(id)) << id;
+                EXPECT_EQ(CategoryOf(id), c.category) << id;
+            }
+        }
+    }
+    EXPECT_EQ(backgrounds, 1u);
+    EXPECT_GE(dishes, 1u);
+    EXPECT_EQ(tables, c.table ? 1u : 0u);
+    // Nothing covers anything else, the device's buttons included.
+    for (const std::string& line : records::RecordStore(ws).LoadLines(records::kOrderingFile)) {
+        records::OrderingRecord r = records::CutOrderingLine(line);
+        if (r.Kind == "C") boxes.push_back(records::OrderingBounds(r));
+    }
+    for (size_t i = 0; i < boxes.size(); ++i)
+        for (size_t j = i + 1; j < boxes.size(); ++j) {
+            const auto &a = boxes[i], &b = boxes[j];
+            bool apart = a.Left + a.Width <= b.Left || b.Left + b.Width <= a.Left || a.Top + a.Height <= b.Top ||
+                         b.Top + b.Height <= a.Top;
+            EXPECT_TRUE(apart) << "elements " << i << " and " << j << " overlap";
+        }
+}
+
+std::vector<PageCase> DemoPages() {
+    std::vector<PageCase> pages{{"99", 1, false}};
+    for (const auto& c : DemoCategories()) pages.push_back({c.code, 1, true});
+    pages.push_back({DemoCategories().front().code, 2, true});
+    return pages;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPage, DemoMenuPageTest, ::testing::ValuesIn(DemoPages()),
+                         [](const auto& info) { return "c" + info.param.category + "_p" + std::to_string(info.param.page); });
 
 #ifdef QVDEMO_PATH
 TEST(Qvdemo, MakesTheWorkspaceOnceFromTheCommandLine) {

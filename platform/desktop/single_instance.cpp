@@ -1,5 +1,7 @@
 #include "platform/desktop/single_instance.h"
 
+#include "platform/workspace.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -7,10 +9,12 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QThread>
 #include <QWidget>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qv {
@@ -29,38 +33,86 @@ QString UserName() {
 
 // The same folder under another spelling ("a/../b", a trailing separator, a
 // symbolic link) is the same workspace.
-QString WorkspaceKey(const QString& folder) {
+QString CanonicalFolder(const QString& folder) {
     QFileInfo info(folder);
     QString path = info.canonicalFilePath();
     if (path.isEmpty()) path = QDir::cleanPath(info.absoluteFilePath());
-    return QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+    return path;
+}
+
+QString WorkspaceKey(const QString& folder) {
+    const QByteArray path = CanonicalFolder(folder).toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex().left(16));
+}
+
+// A log folder made by one user (root, through sudo) must not keep the
+// workspace's owner from taking the lock later: it gets the workspace folder's
+// mode, and its owner where this process may give it.
+void TakeOwnerAndMode(const std::filesystem::path& folder, const std::filesystem::path& from) {
+    struct stat st {};
+    if (::stat(from.c_str(), &st) != 0) return;
+    [[maybe_unused]] const int owned = ::chown(folder.c_str(), st.st_uid, st.st_gid);
+    ::chmod(folder.c_str(), st.st_mode & 07777);
+}
+
+// "log/<appName>.lock" in the workspace, the log folder made when missing (it
+// would be made at start anyway). The folder is found as the editor finds its
+// files, so every editor of the workspace names the same file.
+QString WorkspaceLockPath(const QString& folder, const QString& appName) {
+    const Workspace workspace{std::filesystem::path(QFile::encodeName(CanonicalFolder(folder)).toStdString())};
+    std::filesystem::path log = workspace.Find("log").value_or(workspace.Resolve("log"));
+    std::error_code ec;
+    if (std::filesystem::create_directory(log, ec)) TakeOwnerAndMode(log, workspace.Root());
+    return QFile::decodeName(QByteArray::fromStdString((log / (appName.toStdString() + ".lock")).string()));
 }
 
 } // namespace
 
-SingleInstance::SingleInstance(const QString& workspaceFolder, const QString& appName, QObject* parent)
+SingleInstance::SingleInstance(const QString& workspaceFolder, const QString& appName, const QString& runtimeFolder,
+                               QObject* parent)
     : QObject(parent) {
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QString runtime = runtimeFolder;
+    if (runtime.isEmpty()) runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty()) runtime = QDir::tempPath();
     const QString base = appName + QLatin1Char('-') + UserName() + QLatin1Char('-') + WorkspaceKey(workspaceFolder);
-    mLockPath = QDir(runtime).filePath(base + QStringLiteral(".lock"));
     mServerName = QDir(runtime).filePath(base + QStringLiteral(".socket"));
 
-    mLock = std::make_unique<QLockFile>(mLockPath);
-    // Only a lock whose process is gone is stale, however old it is.
-    mLock->setStaleLockTime(0);
-    if (mLock->tryLock(100)) {
-        mPrimary = true;
+    // Where the log folder cannot hold a lock for this user, the runtime
+    // folder keeps at least this user's editors of the workspace apart.
+    mHoldsWorkspaceLock = TryLock(WorkspaceLockPath(workspaceFolder, appName));
+    if (!mHoldsWorkspaceLock && mLock->error() != QLockFile::LockFailedError)
+        TryLock(QDir(runtime).filePath(base + QStringLiteral(".lock")));
+    if (mPrimary) {
         Listen();
         return;
     }
     if (mLock->error() != QLockFile::LockFailedError) {
-        // The lock cannot be made at all (runtime folder not writable): no
-        // other editor is known, so this one runs rather than none.
+        // No lock can be made at all: no other editor is known, so this one
+        // runs rather than none.
         mPrimary = true;
         return;
     }
-    AskPrimaryToRestore();
+    QString holderApp;
+    if (!mLock->getLockInfo(&mHolderPid, &mHolderHost, &holderApp)) {
+        mHolderPid = 0;
+        mHolderHost.clear();
+    }
+    // A socket here never reaches an editor on another machine.
+    if (mHolderHost.isEmpty() || holderOnThisMachine()) AskPrimaryToRestore();
+}
+
+bool SingleInstance::TryLock(const QString& path) {
+    mLockPath = path;
+    mLock = std::make_unique<QLockFile>(mLockPath);
+    // Only a lock whose process is gone from this machine is stale, however
+    // old it is: one written elsewhere stays.
+    mLock->setStaleLockTime(0);
+    mPrimary = mLock->tryLock(100);
+    return mPrimary;
+}
+
+bool SingleInstance::holderOnThisMachine() const {
+    return !mHolderHost.isEmpty() && mHolderHost == QSysInfo::machineHostName();
 }
 
 SingleInstance::~SingleInstance() {

@@ -20,6 +20,17 @@
 //   #level=00001     a home level (the default view)
 //   #order           the ordering screen, first category, page 1
 //   #order=01/2      the ordering screen, category 01, page 2
+//
+// Like the device, the page reacts to its own buttons: on home levels the
+// common pictures 50000 (hsy.png, to the root level) and 60000 (syj.png, one
+// level up); on the ordering screen the common pictures 001 (hsy.png, back to
+// the home level the ordering screen was entered from) and 003 (ydcp.png, the
+// order list). A tap on a dish picture or a dish-table row orders the dish;
+// the order lives in sessionStorage, so it lasts while the tab is open.
+//
+// While it is shown the page reads the record files and the catalogue again
+// every two seconds and redraws the view when their bytes changed; when the
+// server does not answer it says so in one line and goes on asking.
 
 'use strict';
 
@@ -34,6 +45,26 @@
   const ORDERING_SCREEN = '002';
   const SET_MEAL_CATEGORY = '99套餐';
   const MAX_TABLE_ROWS = 10;
+
+  // The device's own buttons among the common pictures.
+  const HOME_TO_ROOT = '50000';
+  const HOME_UP = '60000';
+  const ORDERING_TO_HOME = '001';
+  const ORDERING_ORDER_LIST = '003';
+
+  // The editor's smallest element sizes: a "V" picture is never shown below
+  // 300 x 180 (the editor raises it at once and saves it so), any other
+  // picture below 30 x 30.
+  const MIN_DISH_PICTURE = { w: 300, h: 180 };
+  const MIN_PICTURE = { w: 30, h: 30 };
+  // A table row is never squeezed below the height of one line of the 16-pixel
+  // caption font; the rows keep 20 pixels between them, and a table too small
+  // for all of its rows shows the first ones that fit, at least one, as the
+  // editor's table does.
+  const TABLE_ROW_MIN = 16;
+  const TABLE_ROW_GAP = 20;
+
+  const POLL_MS = 2000;
 
   const FILES = {
     home: 'TXT/process.txt',
@@ -277,24 +308,44 @@
   // ---------------------------------------------------------------------
   // Fetching
 
-  // The file's bytes, or null when the server has no such file.
+  // Raised when the server does not answer at all (it was stopped).
+  class Offline extends Error {}
+
+  // The file's bytes, or null when the server has no such file; Offline when
+  // there is no server.
   async function fetchBytes(path) {
+    let response;
     try {
-      const response = await fetch(encodeURI(path), { cache: 'no-store' });
-      if (!response.ok) return null;
+      response = await fetch(encodeURI(path), { cache: 'no-store' });
+    } catch (error) {
+      throw new Offline(String(error));
+    }
+    if (!response.ok) return null;
+    try {
       return new Uint8Array(await response.arrayBuffer());
     } catch (error) {
-      console.warn('cannot fetch', path, error);
-      return null;
+      throw new Offline(String(error));
     }
   }
 
-  async function loadCatalogue() {
-    const [dishes, categories, setMeals, contents] = await Promise.all([
-      fetchBytes(FILES.dishes), fetchBytes(FILES.categories),
-      fetchBytes(FILES.setMeals), fetchBytes(FILES.setMealContents),
-    ]);
-    return new Catalogue(dishes, categories, setMeals, contents);
+  // Every file a view is made of, read in one go: { home, ordering, dishes, ... }.
+  async function loadFiles() {
+    const names = Object.keys(FILES);
+    const bytes = await Promise.all(names.map((name) => fetchBytes(FILES[name])));
+    const files = {};
+    names.forEach((name, n) => { files[name] = bytes[n]; });
+    return files;
+  }
+
+  function sameFiles(a, b) {
+    return Object.keys(FILES).every((name) => {
+      const x = a[name], y = b[name];
+      return x === y || (!!x && !!y && sameBytes(x, y));
+    });
+  }
+
+  function catalogueOf(files) {
+    return new Catalogue(files.dishes, files.categories, files.setMeals, files.setMealContents);
   }
 
   function pictureUrl(fileName) {
@@ -335,11 +386,19 @@
     stage.prepend(img);
   }
 
+  // The size the editor shows a picture element at (and writes at its next
+  // save): its record's size raised to the smallest size of its kind.
+  function shownSize(record) {
+    const min = record.kind === 'V' ? MIN_DISH_PICTURE : MIN_PICTURE;
+    return { w: Math.max(min.w, record.w), h: Math.max(min.h, record.h) };
+  }
+
   // A picture element at its record's place: the box is (X, Y + 61, W, H);
   // the picture is drawn 5 pixels inside it, and a dish caption, when there
   // is one, takes the last 20 pixels above the bottom margin.
-  // target: the hash a click opens, or null for a picture that opens nothing.
-  function drawPicture(record, target, caption) {
+  // target: the hash a click opens, or null for a picture that opens nothing;
+  // action: what a click does instead (ordering a dish, the order list).
+  function drawPicture(record, target, caption, action) {
     const box = document.createElement(target ? 'a' : 'div');
     box.className = 'el picture';
     if (target) box.setAttribute('href', target);
@@ -347,6 +406,12 @@
     box.dataset.id = record.elementId;
     box.dataset.file = record.fileName;
     if (target) box.dataset.target = target;
+    if (action) {
+      box.classList.add('tappable');
+      box.addEventListener('click', action);
+    }
+    const size = shownSize(record);
+    record = Object.assign({}, record, size);
     place(box, record.x, record.y + BAND, record.w, record.h);
 
     const img = makeImage(record.fileName, 'pic');
@@ -384,8 +449,16 @@
     return { name: item.name.trim(), price };
   }
 
+  // How many of a table's rows are shown: at most ten, and only as many as
+  // fit into its inner height at a readable row height.
+  function shownRows(height, count) {
+    const fit = Math.floor((height - 10 + TABLE_ROW_GAP) / (TABLE_ROW_MIN + TABLE_ROW_GAP));
+    return Math.min(MAX_TABLE_ROWS, count, Math.max(1, fit));
+  }
+
   // A dish table: up to ten rows, each the dish's name at the left and its
-  // price and unit at the right (a price of 0 is shown too).
+  // price and unit at the right (a price of 0 is shown too). A tap on a row
+  // orders its dish.
   function drawTable(record, catalogue) {
     const box = document.createElement('div');
     box.className = 'el table';
@@ -396,10 +469,11 @@
     const rows = document.createElement('div');
     rows.className = 'rows';
     place(rows, 5, 5, record.w - 10, record.h - 10);
-    for (const id of record.dishIds.slice(0, MAX_TABLE_ROWS)) {
+    for (const id of record.dishIds.slice(0, shownRows(record.h, record.dishIds.length))) {
       const item = catalogue.lookUp(id);
       const row = document.createElement('div');
       row.className = 'row';
+      row.addEventListener('click', () => addToOrder(id));
       row.dataset.dishId = decode(id);
       row.dataset.name = item.name.trim();
       row.dataset.price = formatPrice(item.price) + '元/' + item.unit;
@@ -419,6 +493,12 @@
         const counter = textSpan('counter', b.counter);
         counter.dataset.nav = 'counter';
         bar.appendChild(counter);
+        continue;
+      }
+      if (b.label !== undefined) {
+        const label = textSpan('label', b.label);
+        label.dataset.nav = b.nav;
+        bar.appendChild(label);
         continue;
       }
       // A button opens a view (target) or does something on this one (action).
@@ -456,10 +536,14 @@
     return own ? own.backLink : ROOT_LEVEL;
   }
 
-  async function showLevel(level, token) {
-    const bytes = await fetchBytes(FILES.home);
-    if (token !== renderToken) return;
+  // Whether the view shows the common picture of that element id.
+  function deviceButtonShown(elementId) {
+    return !!stage.querySelector('.el[data-kind="C"][data-id="' + elementId + '"]');
+  }
+
+  function showLevel(level, files) {
     clearStage();
+    const bytes = files.home;
     if (!bytes) return fail(FILES.home + ' 不存在');
     const records = splitLines(bytes).map(parseHomeRecord);
 
@@ -476,11 +560,12 @@
         skipped(record, 'coordinates');
         continue;
       }
-      drawPicture(record, homeTarget(record, level), null);
+      drawPicture(record, homeTarget(record, level, records), null);
     }
 
+    // The control bar offers only what the device has no button for here.
     const buttons = [];
-    if (level !== ROOT_LEVEL) {
+    if (level !== ROOT_LEVEL && !deviceButtonShown(HOME_UP)) {
       buttons.push({ nav: 'up', text: '上一级', target: '#level=' + parentLevel(records, level) });
     }
     buttons.push({ nav: 'order', text: '点菜', target: '#order' });
@@ -489,10 +574,16 @@
   }
 
   // Where a click on a home picture leads: the ordering entry opens the
-  // ordering screen, any other picture the level named by its ElementId.
-  // Common pictures and the administrator entry on the root level open nothing.
-  function homeTarget(record, level) {
-    if (record.kind === 'C') return null;
+  // ordering screen, any other picture the level named by its ElementId. Of
+  // the common pictures, the device's two buttons lead to the root level and
+  // one level up; other common pictures and the administrator entry on the
+  // root level open nothing.
+  function homeTarget(record, level, records) {
+    if (record.kind === 'C') {
+      if (record.elementId === HOME_TO_ROOT) return '#level=' + ROOT_LEVEL;
+      if (record.elementId === HOME_UP) return '#level=' + parentLevel(records, level);
+      return null;
+    }
     if (level === ROOT_LEVEL && record.fileName.toLowerCase() === 'enter.png') return null;
     if (record.elementId === ORDERING_ENTRY) return '#order';
     return '#level=' + record.elementId;
@@ -501,10 +592,10 @@
   // ---------------------------------------------------------------------
   // Ordering screen
 
-  async function showOrdering(wantedCategory, page, token) {
-    const [bytes, catalogue] = await Promise.all([fetchBytes(FILES.ordering), loadCatalogue()]);
-    if (token !== renderToken) return;
+  function showOrdering(wantedCategory, page, files) {
     clearStage();
+    const bytes = files.ordering;
+    const catalogue = catalogueOf(files);
     if (!bytes) return fail(FILES.ordering + ' 不存在');
     const records = splitLines(bytes).map(parseOrderingRecord)
       .filter((r) => r.screenId === ORDERING_SCREEN);
@@ -536,18 +627,29 @@
         drawTable(record, catalogue);
         continue;
       }
-      // Only a "V" picture whose name is a catalogue id carries a caption.
+      // Only a "V" picture whose name is a catalogue id carries a caption,
+      // and a tap on it orders that dish or set meal.
       let caption = null;
+      let action = null;
       if (record.kind === 'V') {
-        const item = catalogue.lookUp(dishCodeOf(record.fileNameBytes));
-        if (item.found) caption = dishCaption(item);
+        const code = dishCodeOf(record.fileNameBytes);
+        const item = catalogue.lookUp(code);
+        if (item.found) {
+          caption = dishCaption(item);
+          action = () => addToOrder(code);
+        }
+      } else if (record.kind === 'C' && record.elementId === ORDERING_ORDER_LIST) {
+        action = () => openOrderList();
       }
-      const box = drawPicture(record, null, caption);
+      const target = record.kind === 'C' && record.elementId === ORDERING_TO_HOME
+        ? '#level=' + orderingParent() : null;
+      const box = drawPicture(record, target, caption, action);
       box.dataset.thumb = record.showThumb ? 'on' : 'off';
     }
 
     const stripScrolls = drawStrip(categories, category, catalogue);
-    const controls = [{ nav: 'up', text: '返回', target: '#level=' + orderingParent() }];
+    const controls = deviceButtonShown(ORDERING_TO_HOME) ? []
+      : [{ nav: 'up', text: '返回', target: '#level=' + orderingParent() }];
     if (stripScrolls) {
       controls.push({ nav: 'strip-left', text: '←', action: () => scrollStrip(-1) },
         { nav: 'strip-right', text: '→', action: () => scrollStrip(1) });
@@ -556,8 +658,11 @@
       { nav: 'prev', text: '上一页', target: page > 1 ? orderTarget(category, page - 1) : null },
       { counter: page + '/' + pageCount },
       { nav: 'next', text: '下一页', target: page < pageCount ? orderTarget(category, page + 1) : null },
+      { label: orderedText(), nav: 'ordered' },
     ]));
+    lastCatalogue = catalogue;
     scrollStrip(0);
+    if (orderListOpen) drawOrderList(catalogue);
     ready('order:' + category + '/' + page);
   }
 
@@ -565,10 +670,135 @@
     return '#order=' + encodeURIComponent(category) + '/' + page;
   }
 
-  // The ordering screen returns to the level it was opened from.
-  let orderingOpenedFrom = ROOT_LEVEL;
+  // The ordering screen returns to the level it was opened from (kept for
+  // the tab, so that a reload on the ordering screen still knows it).
   function orderingParent() {
-    return orderingOpenedFrom;
+    return sessionStorage.getItem('qv-ordering-from') || ROOT_LEVEL;
+  }
+
+  // ---------------------------------------------------------------------
+  // The guest's order: [{ id: [bytes of the dish or set-meal id], qty }] in
+  // sessionStorage. Names, prices and units are taken from the catalogue
+  // whenever the list is drawn.
+
+  const ORDER_KEY = 'qv-order';
+  let orderListOpen = false;
+  let lastCatalogue = null;
+
+  function readOrder() {
+    try {
+      const list = JSON.parse(sessionStorage.getItem(ORDER_KEY) || '[]');
+      return Array.isArray(list) ? list.filter((e) => Array.isArray(e.id) && e.qty > 0) : [];
+    } catch (error) {
+      return [];
+    }
+  }
+
+  function writeOrder(list) {
+    sessionStorage.setItem(ORDER_KEY, JSON.stringify(list.filter((e) => e.qty > 0)));
+    stage.dataset.ordered = String(list.reduce((n, e) => n + e.qty, 0));
+  }
+
+  function changeOrder(id, delta) {
+    const list = readOrder();
+    const key = Array.from(id);
+    const entry = list.find((e) => sameBytes(e.id, key));
+    if (entry) entry.qty += delta;
+    else if (delta > 0) list.push({ id: key, qty: delta });
+    writeOrder(list);
+    const counter = stage.querySelector('[data-nav="ordered"]');
+    if (counter) counter.textContent = orderedText();
+    if (orderListOpen && lastCatalogue) drawOrderList(lastCatalogue);
+  }
+
+  function addToOrder(id) {
+    changeOrder(id, 1);
+  }
+
+  function clearOrder() {
+    writeOrder([]);
+    changeOrder(new Uint8Array(), 0);
+  }
+
+  function orderedText() {
+    return '已点 ' + readOrder().reduce((n, e) => n + e.qty, 0);
+  }
+
+  function priceValue(text) {
+    const value = Number(text.trim());
+    return Number.isFinite(value) ? value : 0;
+  }
+
+  function money(value) {
+    return String(Number(value.toPrecision(15)));
+  }
+
+  function openOrderList() {
+    orderListOpen = true;
+    if (lastCatalogue) drawOrderList(lastCatalogue);
+  }
+
+  function closeOrderList() {
+    orderListOpen = false;
+    const panel = stage.querySelector('.order-list');
+    if (panel) panel.remove();
+  }
+
+  // The order list over the ordering screen: one line per dish with its
+  // price and unit, − quantity +, the line's amount; the total below.
+  function drawOrderList(catalogue) {
+    const earlier = stage.querySelector('.order-list');
+    if (earlier) earlier.remove();
+    const panel = document.createElement('div');
+    panel.className = 'order-list';
+    const title = textSpan('title', '已点菜品');
+    panel.appendChild(title);
+    const lines = document.createElement('div');
+    lines.className = 'lines';
+    let total = 0;
+    for (const entry of readOrder()) {
+      const id = new Uint8Array(entry.id);
+      const item = catalogue.lookUp(id);
+      const price = priceValue(item.price);
+      total += price * entry.qty;
+      const line = document.createElement('div');
+      line.className = 'line';
+      line.dataset.dishId = decode(id);
+      line.appendChild(textSpan('name', item.name.trim()));
+      line.appendChild(textSpan('price', formatPrice(item.price) + '元/' + item.unit.trim()));
+      const minus = document.createElement('button');
+      minus.type = 'button';
+      minus.className = 'minus';
+      minus.textContent = '−';
+      minus.addEventListener('click', () => changeOrder(id, -1));
+      const plus = document.createElement('button');
+      plus.type = 'button';
+      plus.className = 'plus';
+      plus.textContent = '+';
+      plus.addEventListener('click', () => changeOrder(id, 1));
+      line.appendChild(minus);
+      line.appendChild(textSpan('qty', String(entry.qty)));
+      line.appendChild(plus);
+      line.appendChild(textSpan('amount', money(price * entry.qty) + '元'));
+      lines.appendChild(line);
+    }
+    if (!lines.children.length) lines.appendChild(textSpan('empty', '还没有点菜'));
+    panel.appendChild(lines);
+    const foot = document.createElement('div');
+    foot.className = 'foot';
+    const sum = textSpan('total', '合计 ' + money(total) + '元');
+    sum.dataset.total = money(total);
+    foot.appendChild(sum);
+    for (const [cls, text, action] of [['clear', '清空', clearOrder], ['close', '返回点菜', closeOrderList]]) {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.className = cls;
+      button.textContent = text;
+      button.addEventListener('click', action);
+      foot.appendChild(button);
+    }
+    panel.appendChild(foot);
+    stage.appendChild(panel);
   }
 
   // The category strip scrolls by whole tiles when it is wider than the
@@ -629,9 +859,13 @@
   // Views
 
   let renderToken = 0;
+  // The files the shown view was drawn from; the poll compares against them.
+  let shownFiles = null;
 
   function clearStage() {
-    stage.replaceChildren();
+    for (const node of Array.from(stage.children)) {
+      if (!node.classList.contains('server-state')) node.remove();
+    }
     delete stage.dataset.skipped;
     delete stage.dataset.categories;
     delete stage.dataset.setMeals;
@@ -665,26 +899,80 @@
     return { level: ROOT_LEVEL };
   }
 
-  let lastLevel = ROOT_LEVEL;
+  // Draws the view of the address from the given files.
+  function draw(files) {
+    shownFiles = files;
+    const view = parseHash(location.hash);
+    if (view.level !== undefined) {
+      sessionStorage.setItem('qv-last-level', view.level);
+      orderListOpen = false;
+      showLevel(view.level, files);
+    } else {
+      showOrdering(view.category, view.page, files);
+    }
+  }
 
+  // Reads the files and draws the view of the address.
   function render() {
     const token = ++renderToken;
     const view = parseHash(location.hash);
-    stage.dataset.state = 'loading';
-    let work;
-    if (view.level !== undefined) {
-      lastLevel = view.level;
-      work = showLevel(view.level, token);
-    } else {
-      // Remember the level the ordering screen was entered from, for "返回".
-      if (!location.hash.startsWith('#order=')) orderingOpenedFrom = lastLevel;
-      work = showOrdering(view.category, view.page, token);
+    // Remember the level the ordering screen was entered from, for its
+    // hsy.png button and "返回".
+    if (view.level === undefined && !location.hash.startsWith('#order=')) {
+      sessionStorage.setItem('qv-ordering-from', sessionStorage.getItem('qv-last-level') || ROOT_LEVEL);
     }
-    work.catch((error) => {
+    stage.dataset.state = 'loading';
+    loadFiles().then((files) => {
       if (token !== renderToken) return;
+      serverAnswered(true);
+      draw(files);
+    }).catch((error) => {
+      if (token !== renderToken) return;
+      if (error instanceof Offline) {
+        serverAnswered(false);
+        stage.dataset.state = shownFiles ? 'ready' : 'error';
+        return;
+      }
       console.error(error);
+      clearStage();
       fail(String(error));
     });
+  }
+
+  // One line in a corner while the server does not answer.
+  function serverAnswered(online) {
+    stage.dataset.server = online ? 'online' : 'offline';
+    let line = stage.querySelector('.server-state');
+    if (online) {
+      if (line) line.remove();
+      return;
+    }
+    if (!line) {
+      line = textSpan('server-state', '预览服务已停止，服务恢复后自动更新');
+      stage.appendChild(line);
+    }
+  }
+
+  // Every two seconds: read the files again and redraw the shown view when
+  // any of them changed (or when the server is back after a pause).
+  async function poll() {
+    try {
+      if (stage.dataset.state !== 'loading' && !document.hidden) {
+        const token = renderToken;
+        const files = await loadFiles();
+        serverAnswered(true);
+        if (token === renderToken && stage.dataset.state !== 'loading'
+            && (!shownFiles || !sameFiles(files, shownFiles))) {
+          ++renderToken;
+          draw(files);
+          stage.dataset.redraws = String(Number(stage.dataset.redraws || 0) + 1);
+        }
+      }
+    } catch (error) {
+      if (error instanceof Offline) serverAnswered(false);
+      else console.error(error);
+    }
+    setTimeout(poll, POLL_MS);
   }
 
   // Opens a view; the same view again is drawn anew (files may have changed).
@@ -715,5 +1003,9 @@
   window.addEventListener('hashchange', render);
   stage.style.width = STAGE_WIDTH + 'px';
   stage.style.height = STAGE_HEIGHT + 'px';
-  loadStyles().finally(render);
+  writeOrder(readOrder());
+  loadStyles().catch(() => {}).finally(() => {
+    render();
+    setTimeout(poll, POLL_MS);
+  });
 })();

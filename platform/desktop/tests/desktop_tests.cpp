@@ -10,11 +10,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextLayout>
@@ -25,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -184,22 +188,33 @@ TEST(ScreenCapture, WholePrimaryScreen) {
 class SingleInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(mRuntime.isValid());
         ASSERT_TRUE(mWorkspaces.isValid());
-        QFile::setPermissions(mRuntime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         mEnv = QProcessEnvironment::systemEnvironment();
-        mEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), mRuntime.path());
         mEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         QDir(mWorkspaces.path()).mkpath(QStringLiteral("a"));
         QDir(mWorkspaces.path()).mkpath(QStringLiteral("b"));
     }
     QString Workspace(const char* name) const { return QDir(mWorkspaces.path()).filePath(QString::fromUtf8(name)); }
-    std::unique_ptr<ProbeProcess> Start(const QString& workspace) {
+    // A private runtime folder per number, as another login or another
+    // XDG_RUNTIME_DIR would have.
+    QString Runtime(int number) {
+        while (int(mRuntimes.size()) <= number) {
+            mRuntimes.push_back(std::make_unique<QTemporaryDir>());
+            QFile::setPermissions(mRuntimes.back()->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        return mRuntimes[size_t(number)]->path();
+    }
+    std::unique_ptr<ProbeProcess> Start(const QString& workspace, int runtime = 0) {
+        QProcessEnvironment env = mEnv;
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Runtime(runtime));
         return std::make_unique<ProbeProcess>(QStringList{QStringLiteral("instance"), workspace, QStringLiteral("QV probe")},
-                                              mEnv);
+                                              env);
+    }
+    QString LockFile(const char* workspace) const {
+        return QDir(Workspace(workspace)).filePath(QStringLiteral("log/QVEdit.lock"));
     }
 
-    QTemporaryDir mRuntime;
+    std::vector<std::unique_ptr<QTemporaryDir>> mRuntimes;
     QTemporaryDir mWorkspaces;
     QProcessEnvironment mEnv;
 };
@@ -229,25 +244,116 @@ TEST_F(SingleInstanceTest, TwoWorkspacesRunTheirOwnEditors) {
     EXPECT_EQ(other->WaitForLine(QStringLiteral("primary")), QStringLiteral("primary"));
 }
 
+// The lock is the workspace's own: a start with another runtime folder cannot
+// reach the running editor, but does not become a second one either.
+TEST_F(SingleInstanceTest, AnotherRuntimeFolderFindsTheWorkspaceTaken) {
+    auto first = Start(Workspace("a"), 0);
+    ASSERT_EQ(first->WaitForLine(QStringLiteral("primary")), QStringLiteral("primary"));
+    EXPECT_TRUE(QFileInfo(LockFile("a")).isFile());
+    auto second = Start(Workspace("a"), 1);
+    ASSERT_TRUE(second->WaitForExit());
+    EXPECT_EQ(second->ExitCode(), 0);
+    EXPECT_EQ(second->Lines(), (QStringList{QStringLiteral("secondary answered=0"),
+                                            QStringLiteral("holder %1 %2 this-machine=1")
+                                                .arg(QSysInfo::machineHostName())
+                                                .arg(first->Pid())}));
+    EXPECT_TRUE(first->WaitForLine(QStringLiteral("restored"), 300).isEmpty());
+}
+
 TEST_F(SingleInstanceTest, LockOfACrashedEditorDoesNotBlockTheNextStart) {
-    auto crashed = Start(Workspace("a"));
+    auto crashed = Start(Workspace("a"), 0);
     ASSERT_EQ(crashed->WaitForLine(QStringLiteral("primary")), QStringLiteral("primary"));
     crashed->Kill(); // SIGKILL: the lock file and the socket file stay behind
-    const QStringList left = QDir(mRuntime.path()).entryList(QDir::Files | QDir::System);
-    ASSERT_TRUE(std::any_of(left.begin(), left.end(), [](const QString& f) { return f.endsWith(".lock"); }))
-        << left.join(' ').toStdString();
-    auto next = Start(Workspace("a"));
+    ASSERT_TRUE(QFileInfo(LockFile("a")).isFile());
+    auto next = Start(Workspace("a"), 1);
     ASSERT_EQ(next->WaitForLine(QStringLiteral("primary")), QStringLiteral("primary"));
-    // And it serves restore requests on the socket the crashed one left.
-    auto third = Start(Workspace("a"));
+    // And it serves restore requests on its socket.
+    auto third = Start(Workspace("a"), 1);
     ASSERT_TRUE(third->WaitForExit());
     EXPECT_EQ(third->Lines().value(0), QStringLiteral("secondary answered=1"));
     EXPECT_EQ(next->WaitForLine(QStringLiteral("restored")), QStringLiteral("restored visible=1"));
+    // From the crashed one's runtime folder the running editor cannot be
+    // reached: its socket there is dead, and the start learns so.
+    auto fourth = Start(Workspace("a"), 0);
+    ASSERT_TRUE(fourth->WaitForExit());
+    EXPECT_EQ(fourth->Lines().value(0), QStringLiteral("secondary answered=0"));
 }
 
-TEST_F(SingleInstanceTest, SimultaneousStartsGiveExactlyOneEditor) {
+// The log folder made for the lock is the workspace owner's, so that an
+// editor once started through sudo does not keep the owner's editor from the
+// lock afterwards.
+TEST_F(SingleInstanceTest, LogFolderMadeForTheLockIsTheWorkspaceOwners) {
+    const QByteArray folder = QFile::encodeName(Workspace("b"));
+    ASSERT_EQ(::chmod(folder.constData(), 0770), 0);
+    if (::geteuid() != 0 || ::chown(folder.constData(), 65534, 65534) != 0) GTEST_SKIP() << "needs root";
+    auto first = Start(Workspace("b"));
+    ASSERT_EQ(first->WaitForLine(QStringLiteral("primary")), QStringLiteral("primary"));
+    struct stat log {};
+    ASSERT_EQ(::stat((folder + "/log").constData(), &log), 0);
+    EXPECT_EQ(log.st_uid, 65534u);
+    EXPECT_EQ(log.st_gid, 65534u);
+    EXPECT_EQ(log.st_mode & 07777, 0770u);
+}
+
+// Where the workspace cannot hold the lock (here a file is in the way of the
+// log folder), the runtime folder still keeps one editor per user.
+TEST_F(SingleInstanceTest, WithoutRoomForTheLockTheRuntimeFolderHoldsIt) {
+    QFile inTheWay(QDir(Workspace("a")).filePath(QStringLiteral("log")));
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+    auto first = Start(Workspace("a"));
+    ASSERT_EQ(first->WaitForLine(QStringLiteral("primary")), QStringLiteral("primary"));
+    auto second = Start(Workspace("a"));
+    ASSERT_TRUE(second->WaitForExit());
+    EXPECT_EQ(second->Lines(), QStringList{QStringLiteral("secondary answered=1")});
+    EXPECT_EQ(first->WaitForLine(QStringLiteral("restored")), QStringLiteral("restored visible=1"));
+}
+
+// A lock left in the workspace: taken over when its process is gone from this
+// machine, never when another machine wrote it.
+struct LeftLockCase {
+    const char* name;
+    bool thisMachine;
+    bool takenOver;
+};
+void PrintTo(const LeftLockCase& c, std::ostream* os) { *os << c.name; }
+
+class SingleInstanceLeftLock : public SingleInstanceTest, public ::testing::WithParamInterface<LeftLockCase> {};
+
+TEST_P(SingleInstanceLeftLock, TakenOverOnlyWhenItsProcessIsKnownGone) {
+    QProcess ended;
+    ended.start(QStringLiteral("true"));
+    ASSERT_TRUE(ended.waitForFinished(5000));
+    const qint64 deadPid = ended.processId() > 0 ? ended.processId() : 4194000;
+    const QString host = GetParam().thisMachine ? QSysInfo::machineHostName() : QStringLiteral("till-2.example");
+    QDir(Workspace("a")).mkpath(QStringLiteral("log"));
+    QFile lock(LockFile("a"));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write(QStringLiteral("%1\nQVEdit\n%2\n").arg(deadPid).arg(host).toUtf8());
+    lock.close();
+
+    auto start = Start(Workspace("a"));
+    if (GetParam().takenOver) {
+        EXPECT_EQ(start->WaitForLine(QString()), QStringLiteral("primary"));
+    } else {
+        ASSERT_TRUE(start->WaitForExit());
+        EXPECT_EQ(start->Lines(), (QStringList{QStringLiteral("secondary answered=0"),
+                                               QStringLiteral("holder %1 %2 this-machine=0").arg(host).arg(deadPid)}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SingleInstanceLeftLock,
+                         ::testing::Values(LeftLockCase{"DeadProcessOnThisMachine", true, true},
+                                           LeftLockCase{"AnotherMachine", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// However many runtime folders the starts use, one of them runs.
+class SingleInstanceSimultaneous : public SingleInstanceTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SingleInstanceSimultaneous, StartsGiveExactlyOneEditor) {
+    const int runtimes = GetParam();
     std::vector<std::unique_ptr<ProbeProcess>> starts;
-    for (int i = 0; i < 6; ++i) starts.push_back(Start(Workspace("a")));
+    for (int i = 0; i < 6; ++i) starts.push_back(Start(Workspace("a"), i % runtimes));
     int primaries = 0, secondaries = 0;
     for (auto& p : starts) {
         const QString line = p->WaitForLine(QString());
@@ -257,5 +363,8 @@ TEST_F(SingleInstanceTest, SimultaneousStartsGiveExactlyOneEditor) {
     EXPECT_EQ(primaries, 1);
     EXPECT_EQ(secondaries, 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(RuntimeFolders, SingleInstanceSimultaneous, ::testing::Values(1, 2, 6),
+                         [](const auto& info) { return "runtimes" + std::to_string(info.param); });
 
 } // namespace

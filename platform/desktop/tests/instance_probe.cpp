@@ -1,6 +1,7 @@
 // A second X client / second editor start for the desktop tests.
 //   instance_probe instance <workspace> <title>  one editor start: a window
-//       titled <title> that stays hidden until a restore request
+//       titled <title> that stays hidden until a restore request; a second
+//       start that reached nobody also names the lock's holder
 //   instance_probe window <title>                a shown window reporting its keys
 //   instance_probe hotkeys                       holds the nudge keys
 // Each prints one line per event on stdout and ends when stdin closes.
@@ -52,6 +53,11 @@ int main(int argc, char** argv) {
         qv::SingleInstance instance(args.value(2));
         if (!instance.isPrimary()) {
             Say(QStringLiteral("secondary answered=%1").arg(instance.requestAnswered() ? 1 : 0));
+            if (!instance.requestAnswered())
+                Say(QStringLiteral("holder %1 %2 this-machine=%3")
+                        .arg(instance.holderHostName())
+                        .arg(instance.holderPid())
+                        .arg(instance.holderOnThisMachine() ? 1 : 0));
             return 0;
         }
         KeyWindow window;

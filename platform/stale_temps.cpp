@@ -1,0 +1,58 @@
+#include "platform/stale_temps.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace qv {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The number the writer appends: std::to_string of a value below 10^9, so no
+// sign, no leading zero and at most nine digits.
+bool IsWriterNumber(std::string_view s) {
+    if (s.empty() || s.size() > 9) return false;
+    if (!std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+    return s.size() == 1 || s[0] != '0';
+}
+
+} // namespace
+
+bool IsTemporaryFileOf(std::string_view fileName, std::string_view targetName) {
+    constexpr std::string_view kTmp = ".tmp";
+    if (targetName.empty() || fileName.size() < 1 + targetName.size() + kTmp.size() + 1) return false;
+    if (fileName[0] != '.') return false;
+    if (!EqualsIgnoringAsciiCase(fileName.substr(1, targetName.size()), targetName)) return false;
+    std::string_view rest = fileName.substr(1 + targetName.size());
+    if (rest.substr(0, kTmp.size()) != kTmp) return false;
+    return IsWriterNumber(rest.substr(kTmp.size()));
+}
+
+std::vector<fs::path> RemoveStaleTemporaryFiles(const fs::path& folder, const std::vector<std::string>& targetNames) {
+    std::vector<fs::path> removed;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return removed;
+    for (const fs::directory_entry& entry : it) {
+        const std::string name = entry.path().filename().string();
+        if (std::none_of(targetNames.begin(), targetNames.end(),
+                         [&](const std::string& target) { return IsTemporaryFileOf(name, target); }))
+            continue;
+        // The writer makes plain files only; a link or a folder of that name
+        // is somebody else's.
+        std::error_code statError;
+        if (!entry.is_regular_file(statError) || entry.is_symlink(statError)) continue;
+        std::error_code removeError;
+        if (fs::remove(entry.path(), removeError)) removed.push_back(entry.path());
+    }
+    std::sort(removed.begin(), removed.end());
+    return removed;
+}
+
+} // namespace qv
