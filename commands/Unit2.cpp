@@ -194,7 +194,7 @@ void TForm2::Button3Click() { reject(); }
 void TForm2::ConfirmPictureTab() {
     mState.PendingScope = std::max(0, RadioGroup1Items->checkedId());
     mState.PendingPicturePath = Edit2->text().toStdString();
-    mState.PendingCode = CheckBox1->isChecked() ? "1" : "0";
+    mState.PendingCode = std::string(CheckBox1->isChecked() ? "1" : "0");
     mState.PendingShowThumb = true;
     // A background that cannot be loaded raises before the dialog closes, so
     // the operator can choose another picture.

@@ -1,5 +1,6 @@
 // Copy and paste of pictures and tables: onto the same page, another page,
-// another category and another level, and as one step of the history.
+// another category and another level, and as one step of the history; the
+// slot limit of dropped files.
 #include "commands/tests/command_fixture.h"
 
 #include "canvas/page_io.h"
@@ -180,6 +181,26 @@ TEST_F(ClipboardTest, AFullPageRefusesThePasteWithTheAddMessage) {
     CommandContext ctx = Ctx(page);
     EXPECT_FALSE(PasteCommand(ctx, clipboard));
     EXPECT_EQ(Texts(prompt), std::vector<std::string>{"超过最大图片数量!"});
+}
+
+TEST_F(ClipboardTest, ADropStopsAtTheSlotLimitWithTheAddMessage) {
+    WriteLines("TXT/layout.txt", kOrderingRecords);
+    TMS* page = EnterOrdering(0);
+    page->PictureLast = 19;
+    QStringList files;
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        MakePicture(std::string("photos/") + name);
+        files << QPath(std::string("photos/") + name);
+    }
+    EditHistory history;
+    CommandContext ctx = Ctx(page);
+    ctx.history = &history;
+    EXPECT_EQ(DropPictureFiles(ctx, files, QPoint(300, 300)), 1);
+    EXPECT_EQ(page->PictureLast, 20);
+    EXPECT_EQ(Texts(prompt), std::vector<std::string>{"超过最大图片数量!"});
+    EXPECT_TRUE(Exists("TP/a.png"));
+    EXPECT_FALSE(Exists("TP/b.png"));
+    EXPECT_EQ(history.Stack().count(), 1);
 }
 
 } // namespace
