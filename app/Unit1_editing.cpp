@@ -17,7 +17,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QUrl>
 
 namespace qv {
@@ -154,7 +153,6 @@ void TForm1::UpdatePageMenu() {
     MenuPaste->setEnabled(commands::CanPaste(ctx, mClipboard));
     const CanvasControl del = mState.SelectedKind == SelectionKind::Table ? CanvasControl::DeleteTable : CanvasControl::DeletePicture;
     MenuDelete->setEnabled(BuiltPage() && IsControlEnabled(del));
-    const QSignalBlocker quiet(MenuSnap);
     MenuSnap->setChecked(mState.SnapToGuides);
 }
 

@@ -4,9 +4,9 @@
 #include "canvas/tms.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <utility>
-#include <QPainter>
 
 namespace qv {
 

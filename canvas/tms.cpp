@@ -8,9 +8,9 @@
 #include "platform/gbk.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <utility>
-#include <QPainter>
 
 namespace qv {
 
