@@ -678,7 +678,8 @@ struct PreviewServer::Worker {
         bool refuse = open > o.connectionLimit + o.overflowAllowance;
         if (!refuse && o.perAddressLimit && peer.ss_family == AF_INET) {
             unsigned limit = o.perAddressLimit;
-            if (open + o.reservedSlots > o.connectionLimit) limit = std::min(limit, o.crowdedAddressLimit);
+            const unsigned reserve = std::min(o.reservedSlots, o.connectionLimit / 5);
+            if (open + reserve > o.connectionLimit) limit = std::min(limit, o.crowdedAddressLimit);
             const uint32_t address = reinterpret_cast<const sockaddr_in&>(peer).sin_addr.s_addr;
             if (running.addressCounts.TryAdd(address, limit)) p.state = kCountedForAddress | address;
             else refuse = true;

@@ -31,9 +31,10 @@ struct PreviewServerOptions {
     // Connections from one address at once (0: no limit of its own, and
     // no reserve below).
     unsigned perAddressLimit = 256;
-    // Once fewer than `reservedSlots` of the connection limit are free, an
-    // address that holds `crowdedAddressLimit` connections gets no more, so
-    // that a few busy addresses never lock a new one out.
+    // Once fewer than `reservedSlots` of the connection limit are free (at
+    // most a fifth of the limit), an address that holds `crowdedAddressLimit`
+    // connections gets no more, so that a few busy addresses never lock a
+    // new one out.
     unsigned reservedSlots = 200;
     unsigned crowdedAddressLimit = 8;
     // A connection that sends or receives nothing for this long is dropped.
