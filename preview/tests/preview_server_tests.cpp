@@ -687,8 +687,11 @@ TEST_F(ServedFolder, SlowSendersFromAFewAddressesNeverLockANewOneOut) {
 
 TEST_F(ServedFolder, FileRenamedIntoAFolderIsFoundAtOnceInAnyCase) {
     // The case-insensitive search keeps folder listings; a save renames a
-    // new file into TXT, and the very next request must find it.
+    // new file into TXT, and the very next request must find it: once into
+    // a folder left alone long enough for its listing to be kept, then in
+    // quick turns.
     Serve();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     for (int i = 0; i < 40; ++i) {
         const std::string name = "new" + std::to_string(i) + ".txt";
         const std::string asked = "/txt/NEW" + std::to_string(i) + ".TXT";
