@@ -355,9 +355,14 @@ TEST_F(ServedFolder, IdleConnectionTimesOutWhileOthersAreServed) {
     EXPECT_TRUE(Eventually([&] { return server.OpenConnections() == 0; }));
 }
 
-TEST_F(ServedFolder, SaveRacingWithFetchesNeverTearsAFile) {
+// Whether a file leaves from memory (read once from the opened descriptor)
+// or with sendfile, a save renaming a new version over it never tears it.
+class SaveRacing : public ServedFolder, public testing::WithParamInterface<size_t> {};
+
+TEST_P(SaveRacing, FetchesNeverTearAFile) {
     PreviewServerOptions options;
     options.connectionLimit = 200;
+    options.inlineFileBytes = GetParam();
     Serve(options);
     const fs::path record = mRoot / "TXT" / "layout.txt";
     std::string oldBytes, newBytes;
@@ -402,6 +407,9 @@ TEST_F(ServedFolder, SaveRacingWithFetchesNeverTearsAFile) {
     RecordProperty("old_bodies", olds);
     RecordProperty("new_bodies", news);
 }
+
+INSTANTIATE_TEST_SUITE_P(Served, SaveRacing, testing::Values(size_t{0}, size_t{1} << 20),
+                         [](const auto& info) { return info.param ? "from_memory" : "with_sendfile"; });
 
 TEST_F(ServedFolder, StartStopAndRestart) {
     PreviewServer& server = Serve();
