@@ -800,7 +800,14 @@ struct PreviewServer::Worker {
                 if (fd == libraryFd) continue;
                 if (fd != listenFd) {
                     auto it = pending.find(fd);
-                    if (it != pending.end() && Advance(fd, it->second, true)) pending.erase(it);
+                    if (it == pending.end()) continue;
+                    bool done = Advance(fd, it->second, true);
+                    if (!done && (events[i].events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR))) {
+                        // The client closed its side with the head unfinished: it never comes.
+                        Close(fd, it->second);
+                        done = true;
+                    }
+                    if (done) pending.erase(it);
                     continue;
                 }
                 if (!listening) continue;

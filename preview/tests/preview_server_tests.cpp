@@ -641,6 +641,22 @@ TEST_F(ServedFolder, RequestHeadMustArriveInTimeHoweverItTrickles) {
     EXPECT_EQ(Request(Port(), "GET", "/").status, 200);
 }
 
+TEST_F(ServedFolder, ClientClosingWithItsHeadUnfinishedFreesItsSlotAtOnce) {
+    PreviewServerOptions options;
+    options.connectionTimeoutSeconds = 30;
+    options.requestHeadSeconds = 30;
+    PreviewServer& server = Serve(options);
+    for (const char* begun : {"GET / HTTP/1.1\r\n", "GET / HTTP/1.1\r\nHost: x\r\n"}) {
+        const int client = ConnectLoopback(Port());
+        ASSERT_GE(client, 0);
+        SendAll(client, begun);
+        ASSERT_TRUE(Eventually([&] { return server.OpenConnections() == 1; }));
+        ::close(client);
+        EXPECT_TRUE(Eventually([&] { return server.OpenConnections() == 0; })) << begun;
+    }
+    EXPECT_EQ(Request(Port(), "GET", "/").status, 200);
+}
+
 TEST_F(ServedFolder, SlowSendersFromAFewAddressesNeverLockANewOneOut) {
     PreviewServerOptions options;
     options.connectionLimit = 60;
