@@ -28,10 +28,23 @@ struct PreviewServerOptions {
     // only to be answered 503; beyond that new connections are closed at once.
     unsigned connectionLimit = 1000;
     unsigned overflowAllowance = 32;
-    // Connections from one address at once (0: no limit of its own).
+    // Connections from one address at once (0: no limit of its own, and
+    // no reserve below).
     unsigned perAddressLimit = 256;
+    // Once fewer than `reservedSlots` of the connection limit are free (at
+    // most a fifth of the limit), an address that holds `crowdedAddressLimit`
+    // connections gets no more, so that a few busy addresses never lock a
+    // new one out.
+    unsigned reservedSlots = 200;
+    unsigned crowdedAddressLimit = 8;
     // A connection that sends or receives nothing for this long is dropped.
     unsigned connectionTimeoutSeconds = 10;
+    // The whole request head (request line and headers) must arrive within
+    // this time from the connection's accept, however it trickles in.
+    unsigned requestHeadSeconds = 10;
+    // Files up to this size are read once into memory and leave with their
+    // headers in one write; larger ones are sent from the file (sendfile).
+    size_t inlineFileBytes = 64 * 1024;
     // Worker threads; 0 means one per core, at most 16.
     unsigned threads = 0;
     // Memory per connection for the request line and headers; a request that

@@ -1,4 +1,5 @@
 // qvserve <folder> [port] [--limit N] [--per-address N] [--timeout S] [--threads N] [--bind ADDR]
+//         [--inline BYTES]
 // Serves a folder with the editor's preview server until SIGINT or SIGTERM:
 // for browser tests and benchmarks.
 #include "platform/errors.h"
@@ -15,7 +16,7 @@ namespace {
 [[noreturn]] void Usage() {
     std::fprintf(stderr,
                  "usage: qvserve <folder> [port] [--limit N] [--per-address N] [--timeout S]\n"
-                 "               [--threads N] [--bind ADDR]\n");
+                 "               [--threads N] [--bind ADDR] [--inline BYTES]\n");
     std::exit(2);
 }
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
         else if (arg == "--timeout") options.connectionTimeoutSeconds = static_cast<unsigned>(Number(value()));
         else if (arg == "--threads") options.threads = static_cast<unsigned>(Number(value()));
         else if (arg == "--bind") options.bindAddress = value();
+        else if (arg == "--inline") options.inlineFileBytes = Number(value());
         else if (arg.rfind("--", 0) == 0) Usage();
         else if (folder.empty()) folder = arg;
         else if (!havePort) {

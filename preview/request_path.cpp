@@ -155,7 +155,19 @@ std::string NotFoundText(std::string_view decodedGbk) {
     std::string text;
     text.reserve(decodedGbk.size() + 64);
     text += "The requested URL ";
-    text += decodedGbk;
+    // The page is labelled HTML: markup characters of the path are escaped
+    // so that a crafted link cannot run script on the server's origin. GBK's
+    // trail bytes are all 0x40 or above, so none of these is half a character.
+    for (char c : decodedGbk) {
+        switch (c) {
+        case '<': text += "&lt;"; break;
+        case '>': text += "&gt;"; break;
+        case '&': text += "&amp;"; break;
+        case '"': text += "&quot;"; break;
+        case '\'': text += "&#39;"; break;
+        default: text += c;
+        }
+    }
     text += " was not found on this server.";
     return text;
 }

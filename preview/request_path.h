@@ -51,7 +51,9 @@ bool HasDotDotSegment(std::string_view path);
 // could leave the document root or can never name a file.
 void ResolveRequestPath(std::string_view rawUrl, RequestPath& out);
 
-// "The requested URL " + decoded + " was not found on this server." (GBK).
+// "The requested URL " + decoded + " was not found on this server." (GBK),
+// with "<", ">", "&", quotes and apostrophes of the path written as HTML
+// character references; any other path reads byte for byte.
 std::string NotFoundText(std::string_view decodedGbk);
 
 } // namespace qv::preview

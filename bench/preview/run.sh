@@ -4,19 +4,21 @@
 #   bench/preview/run.sh            # whole table, 5 s per run
 #   BENCH_SECONDS=10 bench/preview/run.sh
 #   BENCH_SIZES="20k" BENCH_CONNECTIONS="256" bench/preview/run.sh
+#   BENCH_ROUNDS=5 bench/preview/run.sh   # five A B alternations per point (3 by default)
 #
 # Installs nginx and wrk from Debian when missing, builds qvserve (Release),
 # generates a workspace (a 20 KB index.html, a 100 KB record file, a 1 MB
 # picture) and serves it with both: nginx with sendfile on, keep-alive off and
-# one worker per core. Every point is measured A B A B with
+# one worker per core. Every point is measured in rounds of A B with
 # `wrk -H 'Connection: close'`, at most 8 client threads and never more
-# threads than connections. Then 2,000 idle connections are held open while a
+# threads than connections; the table gives the medians. Then 2,000 idle connections are held open while a
 # 64-connection load runs, compared with the same load without them.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 repo=$(pwd)
 
 seconds=${BENCH_SECONDS:-5}
+rounds=${BENCH_ROUNDS:-3}
 sizes=${BENCH_SIZES:-"20k 100k 1m"}
 connections=${BENCH_CONNECTIONS:-"1 16 64 256"}
 idle_count=${BENCH_IDLE:-2000}
@@ -90,10 +92,16 @@ http {
 EOF
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 
-"$NGINX" -c "$work/nginx/nginx.conf" -p "$work/nginx" &
+# BENCH_SERVER_CPUS / BENCH_CLIENT_CPUS (taskset lists such as 0-6 and 7-13)
+# pin both servers and wrk to separate cores.
+server_pin=(); client_pin=()
+[ -n "${BENCH_SERVER_CPUS:-}" ] && server_pin=(taskset -c "$BENCH_SERVER_CPUS")
+[ -n "${BENCH_CLIENT_CPUS:-}" ] && client_pin=(taskset -c "$BENCH_CLIENT_CPUS")
+
+"${server_pin[@]}" "$NGINX" -c "$work/nginx/nginx.conf" -p "$work/nginx" &
 pids+=($!)
 # Generous limits for the throughput table: the load comes from one address.
-"$QVSERVE" "$ws" "$qv_port" --bind 127.0.0.1 --limit 4096 --per-address 0 >/dev/null &
+"${server_pin[@]}" "$QVSERVE" "$ws" "$qv_port" --bind 127.0.0.1 --limit 4096 --per-address 0 >/dev/null &
 qv_pid=$!
 pids+=($qv_pid)
 
@@ -129,7 +137,7 @@ run_wrk() {
   t=$(( c < 8 ? c : 8 ))
   local out before after
   before=$(server_ticks "$port")
-  out=$(wrk -t"$t" -c"$c" -d"${seconds}s" --latency -H 'Connection: close' "http://127.0.0.1:$port$url" 2>&1)
+  out=$("${client_pin[@]}" wrk -t"$t" -c"$c" -d"${seconds}s" --latency -H 'Connection: close' "http://127.0.0.1:$port$url" 2>&1)
   after=$(server_ticks "$port")
   local rps p99 errors cpu
   rps=$(awk '/^Requests\/sec:/ {print $2}' <<<"$out")
@@ -141,24 +149,27 @@ run_wrk() {
 }
 
 mean() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.0f", (a + b) / 2}'; }
-meanf() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (a + b) / 2}'; }
+# median V1 V2 ... : the middle value (the mean of the two middle ones for an even count)
+median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {if (NR % 2) print v[(NR + 1) / 2]; else printf "%.2f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
-echo "cores: $cores, wrk threads: min(8, connections), ${seconds}s per run, A B A B (qvserve, nginx, qvserve, nginx)"
+echo "cores: $cores, wrk threads: min(8, connections), ${seconds}s per run, $rounds rounds of A B (qvserve, nginx); medians"
 echo "cpu: server CPU time per request in microseconds (all threads/processes), less sensitive to other load"
 printf '%-6s %5s | %10s %10s %6s | %9s %9s | %7s %7s | %s\n' file conns "qv req/s" "nginx r/s" ratio "qv p99" "ngx p99" \
   "qv cpu" "ngx cpu" "errors qv/nginx"
 for size in $sizes; do
   url=${url_of[$size]}
   for c in $connections; do
-    read -r qa qpa qea qca <<<"$(run_wrk "$qv_port" "$url" "$c")"
-    read -r na npa nea nca <<<"$(run_wrk "$nginx_port" "$url" "$c")"
-    read -r qb qpb qeb qcb <<<"$(run_wrk "$qv_port" "$url" "$c")"
-    read -r nb npb neb ncb <<<"$(run_wrk "$nginx_port" "$url" "$c")"
-    q=$(mean "$qa" "$qb"); n=$(mean "$na" "$nb")
-    qp=$(meanf "$qpa" "$qpb"); np=$(meanf "$npa" "$npb")
+    qr=(); qp=(); qc=(); nr=(); np=(); nc=(); qe=0; ne=0
+    for _ in $(seq "$rounds"); do
+      read -r r p e u <<<"$(run_wrk "$qv_port" "$url" "$c")"
+      qr+=("$r"); qp+=("$p"); qc+=("$u"); qe=$((qe + e))
+      read -r r p e u <<<"$(run_wrk "$nginx_port" "$url" "$c")"
+      nr+=("$r"); np+=("$p"); nc+=("$u"); ne=$((ne + e))
+    done
+    q=$(median "${qr[@]}"); n=$(median "${nr[@]}")
     ratio=$(awk -v q="$q" -v n="$n" 'BEGIN {printf "%.2f", (n > 0 ? q / n : 0)}')
-    printf '%-6s %5s | %10s %10s %5sx | %7sms %7sms | %5sus %5sus | %s/%s\n' "$size" "$c" "$q" "$n" "$ratio" "$qp" "$np" \
-      "$(mean "$qca" "$qcb")" "$(mean "$nca" "$ncb")" "$((qea + qeb))" "$((nea + neb))"
+    printf '%-6s %5s | %10.0f %10.0f %5sx | %7sms %7sms | %5.0fus %5.0fus | %s/%s\n' "$size" "$c" "$q" "$n" "$ratio" \
+      "$(median "${qp[@]}")" "$(median "${np[@]}")" "$(median "${qc[@]}")" "$(median "${nc[@]}")" "$qe" "$ne"
   done
 done
 
@@ -184,7 +195,7 @@ idle_run "$qv_port" "qvserve, limit 4096, no per-address limit"
 idle_run "$nginx_port" "nginx"
 # The editor's own limits, the idle clients coming from another address.
 kill "$qv_pid"; wait "$qv_pid" 2>/dev/null || true
-"$QVSERVE" "$ws" "$qv_port" --bind 127.0.0.1 >/dev/null &
+"${server_pin[@]}" "$QVSERVE" "$ws" "$qv_port" --bind 127.0.0.1 >/dev/null &
 qv_pid=$!
 pids+=($qv_pid)
 wait_port "$qv_port"

@@ -33,9 +33,20 @@ std::string HttpReply::Header(std::string_view name) const {
     return {};
 }
 
-int ConnectLoopback(uint16_t port) {
+int ConnectLoopback(uint16_t port) { return ConnectFrom(nullptr, port); }
+
+int ConnectFrom(const char* sourceAddress, uint16_t port) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
+    if (sourceAddress) {
+        sockaddr_in source {};
+        source.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, sourceAddress, &source.sin_addr) != 1 ||
+            ::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
     sockaddr_in addr {};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);

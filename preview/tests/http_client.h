@@ -6,7 +6,7 @@
 
 // A tiny HTTP/1.1 client on raw sockets, for talking to the preview server
 // over loopback exactly as a browser would (and as a misbehaving one would).
-// It only ever connects to 127.0.0.1.
+// It only ever connects to 127.0.0.1 (from 127.0.0.0/8 addresses).
 namespace qv::test {
 
 struct HttpReply {
@@ -21,6 +21,10 @@ struct HttpReply {
 
 // A connected socket to 127.0.0.1:port; -1 on failure.
 int ConnectLoopback(uint16_t port);
+
+// As ConnectLoopback, from another loopback address ("127.0.0.2"), so that
+// the server sees another client machine.
+int ConnectFrom(const char* sourceAddress, uint16_t port);
 
 // Reads until the peer closes (or `timeoutMs` passes without data, or an
 // error such as a reset). Returns the bytes read; `closed` tells whether the

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <csignal>
+#include <dlfcn.h>
+#include <pthread.h>
 #include <set>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -22,6 +24,41 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+// Every thread made while `gRecordBirths` is set notes, on its very first
+// instruction, whether SIGPIPE was blocked: a thread is safe from a stray
+// SIGPIPE only if it was made with the signal blocked.
+namespace {
+std::atomic<bool> gRecordBirths{false};
+std::atomic<int> gBorn{0};
+std::atomic<int> gBornUnblocked{0};
+
+struct Birth {
+    void* (*start)(void*);
+    void* arg;
+};
+
+void* RecordBirth(void* p) {
+    sigset_t mask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    if (!sigismember(&mask, SIGPIPE)) ++gBornUnblocked;
+    ++gBorn;
+    Birth birth = *static_cast<Birth*>(p);
+    delete static_cast<Birth*>(p);
+    return birth.start(birth.arg);
+}
+} // namespace
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*),
+                              void* arg) noexcept {
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const Create real = reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "pthread_create"));
+    if (!gRecordBirths.load()) return real(thread, attr, start, arg);
+    auto* birth = new Birth{start, arg};
+    const int result = real(thread, attr, &RecordBirth, birth);
+    if (result != 0) delete birth;
+    return result;
+}
 
 namespace qv {
 namespace {
@@ -162,6 +199,14 @@ INSTANTIATE_TEST_SUITE_P(
         ServeCase{"nul_cuts_nothing", "GET", "/index.html%00.png", 404,
                   NotFound(std::string("/index.html\0.png", 16))},
         ServeCase{"malformed_escape", "GET", "/TP/%zz.png", 500, "The requested URL holds a malformed escape."},
+        // The 404 page is HTML: markup in the path is shown, never run.
+        ServeCase{"markup_in_path", "GET", "/x%3Cimg%20src=x%20onerror=alert(1)%3E", 404,
+                  NotFound("/x&lt;img src=x onerror=alert(1)&gt;")},
+        ServeCase{"quotes_in_path", "GET", "/a%26b%22c%27d.png", 404, NotFound("/a&amp;b&quot;c&#39;d.png")},
+        // An absolute-form target is served as its path.
+        ServeCase{"absolute_form", "GET", "http://127.0.0.1:6061/index.html", 200, kIndex},
+        ServeCase{"absolute_form_upper_scheme", "GET", "HTTP://menu/TP/Upper.PNG?x=1", 200, kPicture},
+        ServeCase{"absolute_form_no_path", "GET", "http://127.0.0.1:6061", 200, kIndex},
         ServeCase{"other_method", "DELETE", "/index.html", 501, "Only GET, POST and HEAD are served."}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -310,9 +355,14 @@ TEST_F(ServedFolder, IdleConnectionTimesOutWhileOthersAreServed) {
     EXPECT_TRUE(Eventually([&] { return server.OpenConnections() == 0; }));
 }
 
-TEST_F(ServedFolder, SaveRacingWithFetchesNeverTearsAFile) {
+// Whether a file leaves from memory (read once from the opened descriptor)
+// or with sendfile, a save renaming a new version over it never tears it.
+class SaveRacing : public ServedFolder, public testing::WithParamInterface<size_t> {};
+
+TEST_P(SaveRacing, FetchesNeverTearAFile) {
     PreviewServerOptions options;
     options.connectionLimit = 200;
+    options.inlineFileBytes = GetParam();
     Serve(options);
     const fs::path record = mRoot / "TXT" / "layout.txt";
     std::string oldBytes, newBytes;
@@ -357,6 +407,9 @@ TEST_F(ServedFolder, SaveRacingWithFetchesNeverTearsAFile) {
     RecordProperty("old_bodies", olds);
     RecordProperty("new_bodies", news);
 }
+
+INSTANTIATE_TEST_SUITE_P(Served, SaveRacing, testing::Values(size_t{0}, size_t{1} << 20),
+                         [](const auto& info) { return info.param ? "from_memory" : "with_sendfile"; });
 
 TEST_F(ServedFolder, StartStopAndRestart) {
     PreviewServer& server = Serve();
@@ -463,6 +516,238 @@ TEST_F(ServedFolder, ConnectionsWaitWhileDescriptorsRunOutAndAreServedAfter) {
     EXPECT_TRUE(closed);
     EXPECT_NE(reply.find("200 OK"), std::string::npos) << reply;
     EXPECT_TRUE(reply.ends_with(kIndex)) << reply;
+    EXPECT_EQ(Request(Port(), "GET", "/").body, kIndex);
+}
+
+// Links in a workspace copied from elsewhere: one that stays inside works,
+// one that leads out is not there, in any letter case.
+struct LinkCase {
+    const char* name;
+    std::string target;
+    int status;
+    std::string body;
+
+    friend void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.target; }
+};
+
+class Links : public ServedFolder, public testing::WithParamInterface<LinkCase> {
+protected:
+    void SetUp() override {
+        ServedFolder::SetUp();
+        WriteFile(mTop / "outside" / "leak.txt", "SECRET");
+        fs::create_symlink(mTop / "secret.txt", mRoot / "passwd_link");
+        fs::create_symlink("../secret.txt", mRoot / "up_link");
+        fs::create_symlink(mTop / "outside", mRoot / "outside_dir");
+        fs::create_symlink("../../outside", mRoot / "TP" / "deep_link");
+        fs::create_symlink("/proc/self/root" + (mTop / "secret.txt").string(), mRoot / "magic_link");
+        fs::create_symlink("../index.html", mRoot / "TP" / "inside_link");
+        fs::create_symlink("../TXT", mRoot / "TP" / "Inside_Dir");
+    }
+};
+
+TEST_P(Links, LeadNowhereOutsideTheWorkspace) {
+    Serve();
+    const auto& c = GetParam();
+    HttpReply reply = Request(Port(), "GET", c.target);
+    EXPECT_EQ(reply.status, c.status);
+    EXPECT_EQ(reply.body, c.body);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Served, Links,
+    testing::Values(
+        LinkCase{"file_outside", "/passwd_link", 404, NotFound("/passwd_link")},
+        LinkCase{"file_outside_other_case", "/PASSWD_LINK", 404, NotFound("/PASSWD_LINK")},
+        LinkCase{"relative_file_outside", "/up_link", 404, NotFound("/up_link")},
+        LinkCase{"folder_outside", "/outside_dir/leak.txt", 404, NotFound("/outside_dir/leak.txt")},
+        LinkCase{"folder_outside_other_case", "/Outside_Dir/LEAK.TXT", 404, NotFound("/Outside_Dir/LEAK.TXT")},
+        LinkCase{"folder_outside_deeper", "/tp/deep_link/leak.txt", 404, NotFound("/tp/deep_link/leak.txt")},
+        LinkCase{"through_proc", "/magic_link", 404, NotFound("/magic_link")},
+        LinkCase{"file_inside", "/TP/inside_link", 200, kIndex},
+        LinkCase{"file_inside_other_case", "/tp/INSIDE_LINK", 200, kIndex},
+        LinkCase{"folder_inside", "/tp/inside_dir/LAYOUT.TXT", 200, "002C00100000000220 82  120 45  hsy.png\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Requests whose framing is broken get one answer, refusing them.
+struct FramingCase {
+    const char* name;
+    std::string request;
+    int status;
+
+    friend void PrintTo(const FramingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Framing : public ServedFolder, public testing::WithParamInterface<FramingCase> {};
+
+TEST_P(Framing, BrokenFramingGetsOneRefusal) {
+    Serve();
+    const auto& c = GetParam();
+    const int fd = ConnectLoopback(Port());
+    ASSERT_GE(fd, 0);
+    SendAll(fd, c.request);
+    bool closed = false;
+    const std::string raw = ReadUntilClosed(fd, 10000, &closed);
+    ::close(fd);
+    EXPECT_TRUE(closed);
+    HttpReply reply = test::ParseReply(raw);
+    EXPECT_EQ(reply.status, c.status) << raw;
+    size_t lines = 0;
+    for (size_t at = raw.find("HTTP/1."); at != std::string::npos; at = raw.find("HTTP/1.", at + 1)) ++lines;
+    EXPECT_EQ(lines, 1u) << raw;
+    EXPECT_EQ(reply.Header("Content-Length"), std::to_string(reply.body.size())) << raw;
+    EXPECT_EQ(Request(Port(), "GET", "/").status, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Served, Framing,
+    testing::Values(
+        FramingCase{"negative_length", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: -1\r\n\r\n", 400},
+        FramingCase{"two_lengths", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nContent-Length: 5\r\n\r\nabcde", 400},
+        FramingCase{"length_too_long", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999999999999999\r\n\r\n", 400},
+        FramingCase{"length_not_a_number", "POST / HTTP/1.1\r\nHost: x\r\ncontent-length: 3x\r\n\r\nabc", 400},
+        FramingCase{"unknown_coding", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\nabc", 501},
+        FramingCase{"coding_list", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n", 501},
+        FramingCase{"same_length_twice", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nContent-Length: 3\r\n\r\nabc", 200},
+        FramingCase{"chunked", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: Chunked\r\n\r\n0\r\n\r\n", 200}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// True once the server has closed the socket (EOF or reset), without waiting.
+bool ClosedByServer(int fd) {
+    char byte;
+    const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+TEST_F(ServedFolder, RequestHeadMustArriveInTimeHoweverItTrickles) {
+    PreviewServerOptions options;
+    options.requestHeadSeconds = 1;
+    options.connectionTimeoutSeconds = 30;
+    PreviewServer& server = Serve(options);
+    const int slow = ConnectLoopback(Port());
+    ASSERT_GE(slow, 0);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(SendAll(slow, "GET / HTTP/1.1\r\n"));
+    bool closed = false;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(8)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if ((closed = ClosedByServer(slow))) break;
+        SendAll(slow, "X-Slow: 1\r\n");  // each line is activity: the idle time-out never comes
+    }
+    const auto held = std::chrono::steady_clock::now() - start;
+    ::close(slow);
+    EXPECT_TRUE(closed) << "a head trickling in held its connection for 8 s";
+    EXPECT_GE(held, std::chrono::milliseconds(900));
+    EXPECT_TRUE(Eventually([&] { return server.OpenConnections() == 0; }));
+    EXPECT_EQ(Request(Port(), "GET", "/").status, 200);
+}
+
+TEST_F(ServedFolder, ClientClosingWithItsHeadUnfinishedFreesItsSlotAtOnce) {
+    PreviewServerOptions options;
+    options.connectionTimeoutSeconds = 30;
+    options.requestHeadSeconds = 30;
+    PreviewServer& server = Serve(options);
+    for (const char* begun : {"GET / HTTP/1.1\r\n", "GET / HTTP/1.1\r\nHost: x\r\n"}) {
+        const int client = ConnectLoopback(Port());
+        ASSERT_GE(client, 0);
+        SendAll(client, begun);
+        ASSERT_TRUE(Eventually([&] { return server.OpenConnections() == 1; }));
+        ::close(client);
+        EXPECT_TRUE(Eventually([&] { return server.OpenConnections() == 0; })) << begun;
+    }
+    EXPECT_EQ(Request(Port(), "GET", "/").status, 200);
+}
+
+TEST_F(ServedFolder, SlowSendersFromAFewAddressesNeverLockANewOneOut) {
+    PreviewServerOptions options;
+    options.connectionLimit = 60;
+    options.overflowAllowance = 4;
+    options.perAddressLimit = 30;
+    options.reservedSlots = 12;
+    options.crowdedAddressLimit = 3;
+    PreviewServer& server = Serve(options);
+
+    // Five addresses with 30 connections each, every one sending a header
+    // line every 200 ms and never finishing; a connection the server closes
+    // is opened again at once.
+    const char* const addresses[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6"};
+    std::atomic<bool> stop{false};
+    std::atomic<int> held{0};
+    std::thread senders([&] {
+        std::vector<int> fds(150, -1);
+        while (!stop.load()) {
+            int open = 0;
+            for (size_t i = 0; i < fds.size(); ++i) {
+                if (fds[i] >= 0 && (ClosedByServer(fds[i]) || !SendAll(fds[i], "X-Slow: 1\r\n"))) {
+                    ::close(fds[i]);
+                    fds[i] = -1;
+                }
+                if (fds[i] < 0 && (fds[i] = test::ConnectFrom(addresses[i / 30], Port())) >= 0)
+                    SendAll(fds[i], "GET / HTTP/1.1\r\n");
+                open += fds[i] >= 0;
+            }
+            held = open;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        for (int fd : fds)
+            if (fd >= 0) ::close(fd);
+    });
+    const bool filled = Eventually([&] { return server.OpenConnections() >= 50; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // let them press for a while
+
+    std::vector<long long> waits;
+    for (int i = 0; i < 10; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        HttpReply reply = Exchange(Port(), "GET / HTTP/1.1\r\nHost: x\r\n\r\n", 1000);
+        waits.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        EXPECT_EQ(reply.status, 200) << "fresh client " << i << " after " << waits.back() << " ms";
+        EXPECT_EQ(reply.body, kIndex);
+        EXPECT_LT(waits.back(), 1000);
+    }
+    stop = true;
+    senders.join();
+    EXPECT_TRUE(filled);
+    RecordProperty("slow_connections_held", held.load());
+}
+
+TEST_F(ServedFolder, FileRenamedIntoAFolderIsFoundAtOnceInAnyCase) {
+    // The case-insensitive search keeps folder listings; a save renames a
+    // new file into TXT, and the very next request must find it: once into
+    // a folder left alone long enough for its listing to be kept, then in
+    // quick turns.
+    Serve();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "new" + std::to_string(i) + ".txt";
+        const std::string asked = "/txt/NEW" + std::to_string(i) + ".TXT";
+        ASSERT_EQ(Request(Port(), "GET", asked).status, 404) << name;
+        WriteFileAtomic(mRoot / "TXT" / name, name);
+        HttpReply reply = Request(Port(), "GET", asked);
+        ASSERT_EQ(reply.status, 200) << name;
+        EXPECT_EQ(reply.body, name);
+        fs::remove(mRoot / "TXT" / name);
+        ASSERT_EQ(Request(Port(), "GET", asked).status, 404) << name;
+    }
+}
+
+TEST_F(ServedFolder, EveryServingThreadStartsWithSigpipeBlocked) {
+    // The editor starts the server from a thread where SIGPIPE is not blocked.
+    sigset_t pipe, saved;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_UNBLOCK, &pipe, &saved);
+    gBorn = 0;
+    gBornUnblocked = 0;
+    gRecordBirths = true;
+    PreviewServerOptions options;
+    options.threads = 4;
+    Serve(options);
+    gRecordBirths = false;
+    EXPECT_TRUE(Eventually([] { return gBorn.load() >= 4; }));
+    EXPECT_EQ(gBornUnblocked.load(), 0);
+    sigset_t now;
+    pthread_sigmask(SIG_SETMASK, nullptr, &now);
+    EXPECT_FALSE(sigismember(&now, SIGPIPE)) << "the starting thread's mask is left as it was";
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
     EXPECT_EQ(Request(Port(), "GET", "/").body, kIndex);
 }
 

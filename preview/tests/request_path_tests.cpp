@@ -192,6 +192,16 @@ TEST(NotFoundText, WrapsTheDecodedPath) {
     EXPECT_EQ(NotFoundText(""), "The requested URL  was not found on this server.");
 }
 
+TEST(NotFoundText, EscapesMarkupOfThePath) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/x<img src=x onerror=alert(1)>", "/x&lt;img src=x onerror=alert(1)&gt;"},
+        {"/a&b\"c'd", "/a&amp;b&quot;c&#39;d"},
+        {Gbk("/TP/缺<.png"), Gbk("/TP/缺") + "&lt;.png"},
+    };
+    for (const auto& [path, shown] : cases)
+        EXPECT_EQ(NotFoundText(path), "The requested URL " + shown + " was not found on this server.") << path;
+}
+
 TEST(ResolveRequestPath, ReusesItsResultWithoutStaleText) {
     RequestPath out;
     ResolveRequestPath("/TXT/%E6%8E%A8%E8%8D%90%E8%8F%9C%E5%86%85%E5%AE%B9%E8%A1%A8.txt", out);
