@@ -6,10 +6,12 @@
 #include "canvas/ta.h"
 #include "canvas/tb.h"
 #include "canvas/tms.h"
+#include "platform/desktop/hotkeys.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -318,6 +320,23 @@ TEST_F(WindowEditing, ARightClickOnThePageOpensTheMenuAndItsSnapItemSwitchesSnap
     QTest::mouseClick(background, Qt::RightButton, {}, QPoint(700, 600));
     EXPECT_FALSE(f.MenuSnap->isChecked());
     f.PageMenu->hide();
+}
+
+TEST_F(WindowEditing, ARunOfHotKeyNudgesIsTakenBackByOneCtrlZ) {
+    AppUnderTest app(ws);
+    TForm1& f = *app.form;
+    f.Button10->click();
+    TA* e = Named(*f.BuiltPage(), "hsy.png");
+    ASSERT_NE(e, nullptr);
+    Click(e);
+    const QRect start = e->Bounds();
+    for (int i = 0; i < 3; ++i) emit f.HotKeys()->hotKey(GlobalHotKeys::kModControl, GlobalHotKeys::kKeyRight);
+    emit f.HotKeys()->hotKey(GlobalHotKeys::kModShift, GlobalHotKeys::kKeyDown);
+    ASSERT_EQ(e->Bounds(), QRect(start.x() + 3, start.y(), start.width(), start.height() + 1));
+    Keys(f, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(e->Bounds(), start);
+    EXPECT_FALSE(f.History().CanUndo());
+    EXPECT_EQ(f.Labelx->text(), QString::number(start.x()));
 }
 
 TEST_F(WindowEditing, CtrlCAndCtrlVCopyATableToTheNextPage) {
