@@ -2,6 +2,7 @@
 #include "app/Unit1.h"
 
 #include "app/shape_button.h"
+#include "canvas/snapping.h"
 #include "canvas/captions.h"
 #include "diagnostics/uErrorProc.h"
 #include "platform/desktop/gbk_text.h"
@@ -18,6 +19,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -152,6 +154,30 @@ void TForm1::BuildLayout() {
 
     Action1 = new QShortcut(QKeySequence(Qt::Key_Delete), this);
     Action1->setContext(Qt::WindowShortcut);
+    auto shortcut = [this](QKeyCombination keys) {
+        auto* s = new QShortcut(QKeySequence(keys), this);
+        s->setContext(Qt::WindowShortcut);
+        return s;
+    };
+    UndoShortcut = shortcut(Qt::CTRL | Qt::Key_Z);
+    RedoShortcut = shortcut(Qt::CTRL | Qt::Key_Y);
+    RedoShiftShortcut = shortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+    CopyShortcut = shortcut(Qt::CTRL | Qt::Key_C);
+    PasteShortcut = shortcut(Qt::CTRL | Qt::Key_V);
+
+    PageMenu = new QMenu(this);
+    PageMenu->setObjectName("PageMenu");
+    MenuUndo = PageMenu->addAction(QStringLiteral("撤销"));
+    MenuRedo = PageMenu->addAction(QStringLiteral("重做"));
+    PageMenu->addSeparator();
+    MenuCopy = PageMenu->addAction(QStringLiteral("复制"));
+    MenuPaste = PageMenu->addAction(QStringLiteral("粘贴"));
+    MenuDelete = PageMenu->addAction(QStringLiteral("删除"));
+    PageMenu->addSeparator();
+    MenuSnap = PageMenu->addAction(QStringLiteral("对齐吸附"));
+    MenuSnap->setCheckable(true);
+    setAcceptDrops(true);
+
 
     // Centred on the desktop.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -271,6 +297,17 @@ void TForm1::ConnectSignals() {
     connect(Button15, &QPushButton::clicked, this, &TForm1::Button15Click);
     connect(Action1, &QShortcut::activated, this, &TForm1::Action1Execute);
     connect(Strip, &CategoryStrip::categoryClicked, this, &TForm1::updatePage);
+    connect(UndoShortcut, &QShortcut::activated, this, &TForm1::EditUndo);
+    connect(RedoShortcut, &QShortcut::activated, this, &TForm1::EditRedo);
+    connect(RedoShiftShortcut, &QShortcut::activated, this, &TForm1::EditRedo);
+    connect(CopyShortcut, &QShortcut::activated, this, &TForm1::EditCopy);
+    connect(PasteShortcut, &QShortcut::activated, this, &TForm1::EditPaste);
+    connect(MenuUndo, &QAction::triggered, this, &TForm1::EditUndo);
+    connect(MenuRedo, &QAction::triggered, this, &TForm1::EditRedo);
+    connect(MenuCopy, &QAction::triggered, this, &TForm1::EditCopy);
+    connect(MenuPaste, &QAction::triggered, this, &TForm1::EditPaste);
+    connect(MenuDelete, &QAction::triggered, this, &TForm1::EditDelete);
+    connect(MenuSnap, &QAction::triggered, this, [this](bool on) { SetSnapToGuides(mState, on); });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -3,6 +3,7 @@
 #include "app/category_strip.h"
 #include "canvas/canvas_host.h"
 #include "canvas/editor_state.h"
+#include "commands/edit_history.h"
 #include "commands/navigation_commands.h"
 
 #include <QTabWidget>
@@ -13,7 +14,9 @@
 #include <memory>
 #include <string>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QShortcut;
 class QFrame;
@@ -137,6 +140,21 @@ public:
     QLabel* Label8;
 
     QShortcut* Action1;  // the Delete key
+    // Editing shortcuts of this window only (never grabbed system-wide).
+    QShortcut* UndoShortcut;      // Ctrl+Z
+    QShortcut* RedoShortcut;      // Ctrl+Y
+    QShortcut* RedoShiftShortcut; // Ctrl+Shift+Z
+    QShortcut* CopyShortcut;      // Ctrl+C
+    QShortcut* PasteShortcut;     // Ctrl+V
+
+    // The page's context menu: 撤销, 重做, 复制, 粘贴, 删除 (and 对齐吸附).
+    QMenu* PageMenu;
+    QAction* MenuUndo;
+    QAction* MenuRedo;
+    QAction* MenuCopy;
+    QAction* MenuPaste;
+    QAction* MenuDelete;
+    QAction* MenuSnap;  // checkable: mouse drags snap to the alignment guides
 
     CategoryStrip* Strip;  // the category strip of ordering mode
 
@@ -175,6 +193,18 @@ public:
     void Button8Click();
     void Button1Click();
 
+    // Undo history, copy and paste, dropped files, the page's context menu
+    void EditUndo();
+    void EditRedo();
+    void EditCopy();
+    void EditPaste();
+    void EditDelete();
+    commands::EditHistory& History() { return mHistory; }
+    const commands::ElementClipboard& Clipboard() const { return mClipboard; }
+    // Each item enabled only when it can act; shown at `globalPos`.
+    void UpdatePageMenu();
+    void ShowPageMenu(const QPoint& globalPos);
+
     // Nudge hot keys
     void hotykey(int modifier, int virtualKey);
 
@@ -190,6 +220,8 @@ public:
     void ShowPageCounter(int pageNo, int pageCount) override;
     Qt::CursorShape WindowCursor() const override;
     void ReportFailure(std::exception_ptr failure) override;
+    void ElementDragFinished(CanvasElement& element, const QRect& before, const QRect& after) override;
+    void PageMenuRequested(const QPoint& globalPos) override;
 
     // commands::NavigationHost
     void ShowNotice() override;
@@ -200,6 +232,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildLayout();
@@ -214,6 +250,8 @@ private:
     // True (after telling the operator) when the page shown is one whose
     // build failed: it shows only part of its records, so it takes no edits.
     bool RefuseUnbuiltPage();
+    // The built page when a drag at `pos` (window coordinates) lies over it.
+    TMS* DropTarget(const QPoint& pos) const;
 
     commands::NavigationContext NavigationContext();
     // A handler's body, its failure handed to the exception reporter.
@@ -231,6 +269,8 @@ private:
     GlobalHotKeys* mHotKeys = nullptr;
     AppDialogs mDialogs;
     FailureHandler mFailureHandler;
+    commands::EditHistory mHistory;
+    commands::ElementClipboard mClipboard;
     bool mDestroyed = false;
 };
 

@@ -2,6 +2,9 @@
 #include "app/Unit1.h"
 
 #include "canvas/nudge.h"
+#include "canvas/snapping.h"
+#include "canvas/ta.h"
+#include "canvas/tb.h"
 #include "canvas/tms.h"
 #include "platform/desktop/prompt.h"
 #include "commands/Unit2.h"
@@ -9,12 +12,17 @@
 #include "commands/Unit6.h"
 #include "commands/Unit8.h"
 
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
+#include <QUrl>
 
 namespace qv {
 
 commands::CommandContext TForm1::Context() {
-    return commands::CommandContext{mState, *this, *mPrompt, BuiltPage()};
+    return commands::CommandContext{mState, *this, *mPrompt, BuiltPage(), &mHistory};
 }
 
 // The failure itself was reported when the page was built. Saving or editing
@@ -100,7 +108,110 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::hotykey(int modifier, int virtualKey) {
-    Guarded([&] { qv::hotykey(mState, static_cast<unsigned>(modifier), static_cast<unsigned>(virtualKey)); });
+    auto ctx = Context();
+    Guarded([&] { commands::NudgeCommand(ctx, static_cast<unsigned>(modifier), static_cast<unsigned>(virtualKey)); });
+}
+
+// ---- Undo history, copy and paste, the page's context menu -------------------
+
+void TForm1::EditUndo() {
+    // The history is the shown page's; a page shown by other means has none.
+    if (!BuiltPage() || mHistory.Page() != BuiltPage()) return mHistory.End();
+    Guarded([&] { mHistory.Undo(); });
+}
+
+void TForm1::EditRedo() {
+    if (!BuiltPage() || mHistory.Page() != BuiltPage()) return mHistory.End();
+    Guarded([&] { mHistory.Redo(); });
+}
+
+void TForm1::EditCopy() {
+    auto ctx = Context();
+    Guarded([&] { commands::CopyCommand(ctx, mClipboard); });
+}
+
+void TForm1::EditPaste() {
+    if (RefuseUnbuiltPage()) return;
+    auto ctx = Context();
+    Guarded([&] { commands::PasteCommand(ctx, mClipboard); });
+}
+
+void TForm1::EditDelete() {
+    if (mState.SelectedKind == SelectionKind::Table) {
+        if (IsControlEnabled(CanvasControl::DeleteTable)) Button12Click();
+    } else if (IsControlEnabled(CanvasControl::DeletePicture)) {
+        Button3Click();
+    }
+}
+
+void TForm1::UpdatePageMenu() {
+    const bool sameHistory = BuiltPage() && mHistory.Page() == BuiltPage();
+    MenuUndo->setEnabled(sameHistory && mHistory.CanUndo());
+    MenuRedo->setEnabled(sameHistory && mHistory.CanRedo());
+    auto ctx = Context();
+    MenuCopy->setEnabled(commands::CanCopy(ctx));
+    MenuPaste->setEnabled(commands::CanPaste(ctx, mClipboard));
+    const CanvasControl del = mState.SelectedKind == SelectionKind::Table ? CanvasControl::DeleteTable : CanvasControl::DeletePicture;
+    MenuDelete->setEnabled(BuiltPage() && IsControlEnabled(del));
+    MenuSnap->setChecked(mState.SnapToGuides);
+}
+
+void TForm1::ElementDragFinished(CanvasElement& element, const QRect& before, const QRect& after) {
+    // Only the built page's elements are the operator's to drag.
+    if (&element.Page() == BuiltPage()) mHistory.PushBoundsChange(element, before, after, false);
+}
+
+void TForm1::PageMenuRequested(const QPoint& globalPos) { ShowPageMenu(globalPos); }
+
+void TForm1::ShowPageMenu(const QPoint& globalPos) {
+    if (!BuiltPage()) return;
+    UpdatePageMenu();
+    PageMenu->popup(globalPos);
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event) {
+    // A right click opens the menu when the button comes up without a drag
+    // (the page reports it); here only the context-menu key is answered.
+    event->accept();
+    if (event->reason() != QContextMenuEvent::Keyboard) return;
+    TMS* page = BuiltPage();
+    if (!page) return;
+    CanvasElement* selected = mState.SelectedKind == SelectionKind::Picture ? static_cast<CanvasElement*>(mState.SelectedPicture.data())
+                              : mState.SelectedKind == SelectionKind::Table ? static_cast<CanvasElement*>(mState.SelectedTable.data())
+                                                         : nullptr;
+    const QPoint at = selected && selected->isVisible() ? selected->mapToGlobal(selected->rect().center())
+                                                        : page->mapToGlobal(page->rect().center());
+    ShowPageMenu(at);
+}
+
+// ---- Dropped files -----------------------------------------------------------------
+
+TMS* TForm1::DropTarget(const QPoint& pos) const {
+    TMS* page = BuiltPage();
+    if (!page || !page->rect().contains(page->mapFrom(this, pos))) return nullptr;
+    return page;
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls() && DropTarget(event->position().toPoint())) event->acceptProposedAction();
+    else event->ignore();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->mimeData()->hasUrls() && DropTarget(event->position().toPoint())) event->acceptProposedAction();
+    else event->ignore();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    TMS* page = DropTarget(event->position().toPoint());
+    if (!page || !event->mimeData()->hasUrls()) return event->ignore();
+    event->acceptProposedAction();
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    const QPoint at = page->mapFrom(this, event->position().toPoint());
+    auto ctx = Context();
+    Guarded([&] { commands::DropPictureFiles(ctx, paths, at); });
 }
 
 } // namespace qv

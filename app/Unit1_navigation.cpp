@@ -57,6 +57,8 @@ void TForm1::MoveStripToPage(TMS& page, const std::string& selectedText) {
 // ---- Handlers ---------------------------------------------------------------------
 
 void TForm1::Button9Click() {
+    // A save point: the page is written and built anew, its history ends.
+    mHistory.End();
     Guarded([&] {
         auto ctx = NavigationContext();
         commands::EnterHomeMode(ctx);
@@ -64,6 +66,8 @@ void TForm1::Button9Click() {
 }
 
 void TForm1::Button10Click() {
+    // A save point: the page is written and built anew, its history ends.
+    mHistory.End();
     Guarded([&] {
         auto ctx = NavigationContext();
         commands::EnterOrderingMode(ctx);
@@ -72,6 +76,8 @@ void TForm1::Button10Click() {
 
 void TForm1::updatePage(ClickLabel* sender) {
     if (!sender) return;
+    // A save point: the page is written and built anew, its history ends.
+    mHistory.End();
     Guarded([&] {
         auto ctx = NavigationContext();
         commands::ShowCategory(ctx, sender->hint, sender->textGbk());
@@ -79,6 +85,8 @@ void TForm1::updatePage(ClickLabel* sender) {
 }
 
 void TForm1::Button5Click() {
+    // A save point: the page is written and built anew, its history ends.
+    mHistory.End();
     Guarded([&] {
         auto ctx = NavigationContext();
         commands::NextPageCommand(ctx);
@@ -86,6 +94,8 @@ void TForm1::Button5Click() {
 }
 
 void TForm1::Button6Click() {
+    // A save point: the page is written and built anew, its history ends.
+    mHistory.End();
     Guarded([&] {
         auto ctx = NavigationContext();
         commands::PreviousPageCommand(ctx);

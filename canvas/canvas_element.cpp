@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <utility>
+
 namespace qv {
 
 std::array<HandleRect, 8> ComputeHandles(int w, int h) {
@@ -161,6 +163,10 @@ void CanvasElement::EndMouseEdit() {
 
 void CanvasElement::mousePressEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
+    if (event->button() == Qt::RightButton) {
+        mRightPressed = true;
+        mRightPressBounds = geometry();
+    }
     if (int code = HitTest(p)) {
         // A handle: only the left button sizes, as on a window border; the
         // element's own mouse handling does not run.
@@ -237,6 +243,11 @@ void CanvasElement::mouseReleaseEvent(QMouseEvent* event) {
     Dragging = false;
     if (!mSizingCode) EndMouseEdit();
     event->accept();
+    // A right click that moved nothing asks for the page's menu.
+    if (event->button() == Qt::RightButton && std::exchange(mRightPressed, false) &&
+        geometry() == mRightPressBounds) {
+        ReportFailures(Context().host, [&] { Context().host.PageMenuRequested(event->globalPosition().toPoint()); });
+    }
 }
 
 } // namespace qv

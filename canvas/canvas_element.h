@@ -75,6 +75,10 @@ public:
     // change); throws like SetBounds.
     void Relayout();
 
+    // Selects the element as a click on it does (selection, status strip,
+    // toolbar), without moving it.
+    void Select() { MouseDownRules(); }
+
 protected:
     // The element's own part of the size handler (caption or row texts);
     // called after the handles were recomputed, before the repaint. May throw.
@@ -115,6 +119,8 @@ private:
     QPoint mSizingGlobalStart;
     bool mEditing = false;     // a drag or sizing drag is under way
     QRect mEditStart;          // the bounds when it began
+    bool mRightPressed = false;  // the right button went down on the element
+    QRect mRightPressBounds;     // the bounds then
     SnapLines mSnapLines;      // what it may line up with
 };
 

@@ -61,6 +61,11 @@ public:
     virtual void ElementDragFinished(CanvasElement& element, const QRect& before, const QRect& after) {
         (void)element, (void)before, (void)after;
     }
+
+    // A right click on the page or an element that moved nothing (a
+    // right-button drag moves the element instead): the page's context menu
+    // at `globalPos`.
+    virtual void PageMenuRequested(const QPoint& globalPos) { (void)globalPos; }
 };
 
 // Runs `body` inside a Qt event or signal handler: a failure goes to the

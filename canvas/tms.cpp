@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <utility>
+
 namespace qv {
 
 PageBackground::PageBackground(QWidget* parent) : QWidget(parent) {
@@ -21,6 +23,17 @@ void PageBackground::paintEvent(QPaintEvent*) {
     if (!HasPicture()) return;
     QPainter p(this);
     Picture.DrawStretched(p, rect());
+}
+
+void PageBackground::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) mRightPressed = true;
+    QWidget::mousePressEvent(event);
+}
+
+void PageBackground::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton && std::exchange(mRightPressed, false))
+        emit rightClicked(event->globalPosition().toPoint());
+    QWidget::mouseReleaseEvent(event);
 }
 
 void PageBackground::mouseMoveEvent(QMouseEvent* event) {
@@ -71,6 +84,9 @@ TMS::TMS(CanvasContext context, QWidget* parent) : QWidget(parent), mContext(con
     mGuides = new GuideOverlay(this);
     connect(Background, &PageBackground::mouseMoved, this,
             [this](QPoint) { imgfMouseMove(*this, mContext.host.WindowCursor()); });
+    connect(Background, &PageBackground::rightClicked, this, [this](QPoint globalPos) {
+        ReportFailures(mContext.host, [&] { mContext.host.PageMenuRequested(globalPos); });
+    });
 }
 
 TMS::~TMS() = default;
@@ -128,19 +144,29 @@ void TMS::DiscardTable(TB* element) {
     delete element;
 }
 
-void TMS::DeletePicture(TA* element) {
+void TMS::RetirePicture(TA* element) {
     if (!element) return;
     EmptySlots(Pictures, PictureLast, element);
     element->Removed = -1;
     if (mContext.state.SelectedPicture == element) mContext.state.SelectedPicture = nullptr;
-    delete element;
+    element->hide();
 }
 
-void TMS::DeleteTable(TB* element) {
+void TMS::RetireTable(TB* element) {
     if (!element) return;
     EmptySlots(Tables, TableLast, element);
     element->Removed = -1;
     if (mContext.state.SelectedTable == element) mContext.state.SelectedTable = nullptr;
+    element->hide();
+}
+
+void TMS::DeletePicture(TA* element) {
+    RetirePicture(element);
+    delete element;
+}
+
+void TMS::DeleteTable(TB* element) {
+    RetireTable(element);
     delete element;
 }
 

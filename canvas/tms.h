@@ -28,10 +28,17 @@ public:
 
 signals:
     void mouseMoved(QPoint pos);
+    // A right click on the background (global position).
+    void rightClicked(QPoint globalPos);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool mRightPressed = false;
 };
 
 // Thin lines across the page, one for each alignment that holds while an
@@ -105,6 +112,11 @@ public:
     // element destroyed; the last index stays.
     void DeletePicture(TA* element);
     void DeleteTable(TB* element);
+    // As the delete commands, but the element is only hidden: the editing
+    // history keeps it to put it back when the step is undone, and destroys
+    // it when the history ends.
+    void RetirePicture(TA* element);
+    void RetireTable(TB* element);
 
     // Live elements (not empty, not removed) from slot 0 to the last index.
     std::vector<TA*> LivePictures() const;

@@ -32,19 +32,6 @@ QLabel* MakeLabel(const QString& text, QWidget* parent, int x, int y, int w, int
     return label;
 }
 
-// The file name of `path` without its folder ("\" and "/" both separate).
-QString FileNamePart(const QString& path) {
-    qsizetype cut = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
-    return path.mid(cut + 1);
-}
-
-// The extension as written, with its dot; empty when the name has none.
-QString ExtensionPart(const QString& path) {
-    QString name = FileNamePart(path);
-    qsizetype dot = name.lastIndexOf('.');
-    return dot < 0 ? QString() : name.mid(dot);
-}
-
 } // namespace
 
 QStringList BackgroundScopeItems() {
@@ -207,7 +194,7 @@ void TForm2::Button3Click() { reject(); }
 void TForm2::ConfirmPictureTab() {
     mState.PendingScope = std::max(0, RadioGroup1Items->checkedId());
     mState.PendingPicturePath = Edit2->text().toStdString();
-    mState.PendingCode = CheckBox1->isChecked() ? "1" : "0";
+    mState.PendingCode = std::string(CheckBox1->isChecked() ? "1" : "0");
     mState.PendingShowThumb = true;
     // A background that cannot be loaded raises before the dialog closes, so
     // the operator can choose another picture.
@@ -248,32 +235,10 @@ void TForm2::ConfirmDishTab() {
     mState.PendingPicturePath = source.toStdString();
 
     std::optional<PictureIntoTp> intake;
-    if (!PrepareDishPicture(code, source, intake)) return;
+    if (!commands::PrepareDishPicture(mState, mPrompt, code, source, intake)) return;
     // Nothing is copied before the element stands on the page.
     if (mAddImage) mAddImage(intake ? &*intake : nullptr);
     Finish();
-}
-
-bool TForm2::PrepareDishPicture(const std::string& code, const QString& source,
-                                std::optional<PictureIntoTp>& intake) {
-    const Workspace& ws = mState.workspace;
-    const QString target = QString::fromStdString(GbkToUtf8(code)) + ExtensionPart(source);
-    if (!CheckChosenName(target, NameUse::Picture, mPrompt)) return false;
-    // The dish's picture under the three usual extensions, and under the
-    // chosen file's own: each is replaced by the new one after one question,
-    // so that the dish has one picture in TP and its record names it.
-    QStringList extensions = {QStringLiteral(".jpg"), QStringLiteral(".bmp"), QStringLiteral(".png")};
-    if (const QString own = ExtensionPart(source); !extensions.contains(own, Qt::CaseInsensitive)) extensions << own;
-    const std::string stem = "TP\\" + GbkNameToFileSystem(code);
-    std::vector<std::filesystem::path> existing;
-    for (const QString& ext : extensions) {
-        if (auto found = ws.Find(stem + ext.toStdString()); found && std::filesystem::is_regular_file(*found))
-            existing.push_back(*found);
-    }
-    // A picture that cannot be read is refused by AddImage with its message;
-    // it is not copied.
-    return PictureIntoTp::Prepare(ws, mPrompt, source, target, QStringLiteral("对应此菜品的图片已存在，是否替换？"),
-                                  existing, intake) != PictureIntoTp::Outcome::Declined;
 }
 
 void TForm2::Finish() { accept(); }

@@ -87,10 +87,6 @@ protected:
 private:
     void ConfirmPictureTab();
     void ConfirmDishTab();
-    // Checks the name the dish's picture gets in TP and asks the questions of
-    // its copy; false when the name is refused or the operator declined.
-    // `intake` stays empty for a file that cannot be read as a picture.
-    bool PrepareDishPicture(const std::string& code, const QString& source, std::optional<PictureIntoTp>& intake);
     void Finish();
 
     EditorState& mState;

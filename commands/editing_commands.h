@@ -4,7 +4,11 @@
 #include "canvas/editor_state.h"
 #include "platform/desktop/chosen_file.h"
 
+#include <QRect>
 #include <QString>
+#include <QStringList>
+
+#include <filesystem>
 
 #include <optional>
 #include <string>
@@ -24,6 +28,8 @@ class RecordStore;
 }
 
 namespace commands {
+
+class EditHistory;
 
 // The toolbar controls are the canvas's; the commands need a little more of
 // the main window: whether "删除图片" is enabled (the Delete key), the server
@@ -48,6 +54,8 @@ struct CommandContext {
     CommandHost& host;
     Prompt& prompt;
     TMS* page = nullptr;
+    // The shown page's undo history; nullptr: the commands record no steps.
+    EditHistory* history = nullptr;
 
     CanvasContext Canvas() const { return CanvasContext{state, host, prompt}; }
 };
@@ -68,6 +76,13 @@ bool CheckPictureFile(const QString& path, Prompt& prompt, bool nameIsRecorded =
 // `source`, into TP under its own name (PictureIntoTp::Prepare).
 PictureIntoTp::Outcome PreparePlainPicture(const EditorState& state, Prompt& prompt, const QString& source,
                                            std::optional<PictureIntoTp>& intake);
+
+// Checks the name a dish's picture gets in TP (its code and the source's
+// extension) and asks the questions of its copy; false when the name is
+// refused or the operator declined. `intake` stays empty for a file that
+// cannot be read as a picture.
+bool PrepareDishPicture(const EditorState& state, Prompt& prompt, const std::string& code, const QString& source,
+                        std::optional<PictureIntoTp>& intake);
 
 // AddImage for a picture on its way into TP. A background is copied first
 // (the records written for other pages name it); an element is placed from
@@ -152,10 +167,60 @@ void FontCommand(CommandContext& ctx, TForm6& fontDialog);
 // page is saved and rebuilt at page 1.
 void UpdateFont(CommandContext& ctx, const QString& choice);
 
+// A hot-key nudge of the selected element (canvas/nudge.h hotykey): one step
+// of the history, merged with the nudge just before it when that one moved
+// the same element. Returns whether a nudge applied.
+bool NudgeCommand(CommandContext& ctx, unsigned modifiers, unsigned key);
+
 // "保存 " (Button1): stops the preview server, writes the shown page and
 // confirms "数据保存完成！" only when the write succeeded. Nothing without a
 // built page.
 void SaveCommand(CommandContext& ctx);
+
+// ---- Copy and paste, dropped files ---------------------------------------------
+
+// The element that "复制" took: what a paste makes again. Pasting works on
+// pages of the mode it was copied in.
+struct ElementClipboard {
+    enum class Content { Nothing, Picture, Table };
+    Content content = Content::Nothing;
+    std::string recordFile;  // the mode it was copied in
+    QRect bounds;
+    // A picture: its file, its dish and thumbnail flag, whether it had a caption.
+    std::filesystem::path picturePath;
+    std::string fileName;
+    std::string dishCode;
+    ThumbState showState = ThumbState::Shown;
+    bool caption = false;
+    // A table: all of its dish ids and its row columns.
+    std::vector<std::string> dishIds;
+    int columns = 1;
+};
+
+// Whether the selected element can be copied: a picture or table the
+// operator selected (its delete command is on), not the administrator entry.
+bool CanCopy(const CommandContext& ctx);
+// "复制" (Ctrl+C).
+void CopyCommand(CommandContext& ctx, ElementClipboard& clipboard);
+// Whether the clipboard holds an element of the shown page's mode.
+bool CanPaste(const CommandContext& ctx, const ElementClipboard& clipboard);
+// "粘贴" (Ctrl+V): a new element like the copied one, of the same size and
+// at the same place, 10 pixels down and right while that place is taken by
+// an element standing there. A picture gets a new element id (at home a new,
+// empty level), a table the copied dish ids. The slot limits and their
+// messages are those of adding. Returns whether an element was made.
+bool PasteCommand(CommandContext& ctx, const ElementClipboard& clipboard);
+
+// Whether a dropped file is one the picture dialogs offer (by its extension).
+bool IsPictureFileName(const QString& path);
+// Files dropped on the shown page at `at` (page coordinates): each picture
+// is added as "添加图片" adds it, with the same checks, questions and copies
+// into TP; in ordering mode a file named after a dish or set meal becomes
+// that dish's picture with its caption. Each lands at the drop point, the
+// next ones 10 pixels further down and right. A file that is no picture is
+// refused with a message; a full page stops the drop with the add's message.
+// One step of the history. Returns how many elements were added.
+int DropPictureFiles(CommandContext& ctx, const QStringList& paths, QPoint at);
 
 } // namespace commands
 } // namespace qv

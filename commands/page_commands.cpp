@@ -4,11 +4,13 @@
 #include "commands/editing_commands.h"
 
 #include "canvas/captions.h"
+#include "canvas/nudge.h"
 #include "canvas/page_io.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
 #include "canvas/tms.h"
 #include "commands/Unit5.h"
+#include "commands/edit_history.h"
 #include "commands/Unit6.h"
 #include "commands/Unit8.h"
 #include "platform/desktop/gbk_text.h"
@@ -82,6 +84,7 @@ void SetCategoryBackground(CommandContext& ctx, std::string_view pictureFileName
 void SetBackgroundFromFile(CommandContext& ctx, const std::string& picturePath, int scope) {
     TMS* page = ctx.page;
     if (!page) return;
+    StepRecorder step(ctx, QStringLiteral("设为背景"));
     if (picturePath.empty()) throw EInvalidGraphic("no picture file");
     page->SetBackgroundPicture(std::filesystem::path(picturePath));
     toolbar::OnBackgroundShown(ctx.host);
@@ -97,6 +100,7 @@ void SetBackgroundCommand(CommandContext& ctx, TForm8& usageDialog) {
     ctx.prompt.ExecDialog(usageDialog);
     const int scope = usageDialog.BackgroundChoice;
     if (scope < 0) return;
+    StepRecorder step(ctx, QStringLiteral("设为背景"));
     ctx.state.BackgroundScope = scope;
     page->SetBackgroundPicture(element->PicturePath, element->FileNamePart());
     DeletePictureCommand(ctx);
@@ -106,12 +110,14 @@ void SetBackgroundCommand(CommandContext& ctx, TForm8& usageDialog) {
 }
 
 void DeleteBackgroundCommand(CommandContext& ctx) {
+    StepRecorder step(ctx, QStringLiteral("删除背景"));
     if (ctx.page) ctx.page->RemoveBackground();
 }
 
 // ---- Dish tables --------------------------------------------------------------
 
 void AddTableCommand(CommandContext& ctx, TForm5& picker) {
+    StepRecorder step(ctx, QStringLiteral("添加菜品列表"));
     picker.SetAddTable([&ctx](const std::vector<std::string>& ids, int count) {
         return AddTable(ctx, ids, count, 1, 0);
     });
@@ -125,6 +131,7 @@ void AddTableCommand(CommandContext& ctx, TForm5& picker) {
 bool AddTable(CommandContext& ctx, const std::vector<std::string>& ids, int count, int columns, int /*spare*/) {
     TMS* page = ctx.page;
     if (ids.empty() || !OrderingMode(ctx.state) || !page) return false;
+    StepRecorder step(ctx, QStringLiteral("添加菜品列表"));
     // 21 table slots: a further table would have nowhere to go.
     if (page->TableLast + 1 > kLastSlot) {
         ctx.prompt.ShowMessage(QStringLiteral("超过最大菜品列表数量!"));
@@ -151,8 +158,9 @@ bool AddTable(CommandContext& ctx, const std::vector<std::string>& ids, int coun
 }
 
 void DeleteTableCommand(CommandContext& ctx) {
+    StepRecorder step(ctx, QStringLiteral("删除菜品列表"));
     TB* table = ctx.state.SelectedTable;
-    if (table && ctx.page) ctx.page->DeleteTable(table);
+    if (table && ctx.page) RemoveTable(ctx, table);
     ctx.state.SelectedTable = nullptr;
     toolbar::AfterTableDeleted(ctx.host);
 }
@@ -163,6 +171,7 @@ void DeletePictureCommand(CommandContext& ctx) {
     TMS* page = ctx.page;
     TA* element = ctx.state.SelectedPicture;
     if (!page || !element) return;
+    StepRecorder step(ctx, QStringLiteral("删除图片"));
     const bool home = HomeMode(ctx.state);
     if (home) {
         const std::string id = element->ElementId;
@@ -170,7 +179,7 @@ void DeletePictureCommand(CommandContext& ctx) {
             records::RecordStore(ctx.state.workspace).DeleteElementAndSubtree(id);
         }
     }
-    page->DeletePicture(element);
+    RemovePicture(ctx, element);
     ctx.state.SelectedPicture = nullptr;
     ctx.host.RepaintWindow();
     toolbar::AfterPictureDeleted(ctx.host, home);
@@ -185,6 +194,7 @@ void ThumbnailCommand(CommandContext& ctx) {
     // Only a dish picture of an ordering page carries the flag; on a common
     // picture it would also change the id its record is written with.
     if (!element || element->Kind != element_kind::Dish || !OrderingMode(ctx.state)) return;
+    StepRecorder step(ctx, QStringLiteral("缩略图"));
     if (element->ShowState == ThumbState::Shown) {
         ctx.host.SetThumbSwitchCaption(QStringLiteral("显示"));
         element->ShowState = ThumbState::Hidden;
@@ -209,6 +219,7 @@ void AddAdminCommand(CommandContext& ctx) {
         ctx.prompt.ShowMessage(QStringLiteral("已经添加管理员!"));
         return;
     }
+    StepRecorder step(ctx, QStringLiteral("添加管理员"));
     TA* element = page->NewPicture();
     if (!element) {
         ctx.prompt.ShowMessage(QStringLiteral("超过最大图片数量!"));
@@ -254,6 +265,8 @@ void UpdateFont(CommandContext& ctx, const QString& choice) {
     // The home page has no captions; its level depth and counter stay.
     if (page->Caption.substr(0, 2) == "00") return;
     toolbar::AfterFontRebuild(ctx.host);
+    // The page is written and built anew: its history ends.
+    if (ctx.history) ctx.history->End();
     SaveOrderingPage(page);
     ClearPage(*page);
     page->PageNo = 1;
@@ -261,9 +274,23 @@ void UpdateFont(CommandContext& ctx, const QString& choice) {
     BuildOrderingPage(*page);
 }
 
+bool NudgeCommand(CommandContext& ctx, unsigned modifiers, unsigned key) {
+    EditorState& state = ctx.state;
+    CanvasElement* target = state.SelectedKind == SelectionKind::Picture ? static_cast<CanvasElement*>(state.SelectedPicture.data())
+                            : state.SelectedKind == SelectionKind::Table ? static_cast<CanvasElement*>(state.SelectedTable.data())
+                                                      : nullptr;
+    const QRect before = target ? target->Bounds() : QRect();
+    const bool applied = hotykey(state, modifiers, key);
+    if (applied && target && ctx.history) ctx.history->PushBoundsChange(*target, before, target->Bounds(), true);
+    return applied;
+}
+
 void SaveCommand(CommandContext& ctx) {
     TMS* page = ctx.page;
     if (!page || !page->Built) return;
+    // Saving writes the page's records over what the steps recorded of the
+    // file, so the steps could no longer put it back: the history ends.
+    if (ctx.history) ctx.history->End();
     if (ctx.state.StopPreviewServer) ctx.state.StopPreviewServer();
     ctx.host.SetServerButtonCaption(QStringLiteral("开启服务"));
     const bool saved = OrderingMode(ctx.state) ? SaveOrderingPage(page) : SaveHomeLevel(page);

@@ -7,6 +7,7 @@
 #include "canvas/tms.h"
 #include "canvas/ta.h"
 #include "commands/Unit2.h"
+#include "commands/edit_history.h"
 #include "platform/desktop/chosen_file.h"
 #include "platform/desktop/prompt.h"
 #include "platform/errors.h"
@@ -28,7 +29,36 @@ QString FileNamePart(const QString& path) {
 
 constexpr int kLastSlot = 20;
 
+// The extension as written, with its dot; empty when the name has none.
+QString ExtensionPart(const QString& path) {
+    QString name = FileNamePart(path);
+    qsizetype dot = name.lastIndexOf('.');
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
 } // namespace
+
+bool PrepareDishPicture(const EditorState& state, Prompt& prompt, const std::string& code, const QString& source,
+                        std::optional<PictureIntoTp>& intake) {
+    const Workspace& ws = state.workspace;
+    const QString target = QString::fromStdString(GbkToUtf8(code)) + ExtensionPart(source);
+    if (!CheckChosenName(target, NameUse::Picture, prompt)) return false;
+    // The dish's picture under the three usual extensions, and under the
+    // chosen file's own: each is replaced by the new one after one question,
+    // so that the dish has one picture in TP and its record names it.
+    QStringList extensions = {QStringLiteral(".jpg"), QStringLiteral(".bmp"), QStringLiteral(".png")};
+    if (const QString own = ExtensionPart(source); !extensions.contains(own, Qt::CaseInsensitive)) extensions << own;
+    const std::string stem = "TP\\" + GbkNameToFileSystem(code);
+    std::vector<std::filesystem::path> existing;
+    for (const QString& ext : extensions) {
+        if (auto found = ws.Find(stem + ext.toStdString()); found && std::filesystem::is_regular_file(*found))
+            existing.push_back(*found);
+    }
+    // A picture that cannot be read is refused by AddImage with its message;
+    // it is not copied.
+    return PictureIntoTp::Prepare(ws, prompt, source, target, QStringLiteral("对应此菜品的图片已存在，是否替换？"),
+                                  existing, intake) != PictureIntoTp::Outcome::Declined;
+}
 
 QString MainPictureFilter() {
     return QStringLiteral(
@@ -85,6 +115,7 @@ bool CheckPictureFile(const QString& path, Prompt& prompt, bool nameIsRecorded) 
 
 void AddPictureCommand(CommandContext& ctx, TForm2& editDialog) {
     EditorState& state = ctx.state;
+    StepRecorder step(ctx, QStringLiteral("添加图片"));
     if (state.Mode() == EditorMode::Ordering) {
         editDialog.SetAddImage(
             [&ctx](PictureIntoTp* intake) { return intake ? AddImageIntoTp(ctx, *intake) : AddImage(ctx); });
@@ -118,6 +149,7 @@ PictureIntoTp::Outcome PreparePlainPicture(const EditorState& state, Prompt& pro
 
 bool AddImageIntoTp(CommandContext& ctx, PictureIntoTp& intake) {
     EditorState& state = ctx.state;
+    StepRecorder step(ctx, QStringLiteral("添加图片"));
     if (state.PendingCode == "1") {
         state.PendingPicturePath = intake.Commit().string();
         return AddImage(ctx);
@@ -145,6 +177,7 @@ bool AddImage(CommandContext& ctx) {
     EditorState& state = ctx.state;
     TMS* page = ctx.page;
     if (!page) return false;
+    StepRecorder step(ctx, QStringLiteral("添加图片"));
     if (state.PendingCode == "1") {
         SetBackgroundFromFile(ctx, state.PendingPicturePath, state.PendingScope);
         return true;

@@ -6,7 +6,10 @@ there (the workspace is the executable's folder). With xdotool: enter ordering
 mode, add a dish picture through the edit dialog (default picture), drag it
 with the mouse, nudge it one pixel right with Ctrl+Right while another X client
 (xmessage) has the keyboard focus, save, and compare the bytes of
-TXT/layout.txt with the record the editor must have written. Then press
+TXT/layout.txt with the record the editor must have written. Drag it again without Alt so
+that its left edge snaps to another element's, save and check the snapped
+record; drag it once more, press Ctrl+Z with the main window focused, save
+and check that layout.txt is what the snapped save left. Then press
 "开启服务", fetch /TXT/layout.txt over HTTP from 127.0.0.1:6061 and, when
 Chromium is there, check that the preview page shows the new dish picture
 where it was put. Screenshots of the display go to the artefacts folder.
@@ -56,6 +59,7 @@ DISH_NAME = "测试鸡丁"
 DISH_PRICE = "18"
 
 failures = []
+LAYOUT = None  # TXT/layout.txt of the test's workspace
 
 
 def check(condition, what):
@@ -223,6 +227,17 @@ def add_dish_picture(display, main):
     return False
 
 
+def save(display, main):
+    """"保存 ", the box 完成 answered; returns the bytes of TXT/layout.txt."""
+    display.click(main, BUTTON_SAVE)
+    done = display.wait_window("完成", timeout=10)
+    if check(done is not None, "保存 confirms with the box 完成"):
+        display.dismiss(done)
+    settle()
+    with open(LAYOUT, "rb") as f:
+        return f.read()
+
+
 def port_taken(port):
     with socket.socket() as s:
         return s.connect_ex(("127.0.0.1", port)) == 0
@@ -277,6 +292,8 @@ def main():
         folder = os.path.join(scratch, "workspace")
         category, commons, elsewhere, other_tile = prepare_workspace(args.qvdemo, args.qvedit, folder)
         layout = os.path.join(folder, "TXT", "layout.txt")
+        global LAYOUT
+        LAYOUT = layout
 
         display = Display(args.artifacts)
         # A private runtime folder (the single-instance socket lives there) and home.
@@ -354,6 +371,32 @@ def main():
             check(body == saved, "the server sends layout.txt byte for byte")
             if shutil.which("chromium"):
                 check_preview_page(category, [101, 111, 300, 180])
+
+        # A drag that ends 3 pixels right of the right edge of the common
+        # picture ydcp.png (page x 513 + 120) snaps onto it; its other edges
+        # stay far from every line (the page's centre is near x 513). The
+        # picture lies at page (101, 111), 300 x 180.
+        middle = (101 + 150, PAGE_TOP + 111 + 90)
+        display.drag(main_window, middle, (middle[0] + 535, middle[1] + 300))
+        settle()
+        snapped = save(display, main_window)
+        snapped_record = ordering_record("V", category, 1, 633, 350, 300, 180, DISH + ".jpg")
+        expected = b"".join(line + b"\r\n" for line in elsewhere + commons + [snapped_record])
+        if not check(snapped == expected, "the drag snapped the picture's left edge to x 633"):
+            print("expected:", expected)
+            print("saved:   ", snapped)
+
+        # Another drag (Alt held: no snapping), taken back with Ctrl+Z while
+        # the main window has the keyboard focus.
+        middle = (633 + 150, PAGE_TOP + 411 + 90)
+        display.xdotool("keydown", "alt")
+        display.drag(main_window, middle, (middle[0] + 50, middle[1] + 40))
+        display.xdotool("keyup", "alt")
+        settle()
+        display.xdotool("windowfocus", "--sync", main_window)
+        display.xdotool("key", "ctrl+z")
+        settle()
+        check(save(display, main_window) == snapped, "Ctrl+Z took the last drag back: layout.txt as the snapped save left it")
 
         # For the README: the demo's dishes in the editor (the strip label of
         # entry n lies at page (60n + 10, 10), 40 x 40).

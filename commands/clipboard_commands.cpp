@@ -1,0 +1,240 @@
+// Copy and paste of elements, and picture files dropped onto the page.
+#include "commands/editing_commands.h"
+
+#include "canvas/captions.h"
+#include "canvas/ta.h"
+#include "canvas/tb.h"
+#include "canvas/tms.h"
+#include "catalogue/QVMem.h"
+#include "commands/edit_history.h"
+#include "platform/desktop/prompt.h"
+#include "platform/errors.h"
+#include "platform/gbk.h"
+#include "platform/version.h"
+#include "records/record_store.h"
+
+#include <QFileInfo>
+
+namespace qv::commands {
+
+namespace {
+
+constexpr int kLastSlot = 20;
+constexpr int kPasteShift = 10;
+
+bool OrderingMode(const EditorState& state) { return state.Mode() == EditorMode::Ordering; }
+
+bool IsAdminEntry(const TA& e) { return e.PicturePath.filename() == "enter.png"; }
+
+// Whether an element of the page has its top-left corner at `at`.
+bool PlaceTaken(const TMS& page, QPoint at) {
+    for (const TA* e : page.LivePictures())
+        if (e->Bounds().topLeft() == at) return true;
+    for (const TB* e : page.LiveTables())
+        if (e->Bounds().topLeft() == at) return true;
+    return false;
+}
+
+QRect FreePlace(const TMS& page, QRect bounds) {
+    for (int tries = 0; tries < 2 * TMS::kSlotCount + 1 && PlaceTaken(page, bounds.topLeft()); ++tries)
+        bounds.translate(kPasteShift, kPasteShift);
+    return bounds;
+}
+
+QString FileNamePart(const QString& path) {
+    qsizetype cut = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+    return path.mid(cut + 1);
+}
+
+bool PastePicture(CommandContext& ctx, const ElementClipboard& clip) {
+    EditorState& state = ctx.state;
+    TMS& page = *ctx.page;
+    if (page.PictureLast + 1 > kLastSlot) {
+        ctx.prompt.ShowMessage(QStringLiteral("超过最大图片数量!"));
+        return false;
+    }
+    const bool ordering = OrderingMode(state);
+    // A fresh id, as for an added picture: at home it names the new level.
+    const std::string elementId = records::RecordStore(state.workspace).NewElementId();
+    const QRect bounds = FreePlace(page, clip.bounds);
+    TA* element = page.NewPicture();
+    if (!element) {
+        ctx.prompt.ShowMessage(QStringLiteral("超过最大图片数量!"));
+        return false;
+    }
+    element->Kind = ordering ? element_kind::Dish : element_kind::Link;
+    element->BackLink = state.ParentScreenId;
+    element->ElementId = elementId;
+    element->DishCode = clip.dishCode;
+    element->ShowState = clip.showState;
+    element->Removed = 0;
+    try {
+        element->SetPicture(clip.picturePath, clip.fileName);
+        if (clip.caption) element->CreateCaptionGroup(QStringLiteral("菜品名称"));
+        element->SetBounds(bounds);
+        element->show();
+        element->raise();
+    } catch (const EInvalidGraphic&) {
+        DiscardUnfinishedPicture(ctx, element);
+        ctx.prompt.ShowMessage(QString::fromStdString(GbkToUtf8(LastPathPartGbk(clip.fileName))) +
+                               QStringLiteral("图片格式错误!"));
+        return false;
+    } catch (...) {
+        DiscardUnfinishedPicture(ctx, element);
+        throw;
+    }
+    element->Select();
+    return true;
+}
+
+bool PasteTable(CommandContext& ctx, const ElementClipboard& clip) {
+    TMS& page = *ctx.page;
+    if (page.TableLast + 1 > kLastSlot) {
+        ctx.prompt.ShowMessage(QStringLiteral("超过最大菜品列表数量!"));
+        return false;
+    }
+    const QRect bounds = FreePlace(page, clip.bounds);
+    TB* table = page.NewTable();
+    if (!table) {
+        ctx.prompt.ShowMessage(QStringLiteral("超过最大菜品列表数量!"));
+        return false;
+    }
+    table->DishIds = clip.dishIds;
+    table->SetOwnColour(Qt::white);
+    table->RaisedBevel = true;
+    QStringList rows;
+    const size_t shown = std::min<size_t>(table->DishIds.size(), TB::kMaxRows);
+    for (size_t i = 0; i < shown; ++i) rows << QString::fromStdString(GbkToUtf8(table->DishIds[i]));
+    table->CreateRowGroup(rows, clip.columns);
+    table->show();
+    table->raise();
+    try {
+        table->SetBounds(bounds);
+    } catch (...) {
+        // As an added table: a dish that cannot be looked up reaches the
+        // reporter and the table keeps its placeholder rows.
+        table->Select();
+        throw;
+    }
+    table->Select();
+    return true;
+}
+
+} // namespace
+
+// ---- Copy and paste -------------------------------------------------------------
+
+bool CanCopy(const CommandContext& ctx) {
+    const EditorState& state = ctx.state;
+    if (!ctx.page) return false;
+    if (state.SelectedKind == SelectionKind::Picture) {
+        const TA* e = state.SelectedPicture;
+        return e && e->Removed == 0 && !e->isHidden() && !IsAdminEntry(*e) &&
+               ctx.host.IsControlEnabled(CanvasControl::DeletePicture);
+    }
+    if (state.SelectedKind == SelectionKind::Table) {
+        const TB* e = state.SelectedTable;
+        return e && e->Removed == 0 && ctx.host.IsControlEnabled(CanvasControl::DeleteTable);
+    }
+    return false;
+}
+
+void CopyCommand(CommandContext& ctx, ElementClipboard& clipboard) {
+    if (!CanCopy(ctx)) return;
+    const EditorState& state = ctx.state;
+    ElementClipboard clip;
+    clip.recordFile = state.CurrentRecordFile;
+    if (state.SelectedKind == SelectionKind::Picture) {
+        const TA& e = *state.SelectedPicture;
+        clip.content = ElementClipboard::Content::Picture;
+        clip.bounds = e.Bounds();
+        clip.picturePath = e.PicturePath;
+        clip.fileName = e.FileName;
+        clip.dishCode = e.DishCode;
+        clip.showState = e.ShowState;
+        clip.caption = e.HasCaptionGroup();
+    } else {
+        const TB& e = *state.SelectedTable;
+        clip.content = ElementClipboard::Content::Table;
+        clip.bounds = e.Bounds();
+        clip.dishIds = e.DishIds;
+        clip.columns = e.Columns();
+    }
+    clipboard = std::move(clip);
+}
+
+bool CanPaste(const CommandContext& ctx, const ElementClipboard& clipboard) {
+    if (!ctx.page || !ctx.page->Built || clipboard.content == ElementClipboard::Content::Nothing) return false;
+    if (clipboard.recordFile != ctx.state.CurrentRecordFile) return false;
+    return clipboard.content != ElementClipboard::Content::Table || OrderingMode(ctx.state);
+}
+
+bool PasteCommand(CommandContext& ctx, const ElementClipboard& clipboard) {
+    if (!CanPaste(ctx, clipboard)) return false;
+    StepRecorder step(ctx, QStringLiteral("粘贴"));
+    return clipboard.content == ElementClipboard::Content::Picture ? PastePicture(ctx, clipboard)
+                                                                    : PasteTable(ctx, clipboard);
+}
+
+// ---- Dropped files ---------------------------------------------------------------
+
+bool IsPictureFileName(const QString& path) {
+    static const QStringList kExtensions = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                            QStringLiteral("bmp"), QStringLiteral("ico"),  QStringLiteral("emf"),
+                                            QStringLiteral("wmf")};
+    return kExtensions.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive);
+}
+
+int DropPictureFiles(CommandContext& ctx, const QStringList& paths, QPoint at) {
+    EditorState& state = ctx.state;
+    TMS* page = ctx.page;
+    if (!page || !page->Built) return 0;
+    StepRecorder step(ctx, QStringLiteral("拖入图片"));
+    const bool ordering = OrderingMode(state);
+    const catalogue::Catalogue catalogue(state.workspace, kAppVersion);
+    int added = 0;
+    for (const QString& path : paths) {
+        const QString name = FileNamePart(path);
+        if (!IsPictureFileName(path) || !QFileInfo(path).isFile()) {
+            ctx.prompt.ShowMessage(name + QStringLiteral("不是图片文件，不能添加！"));
+            continue;
+        }
+        if (page->PictureLast + 1 > kLastSlot) {
+            ctx.prompt.ShowMessage(QStringLiteral("超过最大图片数量!"));
+            break;
+        }
+        // In ordering mode a file named after a dish or set meal is that
+        // dish's picture, as the edit dialog's dish tab makes it.
+        const std::string stem = Utf8ToGbk(QFileInfo(path).completeBaseName().toStdString());
+        const bool dish = ordering && (stem.size() == 5 || stem.size() == 2) && catalogue.CatalogueItemExists(stem);
+        state.PendingPicturePath = path.toStdString();
+        if (!CheckPictureFile(path, ctx.prompt, !dish)) continue;
+        std::optional<PictureIntoTp> intake;
+        bool made = false;
+        if (dish) {
+            state.PendingCode = stem;
+            state.PendingShowThumb = true;
+            if (!PrepareDishPicture(state, ctx.prompt, stem, path, intake)) continue;
+            made = intake ? AddImageIntoTp(ctx, *intake) : AddImage(ctx);
+        } else {
+            state.PendingCode = "0";
+            state.PendingShowThumb = true;
+            switch (PreparePlainPicture(state, ctx.prompt, path, intake)) {
+            case PictureIntoTp::Outcome::Declined: continue;
+            case PictureIntoTp::Outcome::Undecodable: made = AddImage(ctx); break;
+            case PictureIntoTp::Outcome::Ready: made = AddImageIntoTp(ctx, *intake); break;
+            }
+        }
+        TA* element = state.SelectedPicture;
+        if (!made || !element) continue;
+        const int shift = kPasteShift * added;
+        QRect bounds = element->Bounds();
+        bounds.moveTopLeft(at + QPoint(shift, shift));
+        element->SetBounds(bounds);
+        element->Select();
+        ++added;
+    }
+    return added;
+}
+
+} // namespace qv::commands

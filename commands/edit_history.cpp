@@ -1,0 +1,316 @@
+#include "commands/edit_history.h"
+
+#include "canvas/editor_state.h"
+#include "canvas/ta.h"
+#include "canvas/tb.h"
+#include "canvas/tms.h"
+#include "canvas/toolbar_states.h"
+#include "commands/editing_commands.h"
+#include "platform/textfile.h"
+#include "records/record_store.h"
+
+#include <QUndoCommand>
+
+#include <algorithm>
+
+namespace qv::commands {
+
+namespace {
+
+std::optional<std::string> ReadRecordFile(const Workspace& ws, const std::string& file) {
+    if (file.empty()) return std::nullopt;
+    try {
+        return records::RecordStore(ws).LoadBytes(file);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Puts the record file back as it was; the rewrite is atomic.
+void RestoreRecordFile(const Workspace& ws, const std::string& file, const std::string& bytes) {
+    if (ReadRecordFile(ws, file) == bytes) return;
+    std::filesystem::path path;
+    try {
+        path = records::RecordStore(ws).RecordFilePath(file);
+    } catch (const std::exception&) {
+        path = ws.Resolve("TXT\\" + file);
+    }
+    WriteFileAtomic(path, bytes);
+}
+
+bool InSlots(const PageSnapshot& s, const CanvasElement* e) {
+    return std::any_of(s.elements.begin(), s.elements.end(),
+                       [e](const PageSnapshot::Element& x) { return x.element == e; });
+}
+
+bool HomeMode(const EditorState& state) { return state.Mode() == EditorMode::Home; }
+
+// The selection of the snapshot, as a click on the element would make it;
+// nothing selected when that element is not on the page.
+void RestoreSelection(TMS& page, const PageSnapshot& s) {
+    EditorState& state = page.Context().state;
+    CanvasHost& host = page.Context().host;
+    CanvasElement* selected = nullptr;
+    if (s.selectedKind == SelectionKind::Picture) selected = s.selectedPicture.data();
+    else if (s.selectedKind == SelectionKind::Table) selected = s.selectedTable.data();
+    state.SelectedPicture = InSlots(s, s.selectedPicture.data()) ? s.selectedPicture.data() : nullptr;
+    state.SelectedTable = InSlots(s, s.selectedTable.data()) ? s.selectedTable.data() : nullptr;
+    state.SelectedKind = s.selectedKind;
+    if (selected && InSlots(s, selected) && !selected->isHidden()) {
+        selected->Select();
+        return;
+    }
+    // As after a delete: the element commands wait for a click, and at home
+    // there is no next level without a picture to open it.
+    toolbar::AfterPictureDeleted(host, HomeMode(state));
+    toolbar::AfterTableDeleted(host);
+}
+
+} // namespace
+
+// ---- PageSnapshot -----------------------------------------------------------
+
+PageSnapshot PageSnapshot::Take(const TMS& page, bool withRecordFile) {
+    PageSnapshot s;
+    for (int i = 0; i < TMS::kSlotCount; ++i) {
+        s.pictures[i] = page.Pictures[i];
+        s.tables[i] = page.Tables[i];
+    }
+    s.pictureLast = page.PictureLast;
+    s.tableLast = page.TableLast;
+    auto add = [&s](CanvasElement* e, ThumbState showState) {
+        if (!e || e->Removed != 0 || InSlots(s, e)) return;
+        s.elements.push_back({e, e->Bounds(), showState, e->isHidden()});
+    };
+    for (TA* e : page.LivePictures()) add(e, e->ShowState);
+    for (TB* e : page.LiveTables()) add(e, ThumbState::None);
+    s.backgroundPath = page.BackgroundPath;
+    s.backgroundName = page.BackgroundFileName;
+    s.backgroundDrawn = page.Background->HasPicture();
+    const EditorState& state = page.Context().state;
+    s.selectedKind = state.SelectedKind;
+    s.selectedPicture = state.SelectedPicture;
+    s.selectedTable = state.SelectedTable;
+    s.recordFile = state.CurrentRecordFile;
+    if (withRecordFile) s.recordBytes = ReadRecordFile(state.workspace, s.recordFile);
+    return s;
+}
+
+bool PageSnapshot::SameContents(const PageSnapshot& o) const {
+    return pictures == o.pictures && pictureLast == o.pictureLast && tables == o.tables &&
+           tableLast == o.tableLast && elements == o.elements && backgroundPath == o.backgroundPath &&
+           backgroundName == o.backgroundName && backgroundDrawn == o.backgroundDrawn &&
+           recordFile == o.recordFile && recordBytes == o.recordBytes;
+}
+
+// ---- Steps ------------------------------------------------------------------
+
+// A step recorded from two snapshots of the page: undo puts the first back,
+// redo the second. It was taken when it is pushed, so the first redo passes.
+class PageStep : public QUndoCommand {
+public:
+    PageStep(EditHistory& history, TMS& page, QString text, PageSnapshot before, PageSnapshot after)
+        : QUndoCommand(std::move(text)), mHistory(history), mPage(&page), mBefore(std::move(before)),
+          mAfter(std::move(after)) {}
+
+    void undo() override { Restore(mBefore); }
+    void redo() override {
+        if (std::exchange(mTaken, false)) return;
+        Restore(mAfter);
+    }
+
+private:
+    void Restore(const PageSnapshot& s);
+
+    EditHistory& mHistory;
+    QPointer<TMS> mPage;
+    PageSnapshot mBefore, mAfter;
+    bool mTaken = true;
+};
+
+void PageStep::Restore(const PageSnapshot& s) {
+    TMS* page = mPage.data();
+    if (!page) {
+        mHistory.mFailed = true;
+        return;
+    }
+    CanvasHost& host = page->Context().host;
+    try {
+        // Elements on the page now that the snapshot does not hold leave it.
+        std::vector<CanvasElement*> leaving;
+        for (TA* e : page->LivePictures())
+            if (!InSlots(s, e)) leaving.push_back(e);
+        for (TB* e : page->LiveTables())
+            if (!InSlots(s, e)) leaving.push_back(e);
+        for (CanvasElement* e : leaving) {
+            if (auto* picture = qobject_cast<TA*>(e)) page->RetirePicture(picture);
+            else if (auto* table = qobject_cast<TB*>(e)) page->RetireTable(table);
+            mHistory.Keep(e);
+        }
+        for (const PageSnapshot::Element& x : s.elements)
+            if (!x.element) throw std::logic_error("an element of the step is gone");
+        for (int i = 0; i < TMS::kSlotCount; ++i) {
+            page->Pictures[i] = s.pictures[i];
+            page->Tables[i] = s.tables[i];
+        }
+        page->PictureLast = s.pictureLast;
+        page->TableLast = s.tableLast;
+        for (const PageSnapshot::Element& x : s.elements) {
+            CanvasElement* e = x.element.data();
+            e->Removed = 0;
+            if (auto* picture = qobject_cast<TA*>(e)) picture->ShowState = x.showState;
+            if (e->Bounds() != x.bounds) e->SetBounds(x.bounds);
+            e->setVisible(!x.hidden);
+        }
+        if (page->BackgroundPath != s.backgroundPath || page->BackgroundFileName != s.backgroundName ||
+            page->Background->HasPicture() != s.backgroundDrawn) {
+            if (s.backgroundPath.empty()) {
+                page->RemoveBackground();
+            } else if (s.backgroundDrawn) {
+                page->SetBackgroundPicture(s.backgroundPath, s.backgroundName);
+                toolbar::OnBackgroundShown(host);
+            } else {
+                page->KeepMissingBackground(s.backgroundPath, s.backgroundName);
+            }
+        }
+        if (s.recordBytes) RestoreRecordFile(page->Context().state.workspace, s.recordFile, *s.recordBytes);
+        RestoreSelection(*page, s);
+    } catch (...) {
+        mHistory.mFailed = true;
+        host.ReportFailure(std::current_exception());
+    }
+}
+
+// A move or resize of one element. Nudges of the same element merge.
+class BoundsStep : public QUndoCommand {
+public:
+    static constexpr int kNudgeId = 1;
+
+    BoundsStep(EditHistory& history, CanvasElement& element, QRect before, QRect after, bool nudge)
+        : QUndoCommand(nudge ? QStringLiteral("微调") : QStringLiteral("移动")), mHistory(history),
+          mElement(&element), mBefore(before), mAfter(after), mNudge(nudge) {}
+
+    int id() const override { return mNudge ? kNudgeId : -1; }
+    bool mergeWith(const QUndoCommand* other) override {
+        const auto* next = static_cast<const BoundsStep*>(other);
+        if (next->mElement != mElement) return false;
+        mAfter = next->mAfter;
+        setObsolete(mBefore == mAfter);
+        return true;
+    }
+    void undo() override { Apply(mBefore); }
+    void redo() override {
+        if (std::exchange(mTaken, false)) return;
+        Apply(mAfter);
+    }
+
+private:
+    void Apply(const QRect& bounds) {
+        CanvasElement* e = mElement.data();
+        if (!e || e->Removed != 0) {
+            mHistory.mFailed = true;
+            return;
+        }
+        try {
+            e->SetBounds(bounds);
+        } catch (...) {
+            mHistory.mFailed = true;
+            e->Context().host.ReportFailure(std::current_exception());
+        }
+        if (!e->isHidden()) e->Select();
+    }
+
+    EditHistory& mHistory;
+    QPointer<CanvasElement> mElement;
+    QRect mBefore, mAfter;
+    bool mNudge;
+    bool mTaken = true;
+};
+
+// ---- EditHistory --------------------------------------------------------------
+
+EditHistory::EditHistory() = default;
+
+EditHistory::~EditHistory() { End(); }
+
+void EditHistory::Run(void (QUndoStack::*action)()) {
+    mFailed = false;
+    (mStack.*action)();
+    if (mFailed) End();
+}
+
+void EditHistory::Undo() { Run(&QUndoStack::undo); }
+void EditHistory::Redo() { Run(&QUndoStack::redo); }
+
+void EditHistory::End() {
+    mStack.clear();
+    for (const QPointer<CanvasElement>& e : mKept)
+        if (e && e->Removed != 0) delete e.data();
+    mKept.clear();
+    mPage = nullptr;
+    mFailed = false;
+}
+
+void EditHistory::Attach(TMS& page) {
+    if (mPage == &page) return;
+    End();
+    mPage = &page;
+}
+
+TMS* EditHistory::Page() const { return mPage.data(); }
+
+void EditHistory::Keep(CanvasElement* element) {
+    if (element && std::find(mKept.begin(), mKept.end(), element) == mKept.end()) mKept.emplace_back(element);
+}
+
+void EditHistory::PushBoundsChange(CanvasElement& element, const QRect& before, const QRect& after, bool nudge) {
+    if (before == after) return;
+    Attach(element.Page());
+    mStack.push(new BoundsStep(*this, element, before, after, nudge));
+}
+
+// ---- StepRecorder ---------------------------------------------------------------
+
+StepRecorder::StepRecorder(CommandContext& ctx, QString text) : mText(std::move(text)) {
+    if (!ctx.history || !ctx.page || ctx.history->Recording()) return;
+    mHistory = ctx.history;
+    mPage = ctx.page;
+    mHistory->Attach(*ctx.page);
+    mBefore = PageSnapshot::Take(*ctx.page, true);
+    ++mHistory->mRecording;
+}
+
+StepRecorder::~StepRecorder() {
+    if (!mHistory) return;
+    --mHistory->mRecording;
+    TMS* page = mPage.data();
+    if (!page || mHistory->Page() != page) return;
+    try {
+        PageSnapshot after = PageSnapshot::Take(*page, true);
+        if (after.SameContents(mBefore)) return;
+        // A file the step did not write needs no copies.
+        if (after.recordBytes == mBefore.recordBytes) after.recordBytes.reset(), mBefore.recordBytes.reset();
+        mHistory->mStack.push(new PageStep(*mHistory, *page, mText, std::move(mBefore), std::move(after)));
+    } catch (...) {
+        mHistory->End();
+        page->Context().host.ReportFailure(std::current_exception());
+    }
+}
+
+// ---- Removing elements ------------------------------------------------------------
+
+void RemovePicture(CommandContext& ctx, TA* element) {
+    if (!ctx.page || !element) return;
+    if (!ctx.history) return ctx.page->DeletePicture(element);
+    ctx.page->RetirePicture(element);
+    ctx.history->Keep(element);
+}
+
+void RemoveTable(CommandContext& ctx, TB* element) {
+    if (!ctx.page || !element) return;
+    if (!ctx.history) return ctx.page->DeleteTable(element);
+    ctx.page->RetireTable(element);
+    ctx.history->Keep(element);
+}
+
+} // namespace qv::commands

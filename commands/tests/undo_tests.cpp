@@ -1,0 +1,417 @@
+// Undo and redo: every step of editing taken, undone and redone, with the
+// record files compared byte for byte (also as the page's save would write
+// them), nudges merging, and the ends of the history.
+#include "commands/tests/command_fixture.h"
+
+#include "canvas/nudge.h"
+#include "canvas/page_io.h"
+#include "canvas/ta.h"
+#include "canvas/tb.h"
+#include "canvas/tms.h"
+#include "commands/Unit8.h"
+#include "commands/edit_history.h"
+#include "records/record_grammar.h"
+
+#include <QButtonGroup>
+#include <QRadioButton>
+
+#include <functional>
+
+namespace qv::commands::testing {
+namespace {
+
+using records::Bounds;
+
+std::string Picture(std::string_view kind, int page, Bounds b, std::string_view name, bool noThumb = false) {
+    return records::OrderingPictureRecord(kind, "01", page, b, name, noThumb);
+}
+
+// Category 01: page 1 with a dish picture, a plain picture and a table;
+// page 2 with a background; page 3 with none; another category's page.
+const std::vector<std::string> kOrderingRecords = {
+    Picture("V", 1, {10, 100, 300, 180}, "01001.png"),
+    Picture("V", 1, {400, 100, 300, 180}, "hsy.png"),
+    records::OrderingTableRecord("01", 1, {10, 400, 300, 300}, "0100101002"),
+    records::OrderingBackgroundRecord("01", 2, "old.jpg"),
+    records::OrderingBackgroundRecord("02", 1, "other.jpg"),
+};
+
+// The root level with two pictures; the first opens level 30000, which
+// opens 31000; a level of another branch stays.
+const std::vector<std::string> kHomeRecords = {
+    records::HomeBackgroundRecord("00001", "bg.jpg"),
+    "T0000130000" "00000" "10  10  100 100 hsy.png",
+    "T0000140000" "00000" "300 10  100 100 syj.png",
+    "B3000030000" "00000" "0000111122223333syj.png",
+    "T3000031000" "00001" "0   0   100 100 hsy.png",
+    "T3100031100" "30000" "0   0   100 100 hsy.png",
+    "T4000041000" "00001" "0   0   100 100 syj.png",
+};
+
+class UndoTest : public CommandTest {
+public:
+    using CommandTest::Path;
+    using CommandTest::state;
+
+    UndoTest() {
+        MakePicture("TP/01001.png");
+        MakePicture("TP/01002.png", 50, 50, Qt::green);
+        MakePicture("TP/bg.jpg", 80, 60, Qt::darkGreen);
+        MakePicture("TP/old.jpg");
+        MakePicture("TP/other.jpg");
+        MakePicture("TP/plain.png", 40, 40, Qt::yellow);
+    }
+
+    TMS* Ordering() {
+        WriteLines("TXT/layout.txt", kOrderingRecords);
+        TMS* page = EnterOrdering(0);
+        page->PageCount = 3;
+        return page;
+    }
+    TMS* Home() {
+        WriteLines("TXT/process.txt", kHomeRecords);
+        return EnterHome();
+    }
+
+    void ChooseScope(TForm8& dialog, int scope) {
+        prompt.dialogs.push_back([&dialog, scope](QDialog&) {
+            dialog.RadioGroup1Items->button(scope)->setChecked(true);
+            dialog.Button1Click();
+            return dialog.result();
+        });
+    }
+
+    TA* PictureNamed(TMS* page, const std::string& name) {
+        for (TA* e : page->LivePictures())
+            if (e->PicturePath.filename() == name) return e;
+        return nullptr;
+    }
+
+    EditHistory history;
+    TForm8 usage;
+
+protected:
+    CommandContext HCtx(TMS* page) {
+        CommandContext ctx = Ctx(page);
+        ctx.history = &history;
+        return ctx;
+    }
+
+    // The bytes the page's save would leave in the record file now; the
+    // file itself is left as it stands.
+    std::string SavedBytes(TMS* page) {
+        const std::string file = "TXT/" + state.CurrentRecordFile;
+        const std::string before = ReadBytes(file);
+        EXPECT_TRUE(state.CurrentRecordFile == "layout.txt" ? SaveOrderingPage(page) : SaveHomeLevel(page));
+        const std::string saved = ReadBytes(file);
+        WriteBytes(file, before);
+        return saved;
+    }
+
+    struct Bytes {
+        std::string file, saved;
+        friend bool operator==(const Bytes&, const Bytes&) = default;
+    };
+    Bytes Now(TMS* page) { return {ReadBytes("TXT/" + state.CurrentRecordFile), SavedBytes(page)}; }
+
+};
+
+// ---- One step each: taken, undone, redone -------------------------------------
+
+struct StepCase {
+    const char* name;
+    bool home;
+    std::function<void(UndoTest&, TMS*, CommandContext&)> take;
+};
+
+class UndoStepTest : public UndoTest, public ::testing::WithParamInterface<StepCase> {};
+
+void Select(TA* e) {
+    ASSERT_NE(e, nullptr);
+    e->Select();
+}
+
+TEST_P(UndoStepTest, UndoPutsBackTheBytesAndRedoTakesTheStepAgain) {
+    TMS* page = GetParam().home ? Home() : Ordering();
+    CommandContext ctx = HCtx(page);
+    const Bytes before = Now(page);
+    GetParam().take(*this, page, ctx);
+    const Bytes after = Now(page);
+    ASSERT_NE(after, before) << "the step changes nothing";
+    ASSERT_EQ(history.Stack().count(), 1);
+    ASSERT_TRUE(host.failures.empty());
+
+    for (int round = 0; round < 2; ++round) {
+        history.Undo();
+        EXPECT_EQ(Now(page).file, before.file);
+        EXPECT_EQ(Now(page).saved, before.saved);
+        EXPECT_TRUE(history.CanRedo());
+        history.Redo();
+        EXPECT_EQ(Now(page).file, after.file);
+        EXPECT_EQ(Now(page).saved, after.saved);
+    }
+    EXPECT_TRUE(host.failures.empty());
+}
+
+const StepCase kSteps[] = {
+    {"OrderingAddPlainPicture", false,
+     [](UndoTest& t, TMS*, CommandContext& ctx) {
+         t.state.PendingPicturePath = t.Path("TP/plain.png").string();
+         t.state.PendingCode = "0";
+         ASSERT_TRUE(AddImage(ctx));
+     }},
+    {"OrderingAddDishPicture", false,
+     [](UndoTest& t, TMS*, CommandContext& ctx) {
+         t.state.PendingPicturePath = t.Path("TP/01002.png").string();
+         t.state.PendingCode = "01002";
+         t.state.PendingShowThumb = false;
+         ASSERT_TRUE(AddImage(ctx));
+     }},
+    {"OrderingAddTable", false,
+     [](UndoTest&, TMS*, CommandContext& ctx) { ASSERT_TRUE(AddTable(ctx, {"01003", "01004"}, 2, 1, 0)); }},
+    {"OrderingDeleteDishPicture", false,
+     [](UndoTest& t, TMS* page, CommandContext& ctx) {
+         Select(t.PictureNamed(page, "01001.png"));
+         DeletePictureCommand(ctx);
+     }},
+    {"OrderingDeleteTable", false,
+     [](UndoTest& t, TMS* page, CommandContext& ctx) {
+         t.state.SelectedTable = page->LiveTables().at(0);
+         t.state.SelectedKind = SelectionKind::Table;
+         DeleteTableCommand(ctx);
+     }},
+    {"OrderingThumbnailSwitch", false,
+     [](UndoTest& t, TMS* page, CommandContext& ctx) {
+         Select(t.PictureNamed(page, "01001.png"));
+         ThumbnailCommand(ctx);
+     }},
+    {"OrderingBackgroundOfThisPage", false,
+     [](UndoTest& t, TMS* page, CommandContext& ctx) {
+         Select(t.PictureNamed(page, "hsy.png"));
+         t.ChooseScope(t.usage, 0);
+         SetBackgroundCommand(ctx, t.usage);
+     }},
+    {"OrderingBackgroundOfTheCategory", false,
+     [](UndoTest& t, TMS* page, CommandContext& ctx) {
+         Select(t.PictureNamed(page, "hsy.png"));
+         t.ChooseScope(t.usage, 1);
+         SetBackgroundCommand(ctx, t.usage);
+     }},
+    {"OrderingBackgroundOfPagesWithoutOne", false,
+     [](UndoTest& t, TMS* page, CommandContext& ctx) {
+         Select(t.PictureNamed(page, "hsy.png"));
+         t.ChooseScope(t.usage, 2);
+         SetBackgroundCommand(ctx, t.usage);
+     }},
+    {"OrderingBackgroundFromAFile", false,
+     [](UndoTest& t, TMS*, CommandContext& ctx) {
+         SetBackgroundFromFile(ctx, t.Path("TP/bg.jpg").string(), 1);
+     }},
+    {"HomeAddPicture", true,
+     [](UndoTest& t, TMS*, CommandContext& ctx) {
+         t.state.PendingPicturePath = t.Path("TP/plain.png").string();
+         t.state.PendingCode = "0";
+         ASSERT_TRUE(AddImage(ctx));
+     }},
+    {"HomeAddAdministrator", true, [](UndoTest&, TMS*, CommandContext& ctx) { AddAdminCommand(ctx); }},
+    {"HomeDeletePictureWithItsLevels", true,
+     [](UndoTest& t, TMS* page, CommandContext& ctx) {
+         Select(t.PictureNamed(page, "hsy.png"));
+         DeletePictureCommand(ctx);
+     }},
+    {"HomeBackgroundFromAPictureWithItsLevels", true,
+     [](UndoTest& t, TMS* page, CommandContext& ctx) {
+         Select(t.PictureNamed(page, "hsy.png"));
+         t.ChooseScope(t.usage, 0);
+         SetBackgroundCommand(ctx, t.usage);
+     }},
+    {"HomeDeleteBackground", true, [](UndoTest&, TMS*, CommandContext& ctx) { DeleteBackgroundCommand(ctx); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Steps, UndoStepTest, ::testing::ValuesIn(kSteps),
+                         [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
+
+// ---- What an undo puts back beyond the bytes ------------------------------------
+
+TEST_F(UndoTest, UndoingAHomeDeleteBringsThePictureBackWithItsLevelToStepInto) {
+    TMS* page = Home();
+    CommandContext ctx = HCtx(page);
+    TA* element = PictureNamed(page, "hsy.png");
+    ASSERT_NE(element, nullptr);
+    element->Select();
+    DeletePictureCommand(ctx);
+    ASSERT_EQ(PictureNamed(page, "hsy.png"), nullptr);
+    EXPECT_FALSE(host.IsControlEnabled(CanvasControl::NextPage));
+
+    history.Undo();
+    EXPECT_EQ(PictureNamed(page, "hsy.png"), element);
+    EXPECT_TRUE(element->isVisible() || !page->isVisible());
+    EXPECT_FALSE(element->isHidden());
+    EXPECT_EQ(state.SelectedPicture, element);
+    EXPECT_EQ(state.NextScreenId, "30000");
+    EXPECT_TRUE(host.IsControlEnabled(CanvasControl::NextPage));
+    EXPECT_TRUE(host.IsControlEnabled(CanvasControl::DeletePicture));
+    EXPECT_EQ(ReadLines("TXT/process.txt"), kHomeRecords);
+}
+
+TEST_F(UndoTest, UndoingAnAddSwitchesTheElementCommandsOffAndFreesTheSlot) {
+    TMS* page = Home();
+    CommandContext ctx = HCtx(page);
+    const int last = page->PictureLast;
+    TA* selectedBefore = state.SelectedPicture;
+    state.PendingPicturePath = Path("TP/plain.png").string();
+    state.PendingCode = "0";
+    ASSERT_TRUE(AddImage(ctx));
+    QPointer<TA> added = state.SelectedPicture.data();
+    history.Undo();
+    EXPECT_EQ(page->PictureLast, last);
+    EXPECT_EQ(state.SelectedPicture, selectedBefore);
+    EXPECT_FALSE(host.IsControlEnabled(CanvasControl::DeletePicture));
+    EXPECT_FALSE(host.IsControlEnabled(CanvasControl::NextPage));
+    // Kept for a redo until the history ends.
+    ASSERT_TRUE(added);
+    EXPECT_TRUE(added->isHidden());
+    history.End();
+    EXPECT_FALSE(added);
+}
+
+TEST_F(UndoTest, AStepThatChangesNothingIsNoStep) {
+    TMS* page = Ordering();
+    CommandContext ctx = HCtx(page);
+    state.SelectedPicture = nullptr;
+    state.SelectedTable = nullptr;
+    DeletePictureCommand(ctx);
+    DeleteTableCommand(ctx);
+    ThumbnailCommand(ctx);
+    EXPECT_EQ(history.Stack().count(), 0);
+}
+
+// ---- Moves and nudges ---------------------------------------------------------------
+
+struct MoveCase {
+    const char* name;
+    bool table;
+    QRect to;
+};
+
+class UndoMoveTest : public UndoTest, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(UndoMoveTest, AMoveOrResizeIsOneStep) {
+    TMS* page = Ordering();
+    CanvasElement* e = GetParam().table ? static_cast<CanvasElement*>(page->LiveTables().at(0))
+                                        : PictureNamed(page, "01001.png");
+    ASSERT_NE(e, nullptr);
+    const Bytes before = Now(page);
+    const QRect from = e->Bounds();
+    e->SetBounds(GetParam().to);
+    history.PushBoundsChange(*e, from, e->Bounds(), false);
+    const Bytes after = Now(page);
+    ASSERT_NE(after.saved, before.saved);
+    history.Undo();
+    EXPECT_EQ(e->Bounds(), from);
+    EXPECT_EQ(Now(page), before);
+    history.Redo();
+    EXPECT_EQ(Now(page), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, UndoMoveTest,
+                         ::testing::Values(MoveCase{"PictureMoved", false, QRect(50, 300, 300, 180)},
+                                           MoveCase{"PictureSized", false, QRect(10, 100, 420, 260)},
+                                           MoveCase{"TableMoved", true, QRect(600, 420, 300, 300)},
+                                           MoveCase{"TableSized", true, QRect(10, 400, 200, 150)}),
+                         [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+
+struct NudgeRun {
+    const char* name;
+    // Per nudge: which of the two elements (0, 1) and the key; Ctrl moves,
+    // Shift sizes.
+    std::vector<std::tuple<int, unsigned, unsigned>> nudges;
+    int steps;
+};
+
+class NudgeMergeTest : public UndoTest, public ::testing::WithParamInterface<NudgeRun> {};
+
+TEST_P(NudgeMergeTest, NudgesOfOneElementInARowAreOneStep) {
+    TMS* page = Ordering();
+    CommandContext ctx = HCtx(page);
+    TA* elements[2] = {PictureNamed(page, "01001.png"), PictureNamed(page, "hsy.png")};
+    const QRect start[2] = {elements[0]->Bounds(), elements[1]->Bounds()};
+    for (auto [which, modifier, key] : GetParam().nudges) {
+        elements[which]->Select();
+        NudgeCommand(ctx, modifier, key);
+    }
+    EXPECT_EQ(history.Stack().count(), GetParam().steps);
+    while (history.CanUndo()) history.Undo();
+    EXPECT_EQ(elements[0]->Bounds(), start[0]);
+    EXPECT_EQ(elements[1]->Bounds(), start[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nudges, NudgeMergeTest,
+    ::testing::Values(
+        NudgeRun{"MovesOfOneElement", {{0, kModControl, kKeyRight}, {0, kModControl, kKeyRight}, {0, kModControl, kKeyDown}}, 1},
+        NudgeRun{"MovesAndSizesOfOneElement", {{0, kModControl, kKeyLeft}, {0, kModShift, kKeyRight}, {0, kModShift, kKeyDown}}, 1},
+        NudgeRun{"AnotherElementBetween", {{0, kModControl, kKeyRight}, {1, kModControl, kKeyRight}, {0, kModControl, kKeyRight}}, 3},
+        NudgeRun{"TwoElementsInTurn", {{0, kModControl, kKeyUp}, {0, kModControl, kKeyUp}, {1, kModShift, kKeyDown}, {1, kModShift, kKeyDown}}, 2},
+        NudgeRun{"ThereAndBackIsNoStep", {{0, kModControl, kKeyRight}, {0, kModControl, kKeyLeft}}, 0},
+        NudgeRun{"NoModifierNoStep", {{0, 0, kKeyRight}}, 0}),
+    [](const ::testing::TestParamInfo<NudgeRun>& info) { return std::string(info.param.name); });
+
+TEST_F(UndoTest, ANudgeAfterAnotherStepDoesNotMergeAcrossIt) {
+    TMS* page = Ordering();
+    CommandContext ctx = HCtx(page);
+    TA* e = PictureNamed(page, "01001.png");
+    const QRect start = e->Bounds();
+    e->Select();
+    NudgeCommand(ctx, kModControl, kKeyRight);
+    ThumbnailCommand(ctx);
+    NudgeCommand(ctx, kModControl, kKeyRight);
+    EXPECT_EQ(history.Stack().count(), 3);
+    history.Undo();
+    EXPECT_EQ(e->Bounds(), start.translated(1, 0));
+}
+
+// ---- Where the history ends ----------------------------------------------------------
+
+struct EndCase {
+    const char* name;
+    std::function<void(UndoTest&, CommandContext&)> act;
+};
+
+class HistoryEndTest : public UndoTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(HistoryEndTest, ASavePointEndsTheHistory) {
+    TMS* page = Ordering();
+    CommandContext ctx = HCtx(page);
+    PictureNamed(page, "01001.png")->Select();
+    ThumbnailCommand(ctx);
+    ASSERT_TRUE(history.CanUndo());
+    GetParam().act(*this, ctx);
+    EXPECT_FALSE(history.CanUndo());
+    EXPECT_FALSE(history.CanRedo());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, HistoryEndTest,
+                         ::testing::Values(EndCase{"Save", [](UndoTest&, CommandContext& ctx) { SaveCommand(ctx); }},
+                                           EndCase{"FontChange",
+                                                   [](UndoTest&, CommandContext& ctx) {
+                                                       UpdateFont(ctx, QStringLiteral("默认"));
+                                                   }}),
+                         [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+TEST_F(UndoTest, AnUndoThatCannotWriteTheRecordFileEndsTheHistory) {
+    TMS* page = Home();
+    CommandContext ctx = HCtx(page);
+    PictureNamed(page, "hsy.png")->Select();
+    DeletePictureCommand(ctx);
+    // The TXT folder replaced by a file: the record file cannot be written.
+    std::filesystem::rename(Path("TXT"), Path("TXT.moved"));
+    WriteBytes("TXT", "");
+    history.Undo();
+    EXPECT_EQ(host.failures.size(), 1u);
+    EXPECT_FALSE(history.CanUndo());
+    EXPECT_FALSE(history.CanRedo());
+}
+
+} // namespace
+} // namespace qv::commands::testing
