@@ -18,6 +18,7 @@ if ! command -v clang++ >/dev/null || ! echo 'extern "C" int LLVMFuzzerTestOneIn
 fi
 
 out=$PWD/build-fuzz
+supp=$PWD/fuzz/lsan.supp
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 # Only the folders the targets read with; the tests are not built here.
@@ -36,7 +37,7 @@ for t in "${targets[@]}"; do
   [ -f "fuzz/$t.dict" ] && dict=(-dict="$PWD/fuzz/$t.dict")
   (
     cd "$out/corpus"
-    QT_QPA_PLATFORM=offscreen "$out/fuzz/$t" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=4096 \
+    QT_QPA_PLATFORM=offscreen LSAN_OPTIONS="suppressions=$supp" "$out/fuzz/$t" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=4096 \
       -print_final_stats=1 -artifact_prefix="$out/findings/$t-" "${dict[@]}" "$t" >"$out/logs/$t.log" 2>&1
   ) &
   pids+=($!)
