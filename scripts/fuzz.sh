@@ -18,7 +18,7 @@ if ! command -v clang++ >/dev/null || ! echo 'extern "C" int LLVMFuzzerTestOneIn
 fi
 
 out=$PWD/build-fuzz
-supp=$PWD/fuzz/lsan.supp
+supp=$PWD/scripts/lsan.supp
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 # Only the folders the targets read with; the tests are not built here.

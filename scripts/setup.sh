@@ -12,6 +12,7 @@ packages=(
   fonts-noto-cjk
   xvfb xdotool x11-utils
   chromium curl python3
+  clang libclang-rt-14-dev
 )
 
 missing=()
