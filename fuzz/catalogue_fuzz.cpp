@@ -53,7 +53,27 @@ void CheckDishLine(std::string_view line, std::string_view version) {
     }
 }
 
-void Look(const Catalogue& catalogue, std::vector<std::string> ids) {
+// What a look-up must answer, from the lines as separate strings: the fields
+// of the first line that starts with the id, so a field that ran on into
+// the next line of the file would differ.
+std::optional<CatalogueItem> Expected(std::string_view id, std::string_view version,
+                                      const std::vector<std::string>& dishes, const std::vector<std::string>& meals) {
+    if (id.size() == 2) {
+        for (const auto& line : meals)
+            if (line.substr(0, 2) == id) return CatalogueItem{std::string(Columns(line, 3, 10)), "", ""};
+        return std::nullopt;
+    }
+    if (id.size() > 5) return std::nullopt;
+    for (const auto& line : dishes) {
+        if (line.substr(0, 5) != id) continue;
+        DishFields f = ParseDishLine(line, version);
+        return CatalogueItem{f.Name, f.Price, f.Unit};
+    }
+    return std::nullopt;
+}
+
+void Look(const Catalogue& catalogue, std::string_view version, const std::vector<std::string>& dishes,
+          const std::vector<std::string>& meals, std::vector<std::string> ids) {
     // Each single look-up reads its file again: a few ids are enough.
     if (ids.size() > 12) ids.erase(ids.begin() + 6, ids.end() - 6);
     std::vector<CatalogueItem> single;
@@ -67,11 +87,18 @@ void Look(const Catalogue& catalogue, std::vector<std::string> ids) {
     for (const auto& id : ids) {
         bool exists = false;
         if (!Guarded([&] { exists = catalogue.CatalogueItemExists(id); })) continue;
-        if (id.size() == 2) continue;
-        // A dish that is not in the file is named by its id at price "0".
         CatalogueItem item;
         if (!Guarded([&] { item = catalogue.LookUpCatalogueItem(id); })) continue;
-        if (!exists) QV_FUZZ_CHECK(item.Name == id && item.Price == "0");
+        std::optional<CatalogueItem> expected = Expected(id, version, dishes, meals);
+        QV_FUZZ_CHECK(exists == expected.has_value());
+        if (id.size() == 2) {
+            if (expected) QV_FUZZ_CHECK(item.Name == expected->Name);
+        } else if (expected) {
+            QV_FUZZ_CHECK(item == *expected);
+        } else {
+            // A dish that is not in the file is named by its id at price "0".
+            QV_FUZZ_CHECK(item.Name == id && item.Price == "0");
+        }
     }
 }
 
@@ -127,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ids.push_back("");
         ids.push_back("9");
         ids.push_back("123456");
-        Look(catalogue, ids);
+        Look(catalogue, version, dishLines, qv::SplitLines(parts[2]), ids);
     }
     return 0;
 }
