@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // build takes is one of those prefixes, and no empty line ends the
     // deletion's scan early. (Records of other kinds are left in the file.)
     std::vector<std::string> lines = SplitLines(text);
-const bool noEmptyLine = std::find(lines.begin(), lines.end(), std::string()) == lines.end();
+    const bool noEmptyLine = std::find(lines.begin(), lines.end(), std::string()) == lines.end();
     auto repeatable = [&](auto takes, std::vector<std::string> prefixes) {
         if (!noEmptyLine) return false;
         for (const auto& line : lines) {
