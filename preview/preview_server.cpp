@@ -504,7 +504,20 @@ void PreviewServer::Start() {
             Worker* w = worker.get();
             Running* r = running.get();
             const int listenFd = listener.get(), stopFd = stopper.get();
-            worker->thread = std::thread([w, r, listenFd, stopFd] { w->Run(*r, listenFd, stopFd); });
+            // A thread starts with its creator's signal mask: SIGPIPE is
+            // blocked for the worker from its first instruction, not only
+            // once Run has blocked it itself.
+            sigset_t pipe, old;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe, &old);
+            try {
+                worker->thread = std::thread([w, r, listenFd, stopFd] { w->Run(*r, listenFd, stopFd); });
+            } catch (...) {
+                pthread_sigmask(SIG_SETMASK, &old, nullptr);
+                throw;
+            }
+            pthread_sigmask(SIG_SETMASK, &old, nullptr);
             workers.push_back(std::move(worker));
         }
     } catch (...) {
