@@ -78,9 +78,16 @@ bool BuildPage(World& w, Create create, Build build, std::vector<std::string>& r
     return ok;
 }
 
-// The two lists of records, for the log, when they differ.
+// The two lists of records, the same but for blanks at a record's end (the
+// reader trims its last field, so they never count; a table's dish ids cut
+// into pieces of 5 bytes can end in one). Both lists go to the log when they
+// differ.
 bool SameRecords(const std::vector<std::string>& before, const std::vector<std::string>& after) {
-    if (before == after) return true;
+    auto trimmed = [](std::vector<std::string> list) {
+        for (auto& r : list) r.erase(r.find_last_not_of(' ') + 1);
+        return list;
+    };
+    if (trimmed(before) == trimmed(after)) return true;
     std::fprintf(stderr, "records before the save:\n");
     for (const auto& r : before) std::fprintf(stderr, "  [%s]\n", r.c_str());
     std::fprintf(stderr, "records after the save and a new build:\n");
