@@ -78,13 +78,14 @@ bool BuildPage(World& w, Create create, Build build, std::vector<std::string>& r
     return ok;
 }
 
-// The two lists of records, the same but for blanks at a record's end (the
-// reader trims its last field, so they never count; a table's dish ids cut
-// into pieces of 5 bytes can end in one). Both lists go to the log when they
-// differ.
+// The two lists of records, the same but for blanks and control bytes at a
+// record's end (the reader trims its last field, so they never count; a
+// table's dish ids cut into pieces of 5 bytes can end in one). Both lists go
+// to the log when they differ.
 bool SameRecords(const std::vector<std::string>& before, const std::vector<std::string>& after) {
     auto trimmed = [](std::vector<std::string> list) {
-        for (auto& r : list) r.erase(r.find_last_not_of(' ') + 1);
+        for (auto& r : list)
+            while (!r.empty() && static_cast<unsigned char>(r.back()) <= 0x20) r.pop_back();
         return list;
     };
     if (trimmed(before) == trimmed(after)) return true;
