@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,9 @@ bool BuildPage(World& w, Create create, Build build, std::vector<std::string>& r
     return ok;
 }
 
+// Whether a build takes a record, and whether a save gives it back changed.
+enum class Takes { No, Yes, Changed };
+
 // The two lists of records, the same but for blanks and control bytes at a
 // record's end (the reader trims its last field, so they never count; a
 // table's dish ids cut into pieces of 5 bytes can end in one). Both lists go
@@ -111,12 +115,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // page's own: it can be repeated without change when every record the
     // build takes is one of those prefixes, and no empty line ends the
     // deletion's scan early. (Records of other kinds are left in the file.)
+    // Nor does a width of 0 on a home level or a stored top of 0 on an
+    // ordering page come back: each is written "0", which the files have
+    // always read as 61.
     std::vector<std::string> lines = SplitLines(text);
     const bool noEmptyLine = std::find(lines.begin(), lines.end(), std::string()) == lines.end();
     auto repeatable = [&](auto takes, std::vector<std::string> prefixes) {
         if (!noEmptyLine) return false;
         for (const auto& line : lines) {
-            if (!takes(line)) continue;
+            Takes t = takes(line);
+            if (t == Takes::No) continue;
+            if (t == Takes::Changed) return false;
             bool deleted = false;
             for (const auto& p : prefixes) deleted = deleted || line.compare(0, p.size(), p) == 0;
             if (!deleted) return false;
@@ -124,7 +133,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     };
     const bool homeRepeatable = repeatable(
-        [](const std::string& l) { return records::BelongsToHomeLevel(records::CutHomeLine(l), "00001"); },
+        [](const std::string& l) {
+            records::HomeRecord r = records::CutHomeLine(l);
+            if (!records::BelongsToHomeLevel(r, "00001")) return Takes::No;
+            std::optional<records::Bounds> b;
+            Guarded([&] { b = records::HomeBounds(r); });
+            return b && b->Width == 0 ? Takes::Changed : Takes::Yes;
+        },
         {records::HomeBackgroundPrefix("00001"), records::HomePicturesPrefix("00001"),
          std::string(records::kHomeCommonPrefix)});
     std::vector<std::string> orderingPrefixes = records::OrderingCommonPrefixes();
@@ -134,7 +149,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool orderingRepeatable = repeatable(
         [](const std::string& l) {
             records::OrderingRecord r = records::CutOrderingLine(l);
-            return r.ScreenId == "002" && records::BelongsToOrderingPage(r, "01", 1);
+            if (r.ScreenId != "002" || !records::BelongsToOrderingPage(r, "01", 1)) return Takes::No;
+            std::optional<records::Bounds> b;
+            Guarded([&] { b = records::OrderingBounds(r); });
+            return b && b->Top == records::kTopOffset ? Takes::Changed : Takes::Yes;
         },
         orderingPrefixes);
     w.prompt.shown.clear();
