@@ -9,6 +9,7 @@
 #include "canvas/page_io.h"
 #include "canvas/recording_canvas_host.h"
 #include "canvas/tms.h"
+#include "catalogue/QVMem.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/desktop/scripted_prompt.h"
 #include "platform/gbk.h"
@@ -117,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // deletion's scan early. (Records of other kinds are left in the file.)
     // Nor does a width of 0 on a home level or a stored top of 0 on an
     // ordering page come back: each is written "0", which the files have
-    // always read as 61.
+    // always read as 61; nor a table's dish ids that are not whole pieces.
     std::vector<std::string> lines = SplitLines(text);
     const bool noEmptyLine = std::find(lines.begin(), lines.end(), std::string()) == lines.end();
     auto repeatable = [&](auto takes, std::vector<std::string> prefixes) {
@@ -152,7 +153,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (r.ScreenId != "002" || !records::BelongsToOrderingPage(r, "01", 1)) return Takes::No;
             std::optional<records::Bounds> b;
             Guarded([&] { b = records::OrderingBounds(r); });
-            return b && b->Top == records::kTopOffset ? Takes::Changed : Takes::Yes;
+            if (b && b->Top == records::kTopOffset) return Takes::Changed;
+            // A table keeps its dish ids in pieces of 5 bytes: a final piece of
+            // one byte is dropped, and blanks that end the last piece are
+            // trimmed away when the record is read again.
+            if (r.Kind == "G" &&
+                catalogue::JoinDishIds(catalogue::SplitDishIds(r.FileName)) != r.FileName)
+                return Takes::Changed;
+            return Takes::Yes;
         },
         orderingPrefixes);
     w.prompt.shown.clear();
