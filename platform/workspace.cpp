@@ -55,6 +55,8 @@ std::optional<fs::path> FindEntry(const fs::path& dir, std::string_view name) {
 Workspace::Workspace(fs::path root) : mRoot(std::move(root)) {}
 
 std::optional<fs::path> Workspace::Find(std::string_view relative) const {
+    // The file system would end the name at a NUL byte and find another file.
+    if (relative.find('\0') != std::string_view::npos) return std::nullopt;
     fs::path current = mRoot;
     for (std::string_view part : SplitParts(relative)) {
         if (part == "..") return std::nullopt;

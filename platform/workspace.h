@@ -20,7 +20,8 @@ public:
 
     // The existing file or folder that `relative` (UTF-8) names, if any.
     // Empty parts and "." are skipped; a ".." part never matches, so nothing
-    // outside the workspace is ever found.
+    // outside the workspace is ever found; a name holding a NUL byte names
+    // no file.
     std::optional<std::filesystem::path> Find(std::string_view relative) const;
 
     // As Find, for a name held as GBK bytes (a picture name from a record).

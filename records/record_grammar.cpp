@@ -34,6 +34,14 @@ std::string Xywh(const Bounds& b) {
     return ClampedCoord(b.Left) + FormatCoord(storedY) + ClampedCoord(b.Width) + ClampedCoord(b.Height);
 }
 
+// A field in its columns: one the reader trimmed short (a blank kind, an id
+// with a blank in its columns) is padded with blanks so that every later
+// column of the record stays where the reader looks for it.
+void AppendColumns(std::string& s, std::string_view field, size_t width) {
+    s += field;
+    if (field.size() < width) s.append(width - field.size(), ' ');
+}
+
 constexpr std::string_view kBackgroundPlaceholder = "0000111122223333";
 constexpr std::string_view kOrderingScreen = "002";
 
@@ -158,10 +166,11 @@ std::string HomeBackgroundRecord(std::string_view screenId, std::string_view fil
 
 std::string HomeElementRecord(std::string_view kind, std::string_view screenId, std::string_view elementId,
                               std::string_view backLink, const Bounds& b, std::string_view fileName) {
-    std::string s(kind);
-    s += screenId;
-    s += elementId;
-    s += backLink;
+    std::string s;
+    AppendColumns(s, kind, 1);
+    AppendColumns(s, screenId, 5);
+    AppendColumns(s, elementId, 5);
+    AppendColumns(s, backLink, 5);
     s += Xywh(b);
     s += fileName;
     return s;
@@ -181,7 +190,7 @@ std::string OrderingBackgroundRecord(std::string_view categoryCode, int pageNo, 
 std::string OrderingPictureRecord(std::string_view kind, std::string_view categoryCode, int pageNo,
                                   const Bounds& b, std::string_view fileName, bool noThumb) {
     std::string s(kOrderingScreen);
-    s += kind;
+    AppendColumns(s, kind, 1);
     s += kOrderingScreen;
     s += categoryCode;
     s += FormatPageNo(pageNo);

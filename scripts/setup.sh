@@ -13,6 +13,7 @@ packages=(
   xvfb xdotool x11-utils
   chromium curl python3
   libqrencode-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

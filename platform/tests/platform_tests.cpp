@@ -61,6 +61,25 @@ TEST(Workspace, ResolvesBothSeparatorsAndAnyCase) {
     EXPECT_EQ(ws.Resolve("log/..\\x"), root / "log" / "_" / "x");
 }
 
+// The file system ends a name at a NUL byte, so "cp_item.png" followed by a
+// NUL and more bytes would open cp_item.png: such a name (a picture name
+// from a damaged record) names no file. Found by fuzzing the home builder.
+TEST(Workspace, ANameWithANulByteNamesNoFile) {
+    using namespace std::string_literals;
+    fs::path root = MakeTempDir();
+    fs::create_directories(root / "TP");
+    WriteBytes(root / "TP" / "cp_item.png", "x");
+    Workspace ws(root);
+    for (const std::string& name : {"TP\\cp_item.png\0"s, "TP\\cp_item.png\0\\\\x.png"s, "TP\0\\cp_item.png"s,
+                                    "\0TP\\cp_item.png"s}) {
+        SCOPED_TRACE(testing::PrintToString(name));
+        EXPECT_FALSE(ws.Find(name).has_value());
+        EXPECT_FALSE(ws.FindGbk(name).has_value());
+        EXPECT_FALSE(ws.IsFile(name));
+    }
+    EXPECT_TRUE(ws.IsFile("TP\\cp_item.png"));
+}
+
 TEST(Workspace, NeverUsesTheWorkingFolder) {
     fs::path root = MakeTempDir();
     fs::path elsewhere = root / "cwd";

@@ -256,6 +256,63 @@ TEST(RecordShapes, WrittenRecordsReadBack) {
     }
 }
 
+// A field the reader trimmed short (a blank or control byte for the kind, a
+// blank inside an id's columns) is written back in its own columns, so the
+// coordinates after it stay readable and the record reads back the same.
+struct ShortFieldCase {
+    const char* name;
+    std::string line;
+    std::string written;  // a trimmed control byte comes back as a blank
+};
+void PrintTo(const ShortFieldCase& c, std::ostream* os) { *os << c.name; }
+
+class HomeShortFields : public ::testing::TestWithParam<ShortFieldCase> {};
+
+TEST_P(HomeShortFields, WrittenBackInTheirColumns) {
+    const HomeRecord r = CutHomeLine(GetParam().line);
+    const Bounds b = HomeBounds(r);
+    const std::string written = HomeElementRecord(r.Kind, r.ScreenId, r.ElementId, r.BackLink, b, r.FileName);
+    EXPECT_EQ(written, GetParam().written);
+    const HomeRecord again = CutHomeLine(written);
+    EXPECT_EQ(again.Kind, r.Kind);
+    EXPECT_EQ(again.ElementId, r.ElementId);
+    EXPECT_EQ(again.BackLink, r.BackLink);
+    EXPECT_EQ(again.FileName, r.FileName);
+    EXPECT_EQ(HomeBounds(again), b);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, HomeShortFields,
+    ::testing::Values(
+        // Found by fuzzing the home builder: a control byte as the kind.
+        ShortFieldCase{"control byte kind", "\x1e" "000012000000000150 139 213 307 dh_meal.png",
+                       " 000012000000000150 139 213 307 dh_meal.png"},
+        ShortFieldCase{"blank kind", " 000012000000000150 139 213 307 a.png",
+                       " 000012000000000150 139 213 307 a.png"},
+        ShortFieldCase{"short element id", "T00001 200000000150 139 213 307 a.png",
+                       "T000012000 00000150 139 213 307 a.png"},
+        ShortFieldCase{"empty back link", "T0000120000     150 139 213 307 a.png",
+                       "T0000120000     150 139 213 307 a.png"}));
+
+class OrderingShortFields : public ::testing::TestWithParam<ShortFieldCase> {};
+
+TEST_P(OrderingShortFields, WrittenBackInTheirColumns) {
+    const OrderingRecord r = CutOrderingLine(GetParam().line);
+    const PictureName name = SplitThumbFlag(r.FileName);
+    const Bounds b = OrderingBounds(r);
+    const std::string written =
+        OrderingPictureRecord(r.Kind, r.CategoryCode, ToInteger(r.PageNo), b, name.FileName, name.NoThumb);
+    EXPECT_EQ(written, GetParam().written);
+    EXPECT_EQ(OrderingBounds(CutOrderingLine(written)), b);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, OrderingShortFields,
+    ::testing::Values(ShortFieldCase{"blank kind", "002 0020100120  19  300 180 10001.jpgN",
+                                     "002 0020100120  19  300 180 10001.jpgN"},
+                      ShortFieldCase{"control byte kind", "002\x1f" "0020100120  19  300 180 a.png",
+                                     "002 0020100120  19  300 180 a.png"}));
+
 // --- Page groups and selection -----------------------------------------------
 
 TEST(PageGroups, PrefixesMatchTheirRecords) {
