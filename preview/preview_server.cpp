@@ -504,7 +504,19 @@ void PreviewServer::Start() {
             Worker* w = worker.get();
             Running* r = running.get();
             const int listenFd = listener.get(), stopFd = stopper.get();
-            worker->thread = std::thread([w, r, listenFd, stopFd] { w->Run(*r, listenFd, stopFd); });
+            // Born with SIGPIPE blocked (a new thread inherits the mask), so
+            // that no signal reaches it before Run blocks it for itself.
+            sigset_t pipe, former;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe, &former);
+            try {
+                worker->thread = std::thread([w, r, listenFd, stopFd] { w->Run(*r, listenFd, stopFd); });
+            } catch (...) {
+                pthread_sigmask(SIG_SETMASK, &former, nullptr);
+                throw;
+            }
+            pthread_sigmask(SIG_SETMASK, &former, nullptr);
             workers.push_back(std::move(worker));
         }
     } catch (...) {
