@@ -20,6 +20,7 @@
 #include <QShowEvent>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace qv {

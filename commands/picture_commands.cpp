@@ -18,6 +18,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <filesystem>
+
 namespace qv::commands {
 
 namespace {
@@ -41,7 +44,7 @@ QString ExtensionPart(const QString& path) {
 bool PrepareDishPicture(const EditorState& state, Prompt& prompt, const std::string& code, const QString& source,
                         std::optional<PictureIntoTp>& intake) {
     const Workspace& ws = state.workspace;
-    const QString target = QString::fromStdString(GbkToUtf8(code)) + ExtensionPart(source);
+    QString target = QString::fromStdString(GbkToUtf8(code)) + ExtensionPart(source);
     if (!CheckChosenName(target, NameUse::Picture, prompt)) return false;
     // The dish's picture under the three usual extensions, and under the
     // chosen file's own: each is replaced by the new one after one question,
@@ -54,6 +57,17 @@ bool PrepareDishPicture(const EditorState& state, Prompt& prompt, const std::str
         if (auto found = ws.Find(stem + ext.toStdString()); found && std::filesystem::is_regular_file(*found))
             existing.push_back(*found);
     }
+    // Records on other pages name the dish's picture file: a new picture in
+    // another format takes that file's name (stored in its format), so that
+    // none of them is left naming a file that is gone.
+    const auto extensionOf = [](const std::filesystem::path& file) {
+        return QString::fromStdString(file.extension().string());
+    };
+    const bool sameFormatThere = std::any_of(existing.begin(), existing.end(), [&](const auto& file) {
+        return extensionOf(file).compare(ExtensionPart(source), Qt::CaseInsensitive) == 0;
+    });
+    if (!existing.empty() && !sameFormatThere)
+        target = QString::fromStdString(GbkToUtf8(code)) + extensionOf(existing.front());
     // A picture that cannot be read is refused by AddImage with its message;
     // it is not copied.
     return PictureIntoTp::Prepare(ws, prompt, source, target, QStringLiteral("对应此菜品的图片已存在，是否替换？"),

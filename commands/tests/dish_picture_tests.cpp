@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QImageReader>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLineEdit>
@@ -138,20 +139,60 @@ TEST_F(DishPictureTest, FirstPictureOfADishIsCopiedIntoTpUnderItsId) {
 TEST_F(DishPictureTest, ReplacingWithYesDeletesTheOldPictureAndCopiesTheNewOne) {
     TMS* page = EnterOrdering();
     MakePicture("TP/01001.png", 20, 20, Qt::green);
-    MakePicture("elsewhere/b.jpg", 30, 30, Qt::yellow);
+    MakePicture("elsewhere/b.png", 30, 30, Qt::yellow);
     prompt.answers.push_back(Prompt::Answer::Yes);
-    Outcome out = AddDishPicture(page, OwnPicture("01", "01001", QPath("elsewhere/b.jpg")));
+    Outcome out = AddDishPicture(page, OwnPicture("01", "01001", QPath("elsewhere/b.png")));
     EXPECT_FALSE(out.stillOpen);
     ASSERT_EQ(prompt.shown.size(), 1u);
     EXPECT_EQ(prompt.shown[0].text, QStringLiteral("对应此菜品的图片已存在，是否替换？"));
     EXPECT_EQ(prompt.shown[0].caption, QStringLiteral("提示"));
     EXPECT_EQ(prompt.shown[0].icon, Prompt::Icon::Information);
     EXPECT_EQ(prompt.shown[0].buttons, Prompt::Buttons::YesNo);
-    EXPECT_FALSE(Exists("TP/01001.png"));
-    EXPECT_EQ(ReadBytes("TP/01001.jpg"), ReadBytes("elsewhere/b.jpg"));
+    EXPECT_EQ(ReadBytes("TP/01001.png"), ReadBytes("elsewhere/b.png"));
     ASSERT_NE(LastPicture(page), nullptr);
-    EXPECT_EQ(LastPicture(page)->PicturePath, Path("TP/01001.jpg"));
+    EXPECT_EQ(LastPicture(page)->PicturePath, Path("TP/01001.png"));
 }
+
+// The dish's picture may be named by records on other pages: a new picture in
+// another format is stored under that name, in that name's format.
+struct ReplacedFormatCase {
+    const char* existing;
+    const char* chosen;
+    const char* format;
+};
+
+class ReplacedFormatTest : public DishPictureTest, public ::testing::WithParamInterface<ReplacedFormatCase> {};
+
+TEST_P(ReplacedFormatTest, TheNewPictureKeepsTheNameOtherRecordsUse) {
+    const ReplacedFormatCase& c = GetParam();
+    TMS* page = EnterOrdering();
+    MakePicture(std::string("TP/") + c.existing, 20, 20, Qt::green);
+    MakePicture(std::string("elsewhere/") + c.chosen, 30, 30, Qt::yellow);
+    prompt.answers.push_back(Prompt::Answer::Yes);
+    AddDishPicture(page, OwnPicture("01", "01001", QPath(std::string("elsewhere/") + c.chosen)));
+    EXPECT_EQ(Texts(prompt), std::vector<std::string>{"对应此菜品的图片已存在，是否替换？"});
+    const QString kept = QPath(std::string("TP/") + c.existing);
+    QImageReader reader(kept);
+    EXPECT_EQ(reader.format(), QByteArray(c.format));
+    EXPECT_EQ(reader.size(), QSize(30, 30));
+    for (const char* ext : {".jpg", ".bmp", ".png"}) {
+        if (std::string("01001") + ext != c.existing) {
+            EXPECT_FALSE(Exists(std::string("TP/01001") + ext)) << ext;
+        }
+    }
+    ASSERT_NE(LastPicture(page), nullptr);
+    EXPECT_EQ(LastPicture(page)->PicturePath, Path(std::string("TP/") + c.existing));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ReplacedFormatTest,
+    ::testing::Values(ReplacedFormatCase{"01001.png", "b.jpg", "png"}, ReplacedFormatCase{"01001.jpg", "01001.png", "jpeg"},
+                      ReplacedFormatCase{"01001.bmp", "c.png", "bmp"}, ReplacedFormatCase{"01001.jpg", "d.bmp", "jpeg"}),
+    [](const ::testing::TestParamInfo<ReplacedFormatCase>& info) {
+        std::string name = std::string(info.param.chosen) + "_over_" + info.param.existing;
+        std::replace(name.begin(), name.end(), '.', '_');
+        return name;
+    });
 
 TEST_F(DishPictureTest, ReplacingWithNoChangesNothingAndKeepsTheDialogOpen) {
     TMS* page = EnterOrdering();
@@ -182,13 +223,12 @@ TEST_F(DishPictureTest, AFileNamedLikeTheDishFromElsewhereIsOfferedAsReplacement
     // Its record would otherwise name a picture that TP does not hold.
     TMS* page = EnterOrdering();
     MakePicture("TP/01001.jpg", 20, 20, Qt::green);
-    MakePicture("elsewhere/01001.png");
+    MakePicture("elsewhere/01001.jpg");
     prompt.answers.push_back(Prompt::Answer::Yes);
-    AddDishPicture(page, OwnPicture("01", "01001", QPath("elsewhere/01001.png")));
+    AddDishPicture(page, OwnPicture("01", "01001", QPath("elsewhere/01001.jpg")));
     EXPECT_EQ(Texts(prompt), std::vector<std::string>{"对应此菜品的图片已存在，是否替换？"});
-    EXPECT_FALSE(Exists("TP/01001.jpg"));
-    EXPECT_EQ(ReadBytes("TP/01001.png"), ReadBytes("elsewhere/01001.png"));
-    EXPECT_EQ(LastPicture(page)->PicturePath, Path("TP/01001.png"));
+    EXPECT_EQ(ReadBytes("TP/01001.jpg"), ReadBytes("elsewhere/01001.jpg"));
+    EXPECT_EQ(LastPicture(page)->PicturePath, Path("TP/01001.jpg"));
 }
 
 TEST_F(DishPictureTest, ASecondPictureWithTheFirstsUnusualExtensionIsOfferedAsReplacement) {

@@ -162,7 +162,12 @@ PictureIntoTp::Outcome PictureIntoTp::Prepare(const Workspace& workspace, Prompt
         if (answer != Prompt::Answer::Yes) return Outcome::Declined;
         p.mImage = p.mImage.scaled(QSize(kScreenWidth, kScreenHeight), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
-    p.mReencode = oversize || rotated;
+    // A name with another extension than the chosen file's gets its bytes in
+    // the format that extension says.
+    const bool otherFormat = QString::fromStdString(FsPath(source).extension().string())
+                                 .compare(QString::fromStdString(fs::path(targetName.toStdString()).extension().string()),
+                                          Qt::CaseInsensitive) != 0;
+    p.mReencode = oversize || rotated || otherFormat;
 
     const fs::path tp = workspace.Find("TP").value_or(workspace.Resolve("TP"));
     const std::optional<fs::path> existing = workspace.Find("TP\\" + targetName.toStdString());

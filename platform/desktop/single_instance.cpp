@@ -13,7 +13,11 @@
 #include <QThread>
 #include <QWidget>
 
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +70,28 @@ QString WorkspaceLockPath(const QString& folder, const QString& appName) {
     return QFile::decodeName(QByteArray::fromStdString((log / (appName.toStdString() + ".lock")).string()));
 }
 
+// A lock that another user's editor (one started through sudo) left behind
+// when it died: QLockFile would remove it as stale, but opens it for writing
+// to do so, which this user may not. It is removed here when its process is
+// gone from this machine and no process holds its lock; the lock taken on the
+// very file read keeps two starts from removing each other's new locks.
+bool RemoveLeftLockOfAnotherUser(QLockFile& lock, const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    if (::access(name.constData(), W_OK) == 0) return false;  // QLockFile's own case
+    qint64 pid = 0;
+    QString host, app;
+    if (!lock.getLockInfo(&pid, &host, &app) || pid <= 0 || host != QSysInfo::machineHostName()) return false;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) return false;
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat held {}, named {};
+    const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+                         ::stat(name.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+                         held.st_ino == named.st_ino && ::unlink(name.constData()) == 0;
+    ::close(fd);
+    return removed;
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString& workspaceFolder, const QString& appName, const QString& runtimeFolder,
@@ -108,6 +134,8 @@ bool SingleInstance::TryLock(const QString& path) {
     // old it is: one written elsewhere stays.
     mLock->setStaleLockTime(0);
     mPrimary = mLock->tryLock(100);
+    if (!mPrimary && mLock->error() == QLockFile::LockFailedError && RemoveLeftLockOfAnotherUser(*mLock, path))
+        mPrimary = mLock->tryLock(100);
     return mPrimary;
 }
 

@@ -310,11 +310,13 @@ TEST_F(SingleInstanceTest, WithoutRoomForTheLockTheRuntimeFolderHoldsIt) {
 }
 
 // A lock left in the workspace: taken over when its process is gone from this
-// machine, never when another machine wrote it.
+// machine, never when another machine wrote it; also when another user's
+// editor (one started through sudo) left it, a file this user may not write.
 struct LeftLockCase {
     const char* name;
     bool thisMachine;
     bool takenOver;
+    bool byAnotherUser = false;
 };
 void PrintTo(const LeftLockCase& c, std::ostream* os) { *os << c.name; }
 
@@ -332,7 +334,26 @@ TEST_P(SingleInstanceLeftLock, TakenOverOnlyWhenItsProcessIsKnownGone) {
     lock.write(QStringLiteral("%1\nQVEdit\n%2\n").arg(deadPid).arg(host).toUtf8());
     lock.close();
 
-    auto start = Start(Workspace("a"));
+    std::unique_ptr<ProbeProcess> start;
+    if (GetParam().byAnotherUser) {
+        // The lock stays root's, 0644; the workspace and its log folder are
+        // the user's, and the start runs as that user.
+        if (::geteuid() != 0) GTEST_SKIP() << "needs root to start as another user";
+        const uid_t user = 65534;
+        ASSERT_EQ(::chmod(QFile::encodeName(mWorkspaces.path()).constData(), 0755), 0);
+        for (const QString& folder : {Workspace("a"), QDir(Workspace("a")).filePath(QStringLiteral("log")), Runtime(0)})
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), user, user), 0) << folder.toStdString();
+        ASSERT_EQ(::chmod(QFile::encodeName(LockFile("a")).constData(), 0644), 0);
+        QProcessEnvironment env = mEnv;
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Runtime(0));
+        start = std::make_unique<ProbeProcess>(
+            QStringList{QStringLiteral("instance"), Workspace("a"), QStringLiteral("QV probe")}, env,
+            [user] {
+                if (::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(97);
+            });
+    } else {
+        start = Start(Workspace("a"));
+    }
     if (GetParam().takenOver) {
         EXPECT_EQ(start->WaitForLine(QString()), QStringLiteral("primary"));
     } else {
@@ -344,7 +365,8 @@ TEST_P(SingleInstanceLeftLock, TakenOverOnlyWhenItsProcessIsKnownGone) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SingleInstanceLeftLock,
                          ::testing::Values(LeftLockCase{"DeadProcessOnThisMachine", true, true},
-                                           LeftLockCase{"AnotherMachine", false, false}),
+                                           LeftLockCase{"AnotherMachine", false, false},
+                                           LeftLockCase{"DeadProcessOfAnotherUser", true, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // However many runtime folders the starts use, one of them runs.

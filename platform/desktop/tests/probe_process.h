@@ -5,13 +5,17 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 // A running instance_probe whose output lines the test waits for.
 class ProbeProcess {
 public:
-    ProbeProcess(const QStringList& args, const QProcessEnvironment& env) : mProcess(std::make_unique<QProcess>()) {
+    // `inChild` runs in the child before the probe starts (to drop privileges).
+    ProbeProcess(const QStringList& args, const QProcessEnvironment& env, std::function<void()> inChild = {})
+        : mProcess(std::make_unique<QProcess>()) {
         mProcess->setProcessEnvironment(env);
+        if (inChild) mProcess->setChildProcessModifier(std::move(inChild));
         mProcess->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         mProcess->start(QStringLiteral(PROBE_PATH), args);
     }
