@@ -148,6 +148,7 @@ void PlaceHomePicture(TMS& page, HomeItem& t) {
     TA* e = page.NewPicture();
     if (!e) {
         page.SurplusRecords.push_back(*t.line);
+        page.SourceRecords.push_back(*t.line);
         return;
     }
     state.SelectedPicture = e;
@@ -162,6 +163,7 @@ void PlaceHomePicture(TMS& page, HomeItem& t) {
         LoadPrepared(*e, t.picture, r.FileName, t.prepared);
         Place(*e, records::HomeBounds(r));
         if (!hidden) e->show();
+        page.SourceRecords.push_back(*t.line);
     } catch (...) {
         page.DiscardPicture(e);
         throw;
@@ -195,6 +197,7 @@ void BuildHomeLevel(TMS& page) {
     const std::vector<std::string> lines = store.LoadLines(state.CurrentRecordFile);
     page.Built = false;
     page.SurplusRecords.clear();
+    page.SourceRecords.clear();
     std::vector<HomeItem> items = CollectHomeLevel(page, lines);
     PrepareHomeLevel(items, page.rect());
     PlaceHomeLevel(page, items);
@@ -321,6 +324,7 @@ void PlaceOrderingTable(TMS& page, OrderingItem& t) {
     TB* e = page.NewTable();
     if (!e) {
         page.SurplusRecords.push_back(*t.line);
+        page.SourceRecords.push_back(*t.line);
         return;
     }
     page.Context().state.SelectedTable = e;
@@ -335,6 +339,7 @@ void PlaceOrderingTable(TMS& page, OrderingItem& t) {
         e->SetPendingItems(std::move(t.table.items));
         Place(*e, records::OrderingBounds(r));
         e->show();
+        page.SourceRecords.push_back(*t.line);
     } catch (...) {
         page.UnshownDish = e->UnshownDish;
         page.DiscardTable(e);
@@ -359,6 +364,7 @@ void PlaceOrderingPicture(TMS& page, OrderingItem& t) {
     TA* e = page.NewPicture();
     if (!e) {
         page.SurplusRecords.push_back(*t.line);
+        page.SourceRecords.push_back(*t.line);
         return;
     }
     state.SelectedPicture = e;
@@ -380,6 +386,7 @@ void PlaceOrderingPicture(TMS& page, OrderingItem& t) {
         }
         Place(*e, records::OrderingBounds(r));
         e->show();
+        page.SourceRecords.push_back(*t.line);
     } catch (const std::exception&) {
         page.DiscardPicture(e);
         prompt.ShowMessage(FromGbk(name) + QStringLiteral("图片格式错误!"));
@@ -406,6 +413,7 @@ void BuildOrderingPage(TMS& page) {
     const bool ordering = state.Mode() == EditorMode::Ordering;
     page.Built = false;
     page.SurplusRecords.clear();
+    page.SourceRecords.clear();
     page.UnshownDish.clear();
     std::vector<OrderingItem> items = CollectOrderingPage(page, lines);
     PrepareOrderingPage(items, page.rect(), cat, ordering);

@@ -15,6 +15,8 @@
 
 #include <QTabWidget>
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -87,6 +89,7 @@ void ClearPage(TMS& page) {
     }
     page.TableLast = -1;
     page.SurplusRecords.clear();
+    page.SourceRecords.clear();
     page.Built = false;
     // The selection pointers clear themselves when their element dies.
     toolbar::AfterPageCleared(page.Context().host);
@@ -106,6 +109,22 @@ void PreviousPageNumber(TMS& page) {
     host.ShowPageCounter(page.PageNo, page.PageCount);
     toolbar::AfterPreviousPage(host, page.PageNo == 1);
 }
+
+namespace {
+
+// The source records that none of the prefixes the writer deletes reaches.
+std::vector<std::string> RecordsBeyond(const std::vector<std::string>& sources,
+                                       const std::vector<std::string>& prefixes) {
+    std::vector<std::string> out;
+    for (const std::string& line : sources) {
+        const bool reached = std::any_of(prefixes.begin(), prefixes.end(),
+                                         [&](const std::string& p) { return line.starts_with(p); });
+        if (!reached) out.push_back(line);
+    }
+    return out;
+}
+
+} // namespace
 
 std::vector<std::string> HomeLevelRecords(const TMS& page) {
     const EditorState& state = page.Context().state;
@@ -152,6 +171,8 @@ bool SaveHomeLevel(TMS* page) {
     }
     batch.DeleteRecordsByPrefix(records::HomePicturesPrefix(id));
     batch.DeleteRecordsByPrefix(records::kHomeCommonPrefix);
+    batch.DeleteRecordLines(RecordsBeyond(page->SourceRecords, {records::HomePicturesPrefix(id),
+                                                                std::string(records::kHomeCommonPrefix)}));
     for (const std::string& record : HomeLevelRecords(*page)) batch.AppendRecord(record);
     for (const std::string& record : page->SurplusRecords) batch.AppendRecord(record);
     batch.Commit();
@@ -171,7 +192,11 @@ bool SaveOrderingPage(TMS* page) {
     }
     batch.DeleteRecordsByPrefix(records::OrderingPicturesPrefix(page->CategoryCode, page->PageNo));
     batch.DeleteRecordsByPrefix(records::OrderingTablesPrefix(page->CategoryCode, page->PageNo));
-    for (const std::string& prefix : records::OrderingCommonPrefixes()) batch.DeleteRecordsByPrefix(prefix);
+    std::vector<std::string> prefixes = records::OrderingCommonPrefixes();
+    for (const std::string& prefix : prefixes) batch.DeleteRecordsByPrefix(prefix);
+    prefixes.push_back(records::OrderingPicturesPrefix(page->CategoryCode, page->PageNo));
+    prefixes.push_back(records::OrderingTablesPrefix(page->CategoryCode, page->PageNo));
+    batch.DeleteRecordLines(RecordsBeyond(page->SourceRecords, prefixes));
     for (const std::string& record : OrderingPageRecords(*page)) batch.AppendRecord(record);
     for (const std::string& record : page->SurplusRecords) batch.AppendRecord(record);
     batch.Commit();

@@ -96,6 +96,11 @@ public:
     // Record lines a build could not place because every slot was taken;
     // the writers append them unchanged so that they are not lost.
     std::vector<std::string> SurplusRecords;
+    // The record lines the last build made elements of or kept as surplus.
+    // The writers delete them too, so that a record the page's prefixes do
+    // not reach (an unusual kind or element id) is replaced on every save,
+    // never written once more beside itself.
+    std::vector<std::string> SourceRecords;
     // The dish (GBK id and name) whose table row stopped the last build;
     // empty when nothing did.
     std::string UnshownDish;

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
+#include <unordered_map>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -285,6 +287,32 @@ void RecordBatch::AppendRecord(std::string_view record) {
     mTail += record;
     mTail += "\r\n";
     mChanged = true;
+}
+
+void RecordBatch::DeleteRecordLines(const std::vector<std::string>& records) {
+    if (records.empty()) return;
+    Load();
+    Flush();
+    std::unordered_map<std::string_view, size_t> wanted;
+    for (const std::string& r : records) ++wanted[r];
+    char* data = mBase.get();
+    size_t read = 0, write = 0;
+    while (read < mBaseSize) {
+        const char* nl = static_cast<const char*>(std::memchr(data + read, '\n', mBaseSize - read));
+        const size_t next = nl ? static_cast<size_t>(nl - data) + 1 : mBaseSize;
+        size_t end = nl ? next - 1 : mBaseSize;
+        if (end > read && data[end - 1] == '\r') --end;
+        const auto found = wanted.find(std::string_view(data + read, end - read));
+        if (found != wanted.end() && found->second > 0) {
+            --found->second;
+            mChanged = true;
+        } else {
+            if (write != read) std::memmove(data + write, data + read, next - read);
+            write += next - read;
+        }
+        read = next;
+    }
+    mBaseSize = write;
 }
 
 std::string RecordBatch::Bytes() const {

@@ -22,6 +22,9 @@ public:
     // missing (an empty append never loads it).
     void DeleteRecordsByPrefix(std::string_view prefix);
     void AppendRecord(std::string_view record);
+    // Deletes one line equal to each of the given records (the first such
+    // line still there, so two equal records take two equal lines).
+    void DeleteRecordLines(const std::vector<std::string>& records);
     // Writes the result once (nothing when no operation changed anything);
     // EInOutError on failure, the file then left as it was.
     void Commit();

@@ -443,5 +443,54 @@ TEST_F(OrderingPageTest, PageCreationValues) {
     EXPECT_EQ(ShownPage(*pageControl), nullptr);
 }
 
+
+// Records the page's prefixes do not reach (an unusual kind, a common
+// element under another id) are built like the others; every save replaces
+// them, so saving again never adds a copy beside the old line.
+struct UnreachedRecordCase {
+    const char* name;
+    bool home;
+    std::string record;
+};
+
+void PrintTo(const UnreachedRecordCase& c, std::ostream* os) { *os << c.name; }
+
+class UnreachedRecords : public PageIoTest, public ::testing::WithParamInterface<UnreachedRecordCase> {};
+
+TEST_P(UnreachedRecords, SavingAgainAddsNoCopy) {
+    const UnreachedRecordCase& c = GetParam();
+    for (const char* name : {"TP/a.png", "TP/plain.png", "TP/other.png"}) WritePicture(name);
+    TMS* page = nullptr;
+    if (c.home) {
+        Write("TXT/process.txt", Lines({kHomeT, c.record}));
+        page = &HomePage();
+    } else {
+        Write("TXT/layout.txt", Lines({kOrdPlain, c.record}));
+        page = &OrderingPage(G("01热菜"));
+    }
+    const auto file = [&] { return c.home ? HomeFile() : OrderingFile(); };
+    const auto build = [&] { c.home ? BuildHomeLevel(*page) : BuildOrderingPage(*page); };
+    const auto save = [&] { return c.home ? SaveHomeLevel(page) : SaveOrderingPage(page); };
+    build();
+    ASSERT_TRUE(page->Built);
+    ASSERT_EQ(page->LivePictures().size(), 2u);
+    ASSERT_TRUE(save());
+    const std::string once = file();
+    EXPECT_EQ(SplitLines(once).size(), 2u) << once;
+    ASSERT_TRUE(save());
+    ClearPage(*page);
+    build();
+    ASSERT_TRUE(save());
+    EXPECT_EQ(file(), once);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Page, UnreachedRecords,
+    ::testing::Values(
+        UnreachedRecordCase{"ordering_unknown_kind", false, "002X00201001" "5   5   100 100 other.png"},
+        UnreachedRecordCase{"ordering_common_of_another_id", false, "002C00400000" "5   5   100 100 other.png"},
+        UnreachedRecordCase{"home_unknown_kind", true, "X000017777700000" "5   5   100 100 other.png"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace qv::testing
