@@ -243,6 +243,41 @@ function homeTarget(record, level, records) {
 // ---------------------------------------------------------------------
 // Ordering screen
 
+// A category has as many pages as its highest page number in the records
+// (a page asked for beyond them is shown empty, as the editor would).
+function orderingPageCount(records, category, page) {
+  let pageCount = page;
+  for (const r of records) {
+    if (r.kind !== 'C' && r.category === category && /^\d+$/.test(r.pageNo)) {
+      pageCount = Math.max(pageCount, parseInt(r.pageNo, 10));
+    }
+  }
+  return pageCount;
+}
+
+// A picture of the ordering screen. Only a "V" picture whose name is a
+// catalogue id carries a caption, and a tap on it orders that dish or set
+// meal; the common pictures 003 and 001 are the device's order-list and home
+// buttons.
+function drawOrderingPicture(record, catalogue) {
+  let caption = null;
+  let action = null;
+  if (record.kind === 'V') {
+    const code = dishCodeOf(record.fileNameBytes);
+    const item = catalogue.lookUp(code);
+    if (item.found) {
+      caption = dishCaption(item);
+      action = () => addToOrder(code);
+    }
+  } else if (record.kind === 'C' && record.elementId === ORDERING_ORDER_LIST) {
+    action = () => openOrderList();
+  }
+  const target = record.kind === 'C' && record.elementId === ORDERING_TO_HOME
+    ? '#level=' + orderingParent() : null;
+  const box = drawPicture(record, target, caption, action);
+  box.dataset.thumb = record.showThumb ? 'on' : 'off';
+}
+
 function showOrdering(wantedCategory, page, files) {
   clearStage();
   const bytes = files.ordering;
@@ -252,15 +287,7 @@ function showOrdering(wantedCategory, page, files) {
     .filter((r) => r.screenId === ORDERING_SCREEN);
   const categories = catalogue.categories();
   const category = wantedCategory !== null ? wantedCategory : (categories.length ? categories[0].code : '');
-
-  // A category has as many pages as its highest page number in the records
-  // (a page asked for beyond them is shown empty, as the editor would).
-  let pageCount = page;
-  for (const r of records) {
-    if (r.kind !== 'C' && r.category === category && /^\d+$/.test(r.pageNo)) {
-      pageCount = Math.max(pageCount, parseInt(r.pageNo, 10));
-    }
-  }
+  const pageCount = orderingPageCount(records, category, page);
   const pageNo = pad3(page);
 
   for (const record of records) {
@@ -274,28 +301,8 @@ function showOrdering(wantedCategory, page, files) {
       skipped(record, 'coordinates');
       continue;
     }
-    if (record.kind === 'G') {
-      drawTable(record, catalogue);
-      continue;
-    }
-    // Only a "V" picture whose name is a catalogue id carries a caption,
-    // and a tap on it orders that dish or set meal.
-    let caption = null;
-    let action = null;
-    if (record.kind === 'V') {
-      const code = dishCodeOf(record.fileNameBytes);
-      const item = catalogue.lookUp(code);
-      if (item.found) {
-        caption = dishCaption(item);
-        action = () => addToOrder(code);
-      }
-    } else if (record.kind === 'C' && record.elementId === ORDERING_ORDER_LIST) {
-      action = () => openOrderList();
-    }
-    const target = record.kind === 'C' && record.elementId === ORDERING_TO_HOME
-      ? '#level=' + orderingParent() : null;
-    const box = drawPicture(record, target, caption, action);
-    box.dataset.thumb = record.showThumb ? 'on' : 'off';
+    if (record.kind === 'G') drawTable(record, catalogue);
+    else drawOrderingPicture(record, catalogue);
   }
 
   const stripScrolls = drawStrip(categories, category, catalogue);
