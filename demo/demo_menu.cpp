@@ -2,6 +2,7 @@
 
 #include "demo/demo_workspace.h"
 #include "records/record_grammar.h"
+#include "records/record_store.h"
 
 namespace qv::demo {
 
@@ -67,12 +68,9 @@ std::vector<std::string> DemoHomeRecords() {
     using records::HomeBackgroundRecord;
     using records::HomeElementRecord;
     const std::string root = "00001";
-    std::vector<std::string> lines{
-        HomeElementRecord("C", root, "50000", "00000", At(100, 40, 160, 60), "hsy.png"),
-        HomeElementRecord("C", root, "60000", "00000", At(400, 40, 160, 60), "syj.png"),
-        HomeElementRecord("T", root, "20000", "00000", At(150, 200, 213, 307), "dh_meal.png"),
-        HomeBackgroundRecord(root, "bg_home.jpg"),
-    };
+    // The editor's own default records first, so that it never reseeds them.
+    std::vector<std::string> lines = records::DefaultHomeRecords();
+    lines.push_back(HomeBackgroundRecord(root, "bg_home.jpg"));
     int row = 0;
     for (const auto& level : DemoLevels())
         lines.push_back(HomeElementRecord("T", root, level.id, "00000", At(440, 200 + 105 * row++, 260, 90),
