@@ -121,6 +121,11 @@ uint64_t FieldKey(std::string_view field) {
     return key | (uint64_t(field.size()) << 56);
 }
 
+// A set-meal line's name: bytes 3-12, untrimmed.
+std::string SetMealName(std::string_view line) { return std::string(Columns(line, 3, 10)); }
+
+// A set-meal contents line: the item's price at bytes 17-25, and at byte 30
+// the flag "1" when that price counts toward the set meal's.
 std::string SumSetMealPrice(std::string_view contents, std::string_view setMealId) {
     double sum = 0;
     LineCursor lines(contents);
@@ -171,7 +176,7 @@ CatalogueItem Catalogue::LookUpCatalogueItem(std::string_view id) const {
         std::string meals = ReadForLookUp(mWorkspace, kSetMealFile);
         auto line = FindLine(meals, id, kSetMealIdWidth);
         if (!line) return {kUnknownSetMealName, "0", kSetMealUnit};
-        return {std::string(Columns(*line, 3, 10)), SetMealPrice(id), kSetMealUnit};
+        return {SetMealName(*line), SetMealPrice(id), kSetMealUnit};
     }
     return DishItem(ReadForLookUp(mWorkspace, kDishFile), id, LayoutFor(mAppVersion));
 }
@@ -215,7 +220,7 @@ std::vector<CatalogueItem> Catalogue::LookUpCatalogueItems(const std::vector<std
             continue;
         }
         if (!contents) contents = ReadForLookUp(mWorkspace, kSetMealContentsFile);
-        out.push_back({std::string(Columns(*line, 3, 10)), SumSetMealPrice(*contents, id), kSetMealUnit});
+        out.push_back({SetMealName(*line), SumSetMealPrice(*contents, id), kSetMealUnit});
     }
     return out;
 }
