@@ -306,6 +306,8 @@ CategoryEntry ParseCategoryLine(std::string_view line) {
             std::string(Columns(line, kCategoryCodeWidth + 1, kToEnd))};
 }
 
+CategoryEntry SetMealCategory() { return {std::string(kSetMealCategoryCode), "\xCC\xD7\xB2\xCD"}; }  // 套餐
+
 SetMealEntry ParseSetMealLine(std::string_view line) {
     return {std::string(LeadingSetMealId(line)), std::string(Columns(line, kSetMealIdWidth + 1, kToEnd))};
 }

@@ -27,6 +27,12 @@ struct CategoryEntry {
 };
 CategoryEntry ParseCategoryLine(std::string_view line);
 
+// The set meals' category, code "99": never a line of the category file, it
+// is listed as "99套餐" ahead of the file's categories when there are set
+// meals.
+inline constexpr std::string_view kSetMealCategoryCode = "99";
+CategoryEntry SetMealCategory();
+
 // A line of the set-meal file: the id (bytes 1-2) and the rest of the line,
 // which starts with the name. Its label is the whole line.
 struct SetMealEntry {

@@ -156,7 +156,7 @@ void TForm2::FormShow() {
     ComboBox1->clear();
     auto add = [this](const std::string& gbk) { ComboBox1->addItem(FromGbk(gbk), QByteArray::fromStdString(gbk)); };
     add(Gbk("全部类别"));
-    if (cat.HasSetMeals()) add(Gbk("99套餐"));
+    if (cat.HasSetMeals()) add(catalogue::SetMealCategory().Label());
     for (const catalogue::CategoryEntry& category : cat.Categories()) add(category.Label());
     ComboBox1->setCurrentIndex(0);
     ComboBox1Change();
@@ -167,7 +167,7 @@ void TForm2::ComboBox1Change() {
     catalogue::Catalogue cat(mState.workspace, kAppVersion);
     const std::string key = catalogue::ParseCategoryLine(CurrentGbk(*ComboBox1)).Code;
     auto add = [this](const std::string& gbk) { ComboBox2->addItem(FromGbk(gbk), QByteArray::fromStdString(gbk)); };
-    if (key != "99") {
+    if (key != catalogue::kSetMealCategoryCode) {
         // "全" is the first two bytes of "全部类别".
         const bool all = key == Gbk("全");
         // A dish shows as its id and the 20 bytes from the start of its name,
@@ -229,7 +229,8 @@ void TForm2::ConfirmDishTab() {
     }
     mState.PendingShowThumb = RadioButton1->isChecked();
     const std::string dish = CurrentGbk(*ComboBox2);
-    const bool setMeal = CurrentGbk(*ComboBox1).starts_with("99");
+    const bool setMeal =
+        catalogue::ParseCategoryLine(CurrentGbk(*ComboBox1)).Code == catalogue::kSetMealCategoryCode;
     const std::string code(setMeal ? catalogue::LeadingSetMealId(dish) : catalogue::LeadingDishId(dish));
     mState.PendingCode = code;
 

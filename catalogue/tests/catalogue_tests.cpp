@@ -393,6 +393,11 @@ INSTANTIATE_TEST_SUITE_P(Lines, CatalogueLabels,
                                          LabelCase{"05", "05", ""}, LabelCase{"7", "7", ""},
                                          LabelCase{"", "", ""}));
 
+TEST(SetMealCategory, IsListedAs99AndTheWordForSetMeals) {
+    EXPECT_EQ(SetMealCategory(), (CategoryEntry{"99", Gbk("套餐")}));
+    EXPECT_EQ(SetMealCategory().Label(), Gbk("99套餐"));
+}
+
 TEST(LeadingIds, AreTheFirstFiveOrTwoBytes) {
     EXPECT_EQ(LeadingDishId("01001" "03" + Gbk("鱼")), "01001");
     EXPECT_EQ(LeadingDishId("010"), "010");
