@@ -60,7 +60,17 @@ std::string_view Columns(std::string_view line, size_t first, size_t width) {
     return line.substr(first - 1, width);
 }
 
-bool IsSetMealId(std::string_view id) { return id.size() == 2; }
+constexpr size_t kToEnd = std::string_view::npos;
+constexpr size_t kDishIdWidth = 5;
+constexpr size_t kSetMealIdWidth = 2;
+constexpr size_t kCategoryCodeWidth = 2;
+
+bool IsSetMealId(std::string_view id) { return id.size() == kSetMealIdWidth; }
+
+// A dish line's category code: bytes 6-7, in both layouts.
+std::string_view DishCategoryCode(std::string_view line) {
+    return Columns(line, kDishIdWidth + 1, kCategoryCodeWidth);
+}
 
 struct DishLayout {
     size_t nameFirst, nameWidth, priceFirst, priceWidth, unitFirst, unitWidth;
@@ -103,9 +113,6 @@ std::optional<std::string_view> FindLine(std::string_view text, std::string_view
     return std::nullopt;
 }
 
-constexpr size_t kDishIdWidth = 5;
-constexpr size_t kSetMealIdWidth = 2;
-
 // A field of at most 5 bytes as one number (bytes and length), so that the
 // batch look-up compares integers instead of hashing strings line by line.
 uint64_t FieldKey(std::string_view field) {
@@ -114,6 +121,11 @@ uint64_t FieldKey(std::string_view field) {
     return key | (uint64_t(field.size()) << 56);
 }
 
+// A set-meal line's name: bytes 3-12, untrimmed.
+std::string SetMealName(std::string_view line) { return std::string(Columns(line, 3, 10)); }
+
+// A set-meal contents line: the item's price at bytes 17-25, and at byte 30
+// the flag "1" when that price counts toward the set meal's.
 std::string SumSetMealPrice(std::string_view contents, std::string_view setMealId) {
     double sum = 0;
     LineCursor lines(contents);
@@ -164,7 +176,7 @@ CatalogueItem Catalogue::LookUpCatalogueItem(std::string_view id) const {
         std::string meals = ReadForLookUp(mWorkspace, kSetMealFile);
         auto line = FindLine(meals, id, kSetMealIdWidth);
         if (!line) return {kUnknownSetMealName, "0", kSetMealUnit};
-        return {std::string(Columns(*line, 3, 10)), SetMealPrice(id), kSetMealUnit};
+        return {SetMealName(*line), SetMealPrice(id), kSetMealUnit};
     }
     return DishItem(ReadForLookUp(mWorkspace, kDishFile), id, LayoutFor(mAppVersion));
 }
@@ -208,7 +220,7 @@ std::vector<CatalogueItem> Catalogue::LookUpCatalogueItems(const std::vector<std
             continue;
         }
         if (!contents) contents = ReadForLookUp(mWorkspace, kSetMealContentsFile);
-        out.push_back({std::string(Columns(*line, 3, 10)), SumSetMealPrice(*contents, id), kSetMealUnit});
+        out.push_back({SetMealName(*line), SumSetMealPrice(*contents, id), kSetMealUnit});
     }
     return out;
 }
@@ -228,7 +240,7 @@ std::vector<std::string> Catalogue::DishLines(std::string_view code) const {
     LineCursor lines(text);
     std::string_view line;
     while (lines.Next(line))
-        if (Columns(line, 6, 2) == code) out.emplace_back(line);
+        if (DishCategoryCode(line) == code) out.emplace_back(line);
     return out;
 }
 
@@ -239,6 +251,24 @@ std::vector<std::string> Catalogue::SetMealLines() const {
     std::string_view line;
     while (lines.Next(line))
         if (!TrimBlanks(line).empty()) out.emplace_back(line);
+    return out;
+}
+
+std::vector<CategoryEntry> Catalogue::Categories() const {
+    std::vector<CategoryEntry> out;
+    for (const std::string& line : CategoryLines()) out.push_back(ParseCategoryLine(line));
+    return out;
+}
+
+std::vector<DishEntry> Catalogue::Dishes(std::string_view code) const {
+    std::vector<DishEntry> out;
+    for (const std::string& line : DishLines(code)) out.push_back(ParseDishEntry(line, mAppVersion));
+    return out;
+}
+
+std::vector<SetMealEntry> Catalogue::SetMeals() const {
+    std::vector<SetMealEntry> out;
+    for (const std::string& line : SetMealLines()) out.push_back(ParseSetMealLine(line));
     return out;
 }
 
@@ -258,12 +288,32 @@ std::string JoinDishIds(const std::vector<std::string>& ids) {
 }
 
 DishFields ParseDishLine(std::string_view line, std::string_view appVersion) {
+    DishEntry e = ParseDishEntry(line, appVersion);
+    return {std::move(e.Id), std::move(e.CategoryCode), std::move(e.Name), std::move(e.Price),
+            std::string(TrimBlanks(e.Unit))};
+}
+
+DishEntry ParseDishEntry(std::string_view line, std::string_view appVersion) {
     const DishLayout& layout = LayoutFor(appVersion);
-    return {std::string(Columns(line, 1, 5)), std::string(Columns(line, 6, 2)),
+    return {std::string(LeadingDishId(line)), std::string(DishCategoryCode(line)),
             std::string(Columns(line, layout.nameFirst, layout.nameWidth)),
             std::string(Columns(line, layout.priceFirst, layout.priceWidth)),
-            std::string(TrimBlanks(Columns(line, layout.unitFirst, layout.unitWidth)))};
+            std::string(Columns(line, layout.unitFirst, layout.unitWidth))};
 }
+
+CategoryEntry ParseCategoryLine(std::string_view line) {
+    return {std::string(line.substr(0, kCategoryCodeWidth)),
+            std::string(Columns(line, kCategoryCodeWidth + 1, kToEnd))};
+}
+
+CategoryEntry SetMealCategory() { return {std::string(kSetMealCategoryCode), "\xCC\xD7\xB2\xCD"}; }  // 套餐
+
+SetMealEntry ParseSetMealLine(std::string_view line) {
+    return {std::string(LeadingSetMealId(line)), std::string(Columns(line, kSetMealIdWidth + 1, kToEnd))};
+}
+
+std::string_view LeadingDishId(std::string_view text) { return text.substr(0, kDishIdWidth); }
+std::string_view LeadingSetMealId(std::string_view text) { return text.substr(0, kSetMealIdWidth); }
 
 double ParsePrice(std::string_view text) {
     auto fail = [&]() -> double {

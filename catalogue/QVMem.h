@@ -17,6 +17,46 @@ struct CatalogueItem {
     friend bool operator==(const CatalogueItem&, const CatalogueItem&) = default;
 };
 
+// A line of the category file: the code (bytes 1-2) and the name (byte 3 to
+// the end of the line). The pickers label a category with the whole line and
+// take the label's code as the chosen category.
+struct CategoryEntry {
+    std::string Code, Name;
+    std::string Label() const { return Code + Name; }
+    friend bool operator==(const CategoryEntry&, const CategoryEntry&) = default;
+};
+CategoryEntry ParseCategoryLine(std::string_view line);
+
+// The set meals' category, code "99": never a line of the category file, it
+// is listed as "99套餐" ahead of the file's categories when there are set
+// meals.
+inline constexpr std::string_view kSetMealCategoryCode = "99";
+CategoryEntry SetMealCategory();
+
+// A line of the set-meal file: the id (bytes 1-2) and the rest of the line,
+// which starts with the name. Its label is the whole line.
+struct SetMealEntry {
+    std::string Id, Rest;
+    std::string Label() const { return Id + Rest; }
+    friend bool operator==(const SetMealEntry&, const SetMealEntry&) = default;
+};
+SetMealEntry ParseSetMealLine(std::string_view line);
+
+// A dish line's fields in the layout that `appVersion` selects, every one
+// the column bytes as they stand (blanks included), as the pickers show them.
+// In both layouts id, category code and name are contiguous from byte 1, and
+// the name runs straight into the price.
+struct DishEntry {
+    std::string Id, CategoryCode, Name, Price, Unit;
+    friend bool operator==(const DishEntry&, const DishEntry&) = default;
+};
+DishEntry ParseDishEntry(std::string_view line, std::string_view appVersion = "V2.2");
+
+// The id that leads a dish line, or a text made to start like one.
+std::string_view LeadingDishId(std::string_view text);
+// The id that leads a set-meal line, or a text made to start like one.
+std::string_view LeadingSetMealId(std::string_view text);
+
 class Catalogue {
 public:
     // `appVersion` chooses the dish-file layout ("V2.0" or the current one).
@@ -39,6 +79,11 @@ public:
     // Dish lines whose columns 6-7 equal `code`; every line for "all".
     std::vector<std::string> DishLines(std::string_view code) const;
     std::vector<std::string> SetMealLines() const;
+
+    // The same listings as typed entries.
+    std::vector<CategoryEntry> Categories() const;
+    std::vector<DishEntry> Dishes(std::string_view code) const;
+    std::vector<SetMealEntry> SetMeals() const;
 
 private:
     const Workspace& mWorkspace;

@@ -144,8 +144,8 @@ void TForm2::FormShow() {
     ComboBox1->clear();
     auto add = [this](const std::string& gbk) { ComboBox1->addItem(FromGbk(gbk), QByteArray::fromStdString(gbk)); };
     add(Gbk("全部类别"));
-    if (cat.HasSetMeals()) add(Gbk("99套餐"));
-    for (const std::string& line : cat.CategoryLines()) add(line);
+    if (cat.HasSetMeals()) add(catalogue::SetMealCategory().Label());
+    for (const catalogue::CategoryEntry& category : cat.Categories()) add(category.Label());
     ComboBox1->setCurrentIndex(0);
     ComboBox1Change();
 }
@@ -153,18 +153,17 @@ void TForm2::FormShow() {
 void TForm2::ComboBox1Change() {
     ComboBox2->clear();
     catalogue::Catalogue cat(mState.workspace, kAppVersion);
-    const std::string key = CurrentGbk(*ComboBox1).substr(0, 2);
+    const std::string key = catalogue::ParseCategoryLine(CurrentGbk(*ComboBox1)).Code;
     auto add = [this](const std::string& gbk) { ComboBox2->addItem(FromGbk(gbk), QByteArray::fromStdString(gbk)); };
-    if (key != "99") {
+    if (key != catalogue::kSetMealCategoryCode) {
         // "全" is the first two bytes of "全部类别".
         const bool all = key == Gbk("全");
-        for (const std::string& line : cat.DishLines(all ? "all" : key)) {
-            std::string entry = line.substr(0, 5);
-            if (line.size() > 7) entry += line.substr(7, 20);
-            add(entry);
-        }
+        // A dish shows as its id and the 20 bytes from the start of its name,
+        // which in the current layout take in the price's first two.
+        for (const catalogue::DishEntry& dish : cat.Dishes(all ? "all" : key))
+            add(dish.Id + (dish.Name + dish.Price).substr(0, 20));
     } else {
-        for (const std::string& line : cat.SetMealLines()) add(line);
+        for (const catalogue::SetMealEntry& meal : cat.SetMeals()) add(meal.Label());
     }
     if (ComboBox2->count() > 0) ComboBox2->setCurrentIndex(0);
 }
@@ -218,8 +217,9 @@ void TForm2::ConfirmDishTab() {
     }
     mState.PendingShowThumb = RadioButton1->isChecked();
     const std::string dish = CurrentGbk(*ComboBox2);
-    const bool setMeal = CurrentGbk(*ComboBox1).starts_with("99");
-    const std::string code = dish.substr(0, setMeal ? 2 : 5);
+    const bool setMeal =
+        catalogue::ParseCategoryLine(CurrentGbk(*ComboBox1)).Code == catalogue::kSetMealCategoryCode;
+    const std::string code(setMeal ? catalogue::LeadingSetMealId(dish) : catalogue::LeadingDishId(dish));
     mState.PendingCode = code;
 
     QString source;

@@ -22,12 +22,6 @@ namespace {
 
 QString Ui(std::string_view gbk) { return FromGbk(gbk); }
 
-// Bytes [from, from + count) of `line`, as many as exist.
-std::string Columns(std::string_view line, size_t from, size_t count) {
-    if (from >= line.size()) return {};
-    return std::string(line.substr(from, count));
-}
-
 constexpr int kEntryWidth = 240;
 constexpr int kMaxRows = 10;
 
@@ -91,15 +85,17 @@ void TForm5::AddEntry(QListWidget& list, const std::string& gbk) {
 void TForm5::FormShow() {
     catalogue::Catalogue cat(mState.workspace, kAppVersion);
     ComboBox1->clear();
-    for (const std::string& line : cat.CategoryLines()) ComboBox1->addItem(Ui(line), QByteArray::fromStdString(line));
+    for (const catalogue::CategoryEntry& category : cat.Categories()) {
+        const std::string label = category.Label();
+        ComboBox1->addItem(Ui(label), QByteArray::fromStdString(label));
+    }
     ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
     ComboBox1Change();
 }
 
-std::string TForm5::DishEntry(std::string_view line) const {
-    const bool v20 = std::string_view(kAppVersion) == "V2.0";
-    std::string head = v20 ? Columns(line, 0, 27) : Columns(line, 0, 25);
-    const std::string tail = v20 ? Columns(line, 27, 13) : Columns(line, 25, 9) + Columns(line, 57, 2);
+std::string TForm5::ListEntry(const catalogue::DishEntry& dish) const {
+    std::string head = dish.Id + dish.CategoryCode + dish.Name;
+    const std::string tail = dish.Price + dish.Unit;
     const QFontMetrics metrics(Label2->font());
     const std::string unit = ToGbk(Label2->text());
     const QString tailUi = Ui(tail);
@@ -115,12 +111,12 @@ void TForm5::ComboBox1Change() {
     ListBox1->clear();
     const int index = ComboBox1->currentIndex();
     if (index < 0) return;
-    const std::string code = ComboBox1->itemData(index).toByteArray().toStdString().substr(0, 2);
+    const std::string code = catalogue::ParseCategoryLine(ComboBox1->itemData(index).toByteArray().toStdString()).Code;
     catalogue::Catalogue cat(mState.workspace, kAppVersion);
-    // Only lines whose code columns equal the code: "all" is not a category here.
-    for (const std::string& line : cat.DishLines(code)) {
-        if (line.size() >= 7 && line.compare(5, 2, code) == 0) AddEntry(*ListBox1, DishEntry(line));
-    }
+    // Only dishes whose code columns are all there: a label too short to hold
+    // a code lists nothing.
+    for (const catalogue::DishEntry& dish : cat.Dishes(code))
+        if (dish.CategoryCode.size() == 2) AddEntry(*ListBox1, ListEntry(dish));
 }
 
 void TForm5::MoveEntry(QListWidget& from, QListWidget& to, int row) {
@@ -141,7 +137,7 @@ void TForm5::Button4Click() {
 
 void TForm5::Button5Click() {
     std::vector<std::string> ids;
-    for (int row = 0; row < ListBox2->count(); ++row) ids.push_back(EntryGbk(*ListBox2, row).substr(0, 5));
+    for (int row = 0; row < ListBox2->count(); ++row) ids.emplace_back(catalogue::LeadingDishId(EntryGbk(*ListBox2, row)));
     if (ids.empty()) {
         accept();
         return;

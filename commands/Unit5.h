@@ -13,6 +13,9 @@ class QPushButton;
 
 namespace qv {
 
+namespace catalogue {
+struct DishEntry;
+}
 struct EditorState;
 class Prompt;
 
@@ -38,9 +41,9 @@ public:
     void Button5Click();  // "确定"
     void Button6Click();  // "取消"
 
-    // An available-list entry of a dish line: head, blanks until the measured
-    // width plus 5 reaches 240 pixels, tail (GBK).
-    std::string DishEntry(std::string_view dishLine) const;
+    // An available-list entry of a dish: id, category code and name, blanks
+    // until the measured width plus 5 reaches 240 pixels, price and unit (GBK).
+    std::string ListEntry(const catalogue::DishEntry& dish) const;
     // The GBK text of an entry of either list.
     static std::string EntryGbk(const QListWidget& list, int row);
 

@@ -57,7 +57,7 @@ void SetCategoryBackground(const records::RecordStore& store, std::string_view r
             }
             const std::string record = records::OrderingBackgroundRecord(categoryCode, page, pictureFileName);
             if (scope == 1) {
-                for (const std::string& line : backgrounds) batch.DeleteRecordsByPrefix(line.substr(0, 12));
+                for (const std::string& line : backgrounds) batch.DeleteRecordsByPrefix(line.substr(0, records::OrderingColumns::PageNo.End()));
                 batch.AppendRecord(record);
                 changed = true;
             } else if (backgrounds.empty()) {

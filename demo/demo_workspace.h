@@ -1,5 +1,7 @@
 #pragma once
 
+#include "demo/demo_menu.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -48,21 +50,6 @@ std::string DishFileLine(const DemoDish& dish);
 std::string CategoryFileLine(const DemoCategory& category);
 std::string SetMealFileLine(const DemoSetMeal& meal);
 std::string SetMealContentsLine(const std::string& setMealId, const DemoSetMealItem& item);
-
-// The demo's finished menu, as GBK record lines without line ends: the home
-// tree (a root level with its background, the ordering entry and three
-// pictures that open levels of their own) and the ordering screen (a full
-// first page for every category, a set-meal page, a second page of the first
-// category). Both files are complete as the editor counts it, so entering a
-// mode never reseeds them.
-std::vector<std::string> DemoHomeRecords();
-std::vector<std::string> DemoOrderingRecords();
-
-// Home levels of the demo below the root: id, the picture that opens it.
-struct DemoLevel {
-    std::string id, picture, title;
-};
-const std::vector<DemoLevel>& DemoLevels();
 
 // Writes the whole demo workspace into `root` (made if missing): TXT with the
 // catalogue and empty process.txt, layout.txt and video.txt (a fixture for

@@ -19,6 +19,8 @@ std::string ErrnoText(const fs::path& path, int err) {
     return path.string() + ": " + std::strerror(err);
 }
 
+} // namespace
+
 bool WriteAll(int fd, std::string_view bytes) {
     const char* p = bytes.data();
     size_t left = bytes.size();
@@ -33,8 +35,6 @@ bool WriteAll(int fd, std::string_view bytes) {
     }
     return true;
 }
-
-} // namespace
 
 std::optional<std::string> TryReadFile(const fs::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -42,6 +42,10 @@ std::string JoinLinesCrlf(const std::vector<std::string>& lines);
 //   or a reader in between sees a cut file.
 void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
 
+// Writes all of `bytes` to the open descriptor, going on after short and
+// interrupted writes; false when a write fails (errno says why).
+bool WriteAll(int fd, std::string_view bytes);
+
 // Appends bytes to an existing file; EInOutError when it cannot be opened for
 // appending or the write fails.
 void AppendToFile(const std::filesystem::path& path, std::string_view bytes);

@@ -18,6 +18,9 @@ struct Column {
     constexpr std::string_view In(std::string_view line) const {
         return start >= line.size() ? std::string_view() : line.substr(start, width);
     }
+    // Where a field of fixed width ends: a line's bytes up to there are the
+    // record's lead through this field.
+    constexpr size_t End() const { return start + width; }
 };
 
 // The columns of a home record (process.txt).

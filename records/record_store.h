@@ -88,6 +88,11 @@ private:
     const Workspace& mWorkspace;
 };
 
+// The home records an incomplete process.txt is seeded with: the two common
+// buttons (hsy.png, syj.png) and the ordering entry dh_meal.png on the root
+// level.
+std::vector<std::string> DefaultHomeRecords();
+
 } // namespace qv::records
 
 // Several operations on one file written at once (page saves) go through

@@ -187,22 +187,32 @@ bool RecordStore::IsRecordFileComplete(std::string_view file) const {
     return file == kHomeFile ? count == 6 : count == 2;
 }
 
+namespace {
+
+// A default record's place as the record writes it: Y is the top minus 61.
+Bounds At(int x, int y, int w, int h) { return Bounds{x, y + kTopOffset, w, h}; }
+
+} // namespace
+
+std::vector<std::string> DefaultHomeRecords() {
+    return {HomeElementRecord("C", "00001", "50000", "00000", At(100, 40, 160, 60), "hsy.png"),
+            HomeElementRecord("C", "00001", "60000", "00000", At(400, 40, 160, 60), "syj.png"),
+            HomeElementRecord("T", "00001", "20000", "00000", At(150, 200, 213, 307), "dh_meal.png")};
+}
+
 void RecordStore::SeedDefaultRecords(std::string_view file) const {
     if (file != kHomeFile && file != kOrderingFile) return;
     if (IsRecordFileComplete(file)) return;
     RecordBatch batch(*this, file);
-    auto at = [](int x, int y, int w, int h) { return Bounds{x, y + kTopOffset, w, h}; };
     if (file == kHomeFile) {
         batch.DeleteRecordsByPrefix("T000012000000000");
         batch.DeleteRecordsByPrefix(kHomeCommonPrefix);
-        batch.AppendRecord(HomeElementRecord("C", "00001", "50000", "00000", at(100, 40, 160, 60), "hsy.png"));
-        batch.AppendRecord(HomeElementRecord("C", "00001", "60000", "00000", at(400, 40, 160, 60), "syj.png"));
-        batch.AppendRecord(HomeElementRecord("T", "00001", "20000", "00000", at(150, 200, 213, 307), "dh_meal.png"));
+        for (const std::string& record : DefaultHomeRecords()) batch.AppendRecord(record);
     } else {
         batch.DeleteRecordsByPrefix("002C00100000");
         batch.DeleteRecordsByPrefix("002C00300000");
-        batch.AppendRecord(OrderingCommonRecord(at(220, 143, 120, 45), "hsy.png", false));
-        batch.AppendRecord(OrderingCommonRecord(at(513, 143, 120, 45), "ydcp.png", false));
+        batch.AppendRecord(OrderingCommonRecord(At(220, 143, 120, 45), "hsy.png", false));
+        batch.AppendRecord(OrderingCommonRecord(At(513, 143, 120, 45), "ydcp.png", false));
     }
     batch.Commit();
 }

@@ -362,6 +362,48 @@ TEST(ParseDishLine, BothLayouts) {
     EXPECT_EQ(old.Unit, "");
 }
 
+TEST(ParseDishEntry, KeepsEveryColumnAsItStands) {
+    std::string line = DishLine("01001", "03", "宫保鸡丁", "28", "g ");
+    EXPECT_EQ(ParseDishEntry(line), (DishEntry{"01001", "03", Pad(Gbk("宫保鸡丁"), 18), Pad("28", 9), "g "}));
+    EXPECT_EQ(ParseDishLine(line).Unit, "g");
+    // A short line gives the bytes it has: no price, no unit.
+    EXPECT_EQ(ParseDishEntry("01001" "03" "ab"), (DishEntry{"01001", "03", "ab", "", ""}));
+    EXPECT_EQ(ParseDishEntry("0100", "V2.0"), (DishEntry{"0100", "", "", "", ""}));
+}
+
+struct LabelCase {
+    std::string line, code, rest;
+};
+
+class CatalogueLabels : public testing::TestWithParam<LabelCase> {};
+
+TEST_P(CatalogueLabels, CodeAndRestMakeTheWholeLine) {
+    const LabelCase& c = GetParam();
+    const CategoryEntry category = ParseCategoryLine(c.line);
+    EXPECT_EQ(category, (CategoryEntry{c.code, c.rest}));
+    EXPECT_EQ(category.Label(), c.line);
+    const SetMealEntry meal = ParseSetMealLine(c.line);
+    EXPECT_EQ(meal, (SetMealEntry{c.code, c.rest}));
+    EXPECT_EQ(meal.Label(), c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, CatalogueLabels,
+                         testing::Values(LabelCase{"01" + Gbk("凉菜"), "01", Gbk("凉菜")},
+                                         LabelCase{"02" + Gbk("家庭套餐") + " ", "02", Gbk("家庭套餐") + " "},
+                                         LabelCase{"05", "05", ""}, LabelCase{"7", "7", ""},
+                                         LabelCase{"", "", ""}));
+
+TEST(SetMealCategory, IsListedAs99AndTheWordForSetMeals) {
+    EXPECT_EQ(SetMealCategory(), (CategoryEntry{"99", Gbk("套餐")}));
+    EXPECT_EQ(SetMealCategory().Label(), Gbk("99套餐"));
+}
+
+TEST(LeadingIds, AreTheFirstFiveOrTwoBytes) {
+    EXPECT_EQ(LeadingDishId("01001" "03" + Gbk("鱼")), "01001");
+    EXPECT_EQ(LeadingDishId("010"), "010");
+    EXPECT_EQ(LeadingSetMealId("05" + Gbk("双人套餐")), "05");
+}
+
 struct ParseCase {
     const char* text;
     double value;

@@ -38,21 +38,6 @@ bool SameFile(const fs::path& a, const fs::path& b) {
     throw EFCreateError("Cannot create file \"" + path.string() + "\". " + std::strerror(err));
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 void SyncFolder(const fs::path& folder) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -71,6 +56,37 @@ std::optional<std::string> Encode(const QImage& image, const fs::path& target) {
     if (format == "jpeg") writer.setQuality(90);
     if (!writer.write(image)) return std::nullopt;
     return data.toStdString();
+}
+
+// The picture in `bytes` turned upright as its orientation tag says; null
+// when it cannot be decoded. `rotated` tells whether it was turned.
+QImage DecodeUpright(const std::string& bytes, bool& rotated) {
+    rotated = false;
+    if (bytes.empty()) return {};
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    rotated = reader.transformation() != QImageIOHandler::TransformationNone;
+    return image;
+}
+
+// The files a copy into TP replaces: the target name's file, then each of
+// `alsoReplaced` that exists, once each and never the source itself.
+std::vector<fs::path> PicturesReplaced(const std::optional<fs::path>& existing,
+                                       const std::vector<fs::path>& alsoReplaced, const fs::path& source) {
+    std::vector<fs::path> replaced;
+    if (existing) replaced.push_back(*existing);
+    for (const fs::path& other : alsoReplaced) {
+        std::error_code ec;
+        if (!fs::exists(other, ec) || SameFile(other, source)) continue;
+        bool listed = false;
+        for (const fs::path& r : replaced) listed = listed || SameFile(r, other);
+        if (!listed) replaced.push_back(other);
+    }
+    return replaced;
 }
 
 } // namespace
@@ -142,15 +158,7 @@ PictureIntoTp::Outcome PictureIntoTp::Prepare(const Workspace& workspace, Prompt
     // Read the bytes ourselves: the name may hold bytes that are not UTF-8.
     const std::optional<std::string> bytes = TryReadFile(p.mSource);
     bool rotated = false;
-    if (bytes && !bytes->empty()) {
-        QByteArray data = QByteArray::fromRawData(bytes->data(), static_cast<qsizetype>(bytes->size()));
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        reader.setAutoTransform(true);
-        p.mImage = reader.read();
-        rotated = reader.transformation() != QImageIOHandler::TransformationNone;
-    }
+    if (bytes) p.mImage = DecodeUpright(*bytes, rotated);
     if (p.mImage.isNull()) return Outcome::Undecodable;
 
     const bool oversize = p.mImage.width() > kScreenWidth || p.mImage.height() > kScreenHeight;
@@ -182,15 +190,7 @@ PictureIntoTp::Outcome PictureIntoTp::Prepare(const Workspace& workspace, Prompt
     }
     p.mTarget = tp / fs::path(targetName.toStdString());
 
-    std::vector<fs::path> replaced;
-    if (existing) replaced.push_back(*existing);
-    for (const fs::path& other : alsoReplaced) {
-        std::error_code ec;
-        if (!fs::exists(other, ec) || SameFile(other, p.mSource)) continue;
-        bool listed = false;
-        for (const fs::path& r : replaced) listed = listed || SameFile(r, other);
-        if (!listed) replaced.push_back(other);
-    }
+    std::vector<fs::path> replaced = PicturesReplaced(existing, alsoReplaced, p.mSource);
     if (!replaced.empty()) {
         // The very picture is there already under that name: nothing to ask.
         const bool sameBytes = replaced.size() == 1 && existing && !p.mReencode && TryReadFile(*existing) == bytes;
