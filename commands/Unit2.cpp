@@ -52,8 +52,24 @@ TForm2::TForm2(EditorState& state, Prompt& prompt, QWidget* parent)
     TabSheet2 = new QWidget;
     PageControl1->addTab(TabSheet1, QStringLiteral("添加菜品"));
     PageControl1->addTab(TabSheet2, QStringLiteral("添加图片"));
+    BuildDishTab();
+    BuildPictureTab();
 
-    // Tab "添加菜品".
+    Button2 = new QPushButton(QStringLiteral("确定"), this);
+    Button2->setGeometry(290, 440, 75, 26);
+    Button3 = new QPushButton(QStringLiteral("取消"), this);
+    Button3->setGeometry(376, 440, 75, 26);
+
+    connect(ComboBox1, &QComboBox::activated, this, &TForm2::ComboBox1Change);
+    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm2::Button1Click);
+    connect(CheckBox1, &QCheckBox::toggled, this, &TForm2::CheckBox1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
+}
+
+// Tab "添加菜品".
+void TForm2::BuildDishTab() {
     Label1 = MakeLabel(QStringLiteral("在当前页面下添加一张菜品图片。"), TabSheet1, 12, 8, 420, 18);
 
     GroupBox1 = new QGroupBox(QStringLiteral("菜品"), TabSheet1);
@@ -88,8 +104,10 @@ TForm2::TForm2(EditorState& state, Prompt& prompt, QWidget* parent)
     RadioButton1->setChecked(true);
     RadioButton2 = new QRadioButton(QStringLiteral("不显示缩略图"), GroupBox3);
     RadioButton2->setGeometry(160, 50, 120, 20);
+}
 
-    // Tab "添加图片".
+// Tab "添加图片".
+void TForm2::BuildPictureTab() {
     Label5 = MakeLabel(QStringLiteral("在当前页面下添加一张图片。"), TabSheet2, 12, 8, 420, 18);
     GroupBox4 = new QGroupBox(QStringLiteral("图片选择"), TabSheet2);
     GroupBox4->setGeometry(8, 30, 424, 340);
@@ -113,18 +131,6 @@ TForm2::TForm2(EditorState& state, Prompt& prompt, QWidget* parent)
     }
     RadioGroup1Items->button(0)->setChecked(true);
     RadioGroup1->setEnabled(false);
-
-    Button2 = new QPushButton(QStringLiteral("确定"), this);
-    Button2->setGeometry(290, 440, 75, 26);
-    Button3 = new QPushButton(QStringLiteral("取消"), this);
-    Button3->setGeometry(376, 440, 75, 26);
-
-    connect(ComboBox1, &QComboBox::activated, this, &TForm2::ComboBox1Change);
-    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
-    connect(Button4, &QPushButton::clicked, this, &TForm2::Button1Click);
-    connect(CheckBox1, &QCheckBox::toggled, this, &TForm2::CheckBox1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
 }
 
 std::string TForm2::ItemGbk(const QComboBox& box, int index) {

@@ -85,6 +85,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void BuildDishTab();
+    void BuildPictureTab();
     void ConfirmPictureTab();
     void ConfirmDishTab();
     void Finish();
