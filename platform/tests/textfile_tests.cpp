@@ -2,6 +2,7 @@
 // new file keeps, and what reaches the disk.
 #include "platform/errors.h"
 #include "platform/textfile.h"
+#include "platform/tests/child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -99,35 +100,9 @@ gid_t NobodyGid() {
 
 // Runs `op` in a child process as an ordinary user: as "nobody" when this
 // test runs as root (root may write anything), as the test's user otherwise.
-// `limit` > 0 also keeps the child's files below that many bytes. Returns
-// 0 no failure, 1 EInOutError, 2 another failure, 3 something else, 4 the
-// user could not be changed.
+// `limit` > 0 also keeps the child's files below that many bytes.
 int RunAsOrdinaryUser(const std::function<void()>& op, rlim_t limit = 0) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (limit > 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            rlimit rl{limit, limit};
-            if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(4);
-        }
-        if (::geteuid() == 0) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(NobodyGid()) != 0 || ::setuid(NobodyUid()) != 0) ::_exit(4);
-        }
-        int code = 0;
-        try {
-            op();
-        } catch (const EInOutError&) {
-            code = 1;
-        } catch (const Exception&) {
-            code = 2;
-        } catch (...) {
-            code = 3;
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+    return qv::testing::RunInChild(limit, true, op);
 }
 
 enum class Outcome { Refused, Replaced, WrittenInPlace };

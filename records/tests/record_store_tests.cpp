@@ -6,6 +6,7 @@
 #include "records/record_grammar.h"
 #include "records/tests/store_fixture.h"
 #include "records/tests/test_workspace.h"
+#include "platform/tests/child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -170,40 +171,7 @@ TEST(StoreFailures, WithoutTheTxtFolderEveryLoadFails) {
     EXPECT_EQ(notice.size(), 2u);
 }
 
-// Runs `op` in a child process. `limit` > 0: its files may not grow past
-// that many bytes (the disk is "full" there). `ordinary`: it runs as an
-// ordinary user, "nobody" when the test runs as root (root may write any
-// file). Returns what the child saw: 0 no failure, 1 EInOutError, 2 another
-// failure kind, 3 something else, 4 the limits could not be set.
-int RunInChild(rlim_t limit, bool ordinary, const std::function<void()>& op) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (limit > 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            rlimit rl{limit, limit};
-            if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(4);
-        }
-        if (ordinary && ::geteuid() == 0) {
-            const passwd* pw = ::getpwnam("nobody");
-            if (!pw || ::setgroups(0, nullptr) != 0 || ::setgid(pw->pw_gid) != 0 || ::setuid(pw->pw_uid) != 0)
-                ::_exit(4);
-        }
-        int code = 0;
-        try {
-            op();
-        } catch (const EInOutError&) {
-            code = 1;
-        } catch (const Exception&) {
-            code = 2;
-        } catch (...) {
-            code = 3;
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
-}
+using qv::testing::RunInChild;
 
 int RunWithFileSizeLimit(rlim_t limit, const std::function<void()>& op) { return RunInChild(limit, false, op); }
 int RunAsOrdinaryUser(const std::function<void()>& op) { return RunInChild(0, true, op); }
