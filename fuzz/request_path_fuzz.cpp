@@ -47,8 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (path.outcome != PathOutcome::Malformed) {
         Check(path.decoded.empty() || qv::GbkToUtf8Strict(path.decoded).has_value());
+        // The 404 text echoes the path with its markup characters escaped:
+        // byte for byte when it holds none.
         std::string text = NotFoundText(path.decoded);
-        Check(text.size() == path.decoded.size() + 48);
+        Check(text.find_first_of("<>\"'") == std::string::npos);
+        if (path.decoded.find_first_of("<>&\"'") == std::string::npos)
+            Check(text.size() == path.decoded.size() + 48);
     }
 
     // Escaping every byte and undoing it gives the bytes back.
