@@ -1,0 +1,125 @@
+#pragma once
+
+#include "preview/preview_running.h"
+
+#include <microhttpd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace qv {
+
+// Owns one descriptor (a socket, an epoll or an eventfd) and closes it.
+class Socket {
+public:
+    explicit Socket(int fd) : mFd(fd) {}
+    Socket(Socket&& other) noexcept : mFd(other.release()) {}
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    ~Socket() {
+        if (mFd >= 0) ::close(mFd);
+    }
+    int get() const { return mFd; }
+    int release() { return std::exchange(mFd, -1); }
+
+private:
+    int mFd;
+};
+
+// The library's notice of a connection it starts or closes (`cls` is the
+// Running): takes the state the worker hands over, gives back the limits.
+void OnConnection(void* cls, MHD_Connection*, void** context, MHD_ConnectionNotificationCode code);
+
+// True for a connection taken beyond the connection limit, to be answered 503.
+bool IsOverLimit(MHD_Connection* c);
+
+// A worker: one thread running one daemon of the library in its own event
+// loop. All workers wait on the shared listening socket with EPOLLEXCLUSIVE,
+// so the kernel hands a new connection to one idle worker (a busy worker is
+// never picked while another waits), and each worker takes one connection
+// per wake-up so that a burst spreads over the idle workers.
+//
+// A connection stays with its worker until its whole request head has come
+// (within the head time from accept, however slowly it trickles in); only
+// then is it handed to the library, which reads and answers it.
+struct PreviewServer::Worker {
+    using Clock = std::chrono::steady_clock;
+
+    explicit Worker(Running& r) : running(r) {}
+    ~Worker();
+
+    // Puts the shared listener, the daemon's own epoll descriptor and the
+    // stopper in the worker's loop. False, with errno set, when it cannot.
+    bool SetUpLoop(int listenFd, int stopFd);
+    // The worker's event loop, run by its thread until the stopper is signalled.
+    void Run(int listenFd, int stopFd);
+
+    Running& running;
+    MHD_Daemon* daemon = nullptr;
+    Socket epoll{::epoll_create1(EPOLL_CLOEXEC)};
+    std::thread thread;
+
+    struct Pending {
+        uintptr_t state = 0;
+        uint64_t serial = 0;
+        Clock::time_point headDue;   // the whole head by then
+        Clock::time_point activeAt;  // when something last came
+        bool answered = false;  // refused with a direct answer; read to its end, then closed
+        sockaddr_storage peer {};
+        socklen_t peerLength = 0;
+    };
+    std::unordered_map<int, Pending> pending;
+    struct Expiry {
+        Clock::time_point at;
+        int fd;
+        uint64_t serial;
+        bool operator>(const Expiry& other) const { return at > other.at; }
+    };
+    // The earliest first. An entry is looked at when it falls due; one whose
+    // connection has gone on, or has been active since, is dropped or put
+    // back for later.
+    std::vector<Expiry> expiries;
+    uint64_t serials = 0;
+
+    // Cleared when the listener is found shut down.
+    bool listening = true;
+    // Set while accepting rests because descriptors or memory ran out:
+    // the listener stays readable then, and waiting on it would spin.
+    bool paused = false;
+    Clock::time_point resumeAt;
+
+    Clock::time_point Due(const Pending& p) const;
+    void Schedule(Clock::time_point at, int fd, uint64_t serial);
+    void Close(int fd, const Pending& p);
+
+    // Takes a fresh connection, or closes it at once when the limits say so.
+    void Admit(int s, const sockaddr_storage& peer, socklen_t length);
+
+    // Looks again at a connection that waits for its head. True when the
+    // worker is done with it (handed to the library or closed).
+    bool Advance(int fd, Pending& p, bool watched);
+
+    // Closes the connections whose head did not come in time, or that sent
+    // nothing for the connection time-out.
+    void ExpireHeads();
+
+    // How long the loop may wait in milliseconds (-1: until something comes):
+    // until the library's next time-out, the end of a pause or the first
+    // head that falls due, whichever is soonest.
+    int WaitTimeout() const;
+
+    // Something came on a connection that waits for its head.
+    void OnPendingEvent(int fd, uint32_t events);
+
+    // Accepts one connection from the listener, or notes why it cannot.
+    void AcceptOne(int listenFd);
+};
+
+} // namespace qv

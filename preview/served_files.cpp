@@ -1,0 +1,164 @@
+#include "preview/served_files.h"
+
+#include "platform/workspace.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <mutex>
+#include <string_view>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace qv {
+namespace {
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool IsAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;  // never block on a FIFO
+
+OpenResult Classify(int err) {
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EXDEV:  // the path, or a link on it, leads out of the document root
+        return OpenResult::Missing;
+    default:
+        return OpenResult::Failed;
+    }
+}
+
+} // namespace
+
+std::shared_ptr<const FolderListing> ListingCache::Get(int folderFd) {
+    struct stat st {};
+    if (::fstat(folderFd, &st) != 0) return nullptr;
+    const Key key{st.st_dev, st.st_ino};
+    {
+        std::shared_lock lock(mMutex);
+        auto it = mListings.find(key);
+        if (it != mListings.end() && it->second->settled && SameTime(it->second->modified, st.st_mtim) &&
+            SameTime(it->second->changed, st.st_ctim))
+            return it->second;
+    }
+    auto listing = List(folderFd, st);
+    if (!listing) return nullptr;
+    std::unique_lock lock(mMutex);
+    if (mListings.size() >= kMaxFolders) mListings.clear();
+    mListings[key] = listing;
+    return listing;
+}
+
+std::shared_ptr<const FolderListing> ListingCache::List(int folderFd, const struct stat& st) {
+    int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return nullptr;
+    }
+    auto listing = std::make_shared<FolderListing>();
+    listing->device = st.st_dev;
+    listing->inode = st.st_ino;
+    listing->modified = st.st_mtim;
+    listing->changed = st.st_ctim;
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    listing->settled = now.tv_sec - std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec) >= 2;
+    std::string lower;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        lower.assign(name);
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+        listing->names[lower].emplace_back(name);
+    }
+    ::closedir(dir);
+    return listing;
+}
+
+int OpenBeneath(int rootFd, const char* relative, int flags) {
+    open_how how {};
+    how.flags = static_cast<uint64_t>(flags);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    for (int attempt = 0;; ++attempt) {
+        long fd = ::syscall(SYS_openat2, rootFd, relative, &how, sizeof how);
+        if (fd >= 0) return static_cast<int>(fd);
+        // EAGAIN: a rename somewhere in the tree raced with the lookup.
+        if ((errno != EAGAIN && errno != EINTR) || attempt >= 16) return -1;
+    }
+}
+
+namespace {
+
+// The case-insensitive search, one path part at a time: each part is
+// matched in its folder's listing (the exact name first, then without regard
+// to ASCII case), and each folder on the way is opened under the same rule
+// as the file, so no link leads out.
+OpenResult OpenFolded(int rootFd, ListingCache& listings, std::string_view relative, int& fd) {
+    thread_local std::vector<std::string_view> parts;
+    thread_local std::string actual, lower;
+    parts.clear();
+    for (size_t start = 0; start <= relative.size();) {
+        size_t end = std::min(relative.find('/', start), relative.size());
+        std::string_view part = relative.substr(start, end - start);
+        if (!part.empty() && part != ".") parts.push_back(part);
+        start = end + 1;
+    }
+    if (parts.empty()) return OpenResult::Missing;
+    actual.clear();
+    int folder = rootFd;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        auto listing = listings.Get(folder);
+        if (folder != rootFd) ::close(folder);
+        if (!listing) return OpenResult::Missing;
+        lower.assign(parts[i]);
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+        auto it = listing->names.find(lower);
+        if (it == listing->names.end()) return OpenResult::Missing;
+        const std::string* chosen = &it->second.front();
+        for (const std::string& name : it->second)
+            if (name == parts[i]) chosen = &name;
+        if (!actual.empty()) actual += '/';
+        actual += *chosen;
+        if (i + 1 < parts.size()) {
+            folder = OpenBeneath(rootFd, actual.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (folder < 0) return Classify(errno);
+        }
+    }
+    fd = OpenBeneath(rootFd, actual.c_str(), kOpenFlags);
+    return fd >= 0 ? OpenResult::Opened : Classify(errno);
+}
+
+} // namespace
+
+OpenResult OpenWorkspaceFile(int rootFd, ListingCache& listings, const std::string& fileGbk, int& fd) {
+    thread_local std::string relative;
+    std::string_view name = fileGbk;
+    if (IsAscii(name)) {
+        relative.assign(name);
+    } else {
+        relative = GbkNameToFileSystem(name);
+    }
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    size_t skip = relative.find_first_not_of('/');
+    const char* rel = skip == std::string::npos ? "." : relative.c_str() + skip;
+
+    fd = OpenBeneath(rootFd, rel, kOpenFlags);
+    if (fd >= 0) return OpenResult::Opened;
+    OpenResult why = Classify(errno);
+    if (why != OpenResult::Missing) return why;
+    return OpenFolded(rootFd, listings, rel, fd);
+}
+
+} // namespace qv
