@@ -12,5 +12,6 @@ inline constexpr char kFailedText[] = "The requested file cannot be read.";
 inline constexpr char kMethodText[] = "Only GET, POST and HEAD are served.";
 inline constexpr char kBadLengthText[] = "The request's Content-Length is malformed.";
 inline constexpr char kBadCodingText[] = "Only the chunked transfer coding is accepted.";
+inline constexpr char kTooLargeText[] = "The request's body is larger than the server takes.";
 
 } // namespace qv

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <csignal>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -224,6 +225,11 @@ int Listen(sockaddr_in addr, unsigned backlog, const std::string& where) {
     ::setsockopt(s.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (::bind(s.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
         ThrowBindFailure(errno, ntohs(addr.sin_port), where);
+    // A connection is accepted once its first bytes have come (or after a
+    // second without any), so a worker nearly always finds the request
+    // already there and answers it at once instead of watching the socket.
+    int defer = 1;
+    ::setsockopt(s.get(), IPPROTO_TCP, TCP_DEFER_ACCEPT, &defer, sizeof defer);
     if (::listen(s.get(), static_cast<int>(backlog)) != 0)
         throw ESocketError("Cannot listen on " + where + ": " + ErrnoText(errno));
     return s.release();

@@ -139,7 +139,7 @@ bool PreviewServer::Worker::Advance(int fd, Pending& p, bool watched) {
             return true;
         }
     }
-    switch (const HeadCheck check = PeekHead(fd, running.options.requestMemoryLimit)) {
+    switch (const HeadCheck check = PeekHead(fd, running.options.requestMemoryLimit, running.options.maxBodyBytes)) {
     case HeadCheck::Incomplete:
         p.activeAt = Clock::now();
         return false;
@@ -148,6 +148,7 @@ bool PreviewServer::Worker::Advance(int fd, Pending& p, bool watched) {
         return true;
     case HeadCheck::BadLength:
     case HeadCheck::BadCoding:
+    case HeadCheck::TooLarge:
         AnswerDirectly(fd, check);
         p.answered = true;
         return Advance(fd, p, watched);

@@ -22,10 +22,10 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-// The framing headers of a whole head: Content-Length must be digits and
-// the same each time it is given; the only transfer coding is chunked.
-// Anything else about the head is the library's to judge.
-HeadCheck CheckFraming(std::string_view head) {
+// The framing headers of a whole head: Content-Length must be digits, the
+// same each time it is given and at most `maxBody`; the only transfer coding
+// is chunked. Anything else about the head is the library's to judge.
+HeadCheck CheckFraming(std::string_view head, size_t maxBody) {
     std::string_view length;
     bool coding = false;
     size_t pos = head.find('\n');  // the request line is the library's to judge
@@ -49,12 +49,13 @@ HeadCheck CheckFraming(std::string_view head) {
             coding = true;
         }
     }
+    if (!length.empty() && std::stoull(std::string(length)) > maxBody) return HeadCheck::TooLarge;
     return HeadCheck::Whole;
 }
 
 } // namespace
 
-HeadCheck PeekHead(int fd, size_t limit) {
+HeadCheck PeekHead(int fd, size_t limit, size_t maxBody) {
     thread_local std::string buffer;
     buffer.resize(limit);
     ssize_t n = ::recv(fd, buffer.data(), limit, MSG_PEEK | MSG_DONTWAIT);
@@ -65,13 +66,19 @@ HeadCheck PeekHead(int fd, size_t limit) {
     if (end == std::string_view::npos) end = seen.find("\n\n");
     // A head longer than the request memory is the library's to refuse.
     if (end == std::string_view::npos) return static_cast<size_t>(n) >= limit ? HeadCheck::Whole : HeadCheck::Incomplete;
-    return CheckFraming(seen.substr(0, end + 1));
+    return CheckFraming(seen.substr(0, end + 1), maxBody);
 }
 
 void AnswerDirectly(int fd, HeadCheck why) {
-    const bool length = why == HeadCheck::BadLength;
-    std::string_view text = length ? std::string_view(kBadLengthText) : std::string_view(kBadCodingText);
-    std::string reply = length ? "HTTP/1.1 400 Bad Request\r\n" : "HTTP/1.1 501 Not Implemented\r\n";
+    std::string_view text = kBadLengthText;
+    std::string reply = "HTTP/1.1 400 Bad Request\r\n";
+    if (why == HeadCheck::BadCoding) {
+        text = kBadCodingText;
+        reply = "HTTP/1.1 501 Not Implemented\r\n";
+    } else if (why == HeadCheck::TooLarge) {
+        text = kTooLargeText;
+        reply = "HTTP/1.1 413 Content Too Large\r\n";
+    }
     reply += "Connection: close\r\nContent-Type: ";
     reply += kTextContentType;
     reply += "\r\nContent-Length: " + std::to_string(text.size()) + "\r\n\r\n";

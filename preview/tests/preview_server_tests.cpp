@@ -222,11 +222,18 @@ TEST_F(ServedFolder, PostBodyIsReadAndIgnored) {
     EXPECT_EQ(reply.body, kIndex);
 }
 
-TEST_F(ServedFolder, OversizedBodyDropsTheConnection) {
+TEST_F(ServedFolder, OversizedBodyIsRefused) {
     PreviewServerOptions options;
     options.maxBodyBytes = 1000;
     Serve(options);
+    // A declared length over the limit is answered before the body is read.
     HttpReply reply = Request(Port(), "POST", "/", std::string(200000, 'x'));
+    EXPECT_EQ(reply.status, 413);
+    EXPECT_EQ(Request(Port(), "POST", "/", std::string(1000, 'x')).status, 200);
+    // A chunked body is cut off once it passes the limit.
+    std::string chunked = "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (int i = 0; i < 50; ++i) chunked += "64\r\n" + std::string(100, 'x') + "\r\n";
+    reply = Exchange(Port(), chunked + "0\r\n\r\n");
     EXPECT_NE(reply.status, 200);
     EXPECT_EQ(Request(Port(), "GET", "/").status, 200);
 }
@@ -607,6 +614,9 @@ INSTANTIATE_TEST_SUITE_P(
         FramingCase{"length_not_a_number", "POST / HTTP/1.1\r\nHost: x\r\ncontent-length: 3x\r\n\r\nabc", 400},
         FramingCase{"unknown_coding", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\nabc", 501},
         FramingCase{"coding_list", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n", 501},
+        FramingCase{"body_over_the_limit", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 1048577\r\n\r\n", 413},
+        FramingCase{"body_over_the_limit_expecting_continue",
+                    "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 5000000\r\nExpect: 100-continue\r\n\r\n", 413},
         FramingCase{"same_length_twice", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nContent-Length: 3\r\n\r\nabc", 200},
         FramingCase{"chunked", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: Chunked\r\n\r\n0\r\n\r\n", 200}),
     [](const auto& info) { return std::string(info.param.name); });
