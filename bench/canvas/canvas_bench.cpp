@@ -187,7 +187,9 @@ BENCHMARK(BM_PageStepWithPaint)->Unit(benchmark::kMillisecond);
 
 // One drag step on the full page: the mouse-move handler (move, snapping
 // when switched on, repaint request, status strip) and the repaint of what
-// changed. Arg: snapping off (0) or on (1).
+// changed. Arg: snapping off (0) or on (1; the 3-pixel moves then stay on
+// the lines the picture sits on, so this is the cost of the search alone:
+// BM_DragStepAcrossGuides is the drag that moves with snapping on).
 void BM_DragStep(benchmark::State& s) {
     Fixture& f = TheFixture();
     f.state.SnapToGuides = s.range(0) != 0;
@@ -271,10 +273,11 @@ void BM_DragStepEventLoop(benchmark::State& s) {
 }
 BENCHMARK(BM_DragStepEventLoop)->Unit(benchmark::kMicrosecond);
 
-// One step of a sizing drag on the bottom-right handle of a dish picture:
-// new bounds, caption rebuilt (catalogue read, padding), picture scaled
-// again, repaint.
-// Arg: snapping off (0) or on (1; the handle then stays on a line nearby).
+// One step of a sizing drag on the bottom-right handle of a dish picture,
+// sweeping 150 pixels out and back so that the size changes on every step
+// and alignments catch and let go: new bounds, caption rebuilt (catalogue
+// read, padding), picture scaled again, repaint.
+// Arg: snapping off (0) or on (1).
 void BM_HandleDragStep(benchmark::State& s) {
     Fixture& f = TheFixture();
     f.state.SnapToGuides = s.range(0) != 0;
@@ -290,13 +293,16 @@ void BM_HandleDragStep(benchmark::State& s) {
         QApplication::sendEvent(e, &ev);
     };
     send(QEvent::MouseButtonPress, handle);
-    int step = 0;
+    int step = 0, held = 0;
     for (auto _ : s) {
-        const int d = step++ % 2 ? 0 : 3;
-        send(QEvent::MouseMove, handle + QPoint(d, d));
+        const int phase = step++ % 100;
+        const int d = phase < 50 ? phase * 3 : (100 - phase) * 3;
+        send(QEvent::MouseMove, handle + QPoint(d, d / 2));
         QCoreApplication::processEvents();
+        held += !page->ShownGuides().xs.empty() || !page->ShownGuides().ys.empty();
     }
     send(QEvent::MouseButtonRelease, handle);
+    s.counters["guided_steps_pct"] = step ? 100.0 * held / step : 0;
     f.state.SnapToGuides = true;
 }
 BENCHMARK(BM_HandleDragStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
