@@ -172,7 +172,7 @@ bool EnterOrderingMode(NavigationContext& ctx) {
     if (first) ctx.pages.setCurrentWidget(first);
     ctx.host.ShowPageCounter(1, 1);
     ctx.nav.BuildStrip(ShownPage(ctx.pages));
-    if (first) BuildOrderingPage(*first);
+    if (first) BuildOrderingPageReported(ctx, *first);
     return true;
 }
 

@@ -39,7 +39,8 @@ struct NavigationContext : CommandContext {
 // root level; false (the mode unchanged) when a check failed.
 bool EnterHomeMode(NavigationContext& ctx);
 // "点菜": the same for ordering mode, one page per category, the strip on
-// the first page.
+// the first page. A first page that cannot be built is reported as a page
+// step reports it; the mode is entered all the same.
 bool EnterOrderingMode(NavigationContext& ctx);
 
 // A category label clicked: its tab `index` shown at page 1 (the page left

@@ -351,12 +351,20 @@ TEST_F(Navigation, OversizePicturesAreNoticedAndOrderingOpensAllTheSame) {
 
 // A page whose build meets a dish it cannot show (a blank price) is left
 // unbuilt, but the category strip stays on the page shown and takes clicks,
-// the counter shows the page, and a message names the dish.
+// the counter shows the page, and a message names the dish: on a category
+// click, a page step and the entry into ordering mode alike.
+enum class Reach {
+    StripClick,      // its strip label
+    NextPage,        // "下一页"
+    OrderingButton,  // "点菜", the first page
+    EntryPicture,    // "下一级" on the ordering entry picture, the first page
+};
+
 struct FailingPageCase {
     const char* name;
     const char* categoryCode;  // of the page holding the failing table
     int pageNo;
-    bool byStripClick;         // reached by its strip label, else by "下一页"
+    Reach reach;
     int shownTab;
     const char* counter;
 };
@@ -374,14 +382,26 @@ TEST_P(UnshowableDish, LeavesTheStripUsableAndNamesTheDish) {
                       "\r\n");
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button10->click();
+    if (c.reach == Reach::EntryPicture) {
+        f.Button9->click();
+        TA* entry = PictureWithId(*f.BuiltPage(), "20000");
+        ASSERT_NE(entry, nullptr);
+        QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(100, 100));
+    } else if (c.reach != Reach::OrderingButton) {
+        f.Button10->click();
+    }
     ASSERT_TRUE(app.failures.empty());
     app.prompt.shown.clear();
-    if (c.byStripClick) QTest::mouseClick(f.Strip->CategoryLabels[1], Qt::LeftButton);
-    else f.Button5->click();
+    switch (c.reach) {
+    case Reach::StripClick: QTest::mouseClick(f.Strip->CategoryLabels[1], Qt::LeftButton); break;
+    case Reach::NextPage:
+    case Reach::EntryPicture: f.Button5->click(); break;
+    case Reach::OrderingButton: f.Button10->click(); break;
+    }
     ASSERT_EQ(app.failures.size(), 1u);
     EXPECT_THROW(std::rethrow_exception(app.failures[0]), EConvertError);
     EXPECT_EQ(app.prompt.Texts(), QStringList{QStringLiteral("菜品00002空价菜未能显示！")});
+    EXPECT_EQ(f.State().CurrentRecordFile, "layout.txt");
     EXPECT_EQ(f.PageControl1->currentIndex(), c.shownTab);
     EXPECT_EQ(f.BuiltPage(), nullptr);
     EXPECT_EQ(f.Label2->text(), QString::fromLatin1(c.counter));
@@ -400,8 +420,10 @@ TEST_P(UnshowableDish, LeavesTheStripUsableAndNamesTheDish) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Navigation, UnshowableDish,
-                         ::testing::Values(FailingPageCase{"CategoryClick", "01", 1, true, 1, "1/0"},
-                                           FailingPageCase{"NextPage", "99", 2, false, 0, "2/2"}),
+                         ::testing::Values(FailingPageCase{"CategoryClick", "01", 1, Reach::StripClick, 1, "1/0"},
+                                           FailingPageCase{"NextPage", "99", 2, Reach::NextPage, 0, "2/2"},
+                                           FailingPageCase{"OrderingEntry", "99", 1, Reach::OrderingButton, 0, "1/1"},
+                                           FailingPageCase{"EntryPicture", "99", 1, Reach::EntryPicture, 0, "1/1"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Navigation, StripMovesTenPixelsPerPressWithoutLimit) {

@@ -9,6 +9,7 @@
 #include "commands/Unit2.h"
 #include "platform/desktop/chosen_file.h"
 #include "platform/errors.h"
+#include "platform/tests/child_process.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -16,6 +17,8 @@
 #include <QImageReader>
 #include <QRadioButton>
 #include <QTabWidget>
+
+#include <map>
 
 namespace qv::commands::testing {
 namespace {
@@ -196,6 +199,79 @@ TEST_P(ChosenPictureTest, APhotoWithAnExifOrientationIsStoredUpright) {
 INSTANTIATE_TEST_SUITE_P(Roads, ChosenPictureTest,
                          ::testing::Values(Road::Home, Road::PictureTab, Road::BackgroundTab, Road::DishTab),
                          RoadName);
+
+// A picture chosen from elsewhere that replaces pictures in TP after the
+// question is answered Yes.
+struct ReplaceCase {
+    const char* name;
+    std::vector<std::string> replaced;  // in TP before, each gone afterwards
+    const char* dishCode;               // null: a plain picture under its own name
+    const char* chosen;                 // outside TP
+    const char* target;                 // its name in TP afterwards
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
+
+class ReplacedPictureTest : public CommandTest, public ::testing::WithParamInterface<ReplaceCase> {
+protected:
+    // Every file in TP with its bytes.
+    std::map<std::string, std::string> TpFiles() const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(Path("TP")))
+            files[entry.path().filename().string()] = ReadBytes("TP/" + entry.path().filename().string());
+        return files;
+    }
+
+    // TP holds exactly these files, byte for byte; a difference is told by
+    // the file's name rather than its bytes.
+    void ExpectTpHolds(const std::map<std::string, std::string>& expected) const {
+        const auto files = TpFiles();
+        std::vector<std::string> names, expectedNames;
+        for (const auto& [name, bytes] : files) names.push_back(name);
+        for (const auto& [name, bytes] : expected) expectedNames.push_back(name);
+        EXPECT_EQ(names, expectedNames);
+        for (const auto& [name, bytes] : expected)
+            EXPECT_TRUE(!files.count(name) || files.at(name) == bytes) << name << " holds other bytes";
+    }
+};
+
+TEST_P(ReplacedPictureTest, TheNewPictureTakesTheOldPlaceOnlyOnceWholeAndAFullDiskLeavesTpAsItWas) {
+    const ReplaceCase& c = GetParam();
+    int colour = Qt::yellow;
+    for (const std::string& old : c.replaced) MakePicture("TP/" + old, 20, 20, static_cast<Qt::GlobalColor>(colour++));
+    const std::string source = std::string("elsewhere/") + c.chosen;
+    MakePicture(source, 50, 40, Qt::green);
+    const std::string chosen = ReadBytes(source);
+    const auto before = TpFiles();
+
+    prompt.answers = {Prompt::Answer::Yes};
+    std::optional<PictureIntoTp> intake;
+    if (c.dishCode) ASSERT_TRUE(PrepareDishPicture(state, prompt, c.dishCode, QPath(source), intake));
+    else ASSERT_EQ(PreparePlainPicture(state, prompt, QPath(source), intake), PictureIntoTp::Outcome::Ready);
+    ASSERT_TRUE(intake);
+    ASSERT_EQ(prompt.shown.size(), 1u);  // the replace question
+
+    // A disk that takes fewer bytes than the picture has: the copy fails
+    // with one of the editor's own failure kinds, and TP holds what it held.
+    const rlim_t full = 64;
+    ASSERT_GT(chosen.size(), full);
+    EXPECT_EQ(qv::testing::RunInChild(full, false, [&] { intake->Commit(); }), 2);
+    ExpectTpHolds(before);
+
+    EXPECT_EQ(intake->Commit(), Path(std::string("TP/") + c.target));
+    auto after = before;
+    for (const std::string& old : c.replaced) after.erase(old);
+    after[c.target] = chosen;
+    ExpectTpHolds(after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replace, ReplacedPictureTest,
+    ::testing::Values(ReplaceCase{"SameName", {"pic.png"}, nullptr, "pic.png", "pic.png"},
+                      ReplaceCase{"OtherLetterCase", {"PIC.PNG"}, nullptr, "pic.png", "pic.png"},
+                      ReplaceCase{"DishUnderTwoExtensions", {"01001.jpg", "01001.png"}, "01001", "photo.png",
+                                  "01001.png"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommandTest, TheSamePictureAlreadyInTpIsUsedWithoutAQuestion) {
     TMS* page = EnterHome();

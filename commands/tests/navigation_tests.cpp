@@ -115,23 +115,64 @@ TEST_P(OrderingEntryStep, EntersOrderingOrGoesBackToTheRoot) {
 INSTANTIATE_TEST_SUITE_P(Navigation, OrderingEntryStep, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Entered" : "ChecksFail"; });
 
-TEST_F(NavigationTest, ACategoryThatCannotBeBuiltStillGetsTheStripAndNamesTheDish) {
+// A page whose build meets a dish it cannot show (a blank price) stays
+// unbuilt: the failure is reported, a message names the dish, and the strip
+// is on the page shown, so that the other categories stay one click away.
+enum class Reach {
+    CategoryClick,
+    OrderingEntry,  // "点菜": the first page
+    EntryPicture,   // the next level of the ordering entry picture: the first page
+};
+
+struct UnbuildableCase {
+    const char* name;
+    Reach reach;
+    const char* category;  // of the page holding the failing table
+    int tab;
+};
+
+void PrintTo(const UnbuildableCase& c, std::ostream* os) { *os << c.name; }
+
+class UnbuildablePage : public NavigationTest, public ::testing::WithParamInterface<UnbuildableCase> {};
+
+TEST_P(UnbuildablePage, StillGetsTheStripAndNamesTheDish) {
+    const UnbuildableCase& c = GetParam();
     WriteLines("TXT/菜品表.txt", {DishLine("02001", "02", "宫保鸡丁", "28", "份"),
                                  DishLine("02009", "02", "时价鱼", "", "条")});
-    WriteLines("TXT/layout.txt", {records::OrderingTableRecord("02", 1, {10, 100, 300, 200}, "0200102009")});
+    WriteLines("TXT/layout.txt", {records::OrderingTableRecord(c.category, 1, {10, 100, 300, 200}, "0200102009")});
     auto ctx = Nav();
-    ASSERT_TRUE(EnterOrderingMode(ctx));
-    prompt.shown.clear();
     const std::string label = G("热菜");
-    ShowCategory(ctx, 2, label);
+    switch (c.reach) {
+    case Reach::CategoryClick:
+        ASSERT_TRUE(EnterOrderingMode(ctx));
+        ASSERT_TRUE(host.failures.empty());
+        prompt.shown.clear();
+        ShowCategory(ctx, 2, label);
+        break;
+    case Reach::OrderingEntry:
+        EXPECT_TRUE(EnterOrderingMode(ctx));
+        EXPECT_EQ(host.stripBuilds, 1);
+        break;
+    case Reach::EntryPicture:
+        ASSERT_TRUE(EnterHomeMode(ctx));
+        prompt.shown.clear();
+        state.NextScreenId = "20000";
+        NextPageCommand(ctx);
+        EXPECT_EQ(host.stripBuilds, 1);
+        break;
+    }
     ASSERT_EQ(host.failures.size(), 1u);
     EXPECT_THROW(std::rethrow_exception(host.failures[0]), EConvertError);
     EXPECT_EQ(Texts(prompt), std::vector<std::string>{"菜品02009时价鱼未能显示！"});
+    EXPECT_EQ(state.CurrentRecordFile, "layout.txt");
+    EXPECT_EQ(state.CurrentScreenId, "002");
     ASSERT_NE(Shown(), nullptr);
-    EXPECT_EQ(pageControl->currentIndex(), 2);
+    EXPECT_EQ(pageControl->currentIndex(), c.tab);
     EXPECT_FALSE(Shown()->Built);
     EXPECT_EQ(host.stripPage, Shown());
-    EXPECT_EQ(host.stripSelection, label);
+    if (c.reach == Reach::CategoryClick) {
+        EXPECT_EQ(host.stripSelection, label);
+    }
     EXPECT_EQ(host.pageNo, 1);
 
     ShowCategory(ctx, 1, G("凉菜"));
@@ -139,6 +180,12 @@ TEST_F(NavigationTest, ACategoryThatCannotBeBuiltStillGetsTheStripAndNamesTheDis
     EXPECT_TRUE(Shown()->Built);
     EXPECT_EQ(host.stripPage, Shown());
 }
+
+INSTANTIATE_TEST_SUITE_P(Navigation, UnbuildablePage,
+                         ::testing::Values(UnbuildableCase{"CategoryClick", Reach::CategoryClick, "02", 2},
+                                           UnbuildableCase{"OrderingEntry", Reach::OrderingEntry, "99", 0},
+                                           UnbuildableCase{"EntryPicture", Reach::EntryPicture, "99", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace qv::commands::testing

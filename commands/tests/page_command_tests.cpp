@@ -7,6 +7,7 @@
 #include "canvas/tms.h"
 #include "commands/Unit6.h"
 #include "platform/errors.h"
+#include "platform/tests/child_process.h"
 #include "records/record_store.h"
 
 #include <QComboBox>
@@ -303,6 +304,40 @@ TEST_F(CommandTest, SaveDoesNothingWithoutABuiltPageAndConfirmsOnlyAWrite) {
     EXPECT_ANY_THROW(SaveCommand(ctx));
     EXPECT_EQ(stops, 1);
     EXPECT_TRUE(prompt.shown.empty());
+}
+
+TEST_F(CommandTest, SaveOverAReadOnlyRecordFileChangesNoByteAndConfirmsNothing) {
+    WriteLines("TXT/layout.txt", {"002V00201001" "10  10  300 180 hsy.png"});
+    TMS* page = EnterOrdering();
+    page->LivePictures().at(0)->SetBounds(QRect(20, 80, 300, 180));  // a change the save would write
+    prompt.shown.clear();
+    const std::string before = ReadBytes("TXT/layout.txt");
+    // The ordinary user may reach the workspace and replace files in TXT,
+    // but may not write the record file itself.
+    namespace fs = std::filesystem;
+    fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(Path("TXT"), fs::perms::all);
+    fs::permissions(Path("TXT/layout.txt"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    CommandContext ctx = Ctx(page);
+    const auto confirmed = [&] {
+        return std::any_of(prompt.shown.begin(), prompt.shown.end(),
+                           [](const auto& s) { return s.text == QStringLiteral("数据保存完成！"); });
+    };
+    // The child tells a confirmation by its own exit code, whether or not
+    // the save failed.
+    constexpr int kConfirmed = 50;
+    const int seen = qv::testing::RunInChild(0, true, [&] {
+        try {
+            SaveCommand(ctx);
+        } catch (...) {
+            if (confirmed()) ::_exit(kConfirmed);
+            throw;
+        }
+        if (confirmed()) ::_exit(kConfirmed);
+    });
+    EXPECT_EQ(seen, 1);  // refused as a write failure, for the reporter
+    EXPECT_EQ(ReadBytes("TXT/layout.txt"), before);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -43,6 +44,85 @@ void SyncFolder(const fs::path& folder) {
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
+}
+
+// A new file beside `target` that no name refers to until all its bytes are
+// on disk: an unnamed file where the file system has them, else a hidden
+// temporary one. Until it is given the target's name, dropping it leaves
+// nothing behind. Every failure is EFCreateError naming the target.
+class FileBeside {
+public:
+    explicit FileBeside(const fs::path& target) : mTarget(target), mFolder(target.parent_path()) {
+        mFd = ::open(mFolder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+        if (mFd >= 0) return;
+        std::string pattern = (mFolder / ".qvcopy.XXXXXX").string();
+        mFd = ::mkstemp(pattern.data());
+        if (mFd < 0) CannotCreate(mTarget, errno);
+        mTemporary = pattern;
+        ::fchmod(mFd, 0644);
+    }
+    FileBeside(const FileBeside&) = delete;
+    FileBeside& operator=(const FileBeside&) = delete;
+    ~FileBeside() {
+        ::close(mFd);
+        if (!mTemporary.empty()) ::unlink(mTemporary.c_str());
+    }
+
+    void Write(const std::string& bytes) {
+        if (!WriteAll(mFd, bytes) || ::fsync(mFd) != 0) CannotCreate(mTarget, errno);
+    }
+
+    // Gives the file its name; fails rather than write over a file of that
+    // name.
+    void LinkAs(const fs::path& name) {
+        if (!Link(name)) CannotCreate(mTarget, errno);
+        if (!mTemporary.empty()) ::unlink(mTemporary.c_str());
+        mTemporary.clear();
+        SyncFolder(mFolder);
+    }
+
+    // Puts the file in the place of the one called `name`, in one step: a
+    // reader finds the old bytes or the new ones, never neither.
+    void RenameOver(const fs::path& name) {
+        if (mTemporary.empty()) LinkUnderHiddenName();
+        if (::rename(mTemporary.c_str(), name.c_str()) != 0) CannotCreate(mTarget, errno);
+        mTemporary.clear();
+        SyncFolder(mFolder);
+    }
+
+private:
+    bool Link(const fs::path& name) {
+        if (!mTemporary.empty()) return ::link(mTemporary.c_str(), name.c_str()) == 0;
+        const std::string self = "/proc/self/fd/" + std::to_string(mFd);
+        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    }
+
+    // The unnamed file under a hidden name of its own, which a rename can
+    // then move over the target.
+    void LinkUnderHiddenName() {
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const fs::path name = mFolder / (".qvcopy." + std::to_string(random() % 1000000000u));
+            if (Link(name)) {
+                mTemporary = name;
+                return;
+            }
+            if (errno != EEXIST) break;
+        }
+        CannotCreate(mTarget, errno);
+    }
+
+    fs::path mTarget, mFolder;
+    fs::path mTemporary;  // the file's hidden name while it has one
+    int mFd = -1;
+};
+
+// Writes `bytes` in the place of the existing file `path`: whole beside it
+// first, then renamed over it. On failure the old file stays as it was.
+void ReplaceFile(const fs::path& path, const std::string& bytes) {
+    FileBeside file(path);
+    file.Write(bytes);
+    file.RenameOver(path);
 }
 
 // The picture encoded in the format its name's extension stands for.
@@ -115,36 +195,9 @@ std::optional<std::string> CheckChosenName(const QString& fileName, NameUse use,
 }
 
 void WriteNewFile(const fs::path& path, const std::string& bytes) {
-    const fs::path folder = path.parent_path();
-    // An unnamed file in the folder, given its name only once it is whole:
-    // linking fails instead of writing over a file of that name.
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        if (!WriteAll(fd, bytes) || ::fsync(fd) != 0 ||
-            ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-            const int err = errno;
-            ::close(fd);
-            CannotCreate(path, err);
-        }
-        ::close(fd);
-        SyncFolder(folder);
-        return;
-    }
-    // File systems without unnamed files: a named temporary file, linked the
-    // same way and then removed.
-    std::string pattern = (folder / ".qvcopy.XXXXXX").string();
-    fd = ::mkstemp(pattern.data());
-    if (fd < 0) CannotCreate(path, errno);
-    ::fchmod(fd, 0644);
-    const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    int err = errno;
-    ::close(fd);
-    const bool linked = written && ::link(pattern.c_str(), path.c_str()) == 0;
-    if (written && !linked) err = errno;
-    ::unlink(pattern.c_str());
-    if (!linked) CannotCreate(path, err);
-    SyncFolder(folder);
+    FileBeside file(path);
+    file.Write(bytes);
+    file.LinkAs(path);
 }
 
 PictureIntoTp::Outcome PictureIntoTp::Prepare(const Workspace& workspace, Prompt& prompt, const QString& source,
@@ -231,12 +284,34 @@ fs::path PictureIntoTp::Commit() {
         mWrite = false;
         return mTarget;
     }
+    // The new picture is whole in TP before any file it replaces goes, so
+    // that a failure leaves TP as it was and its records still find their
+    // pictures. The file of the target's own name (the same file under
+    // another letter case, where the file system does not tell them apart)
+    // is renamed over; the others go once the new one is in place.
+    bool sameName = false;
+    std::vector<fs::path> others;
     for (const fs::path& old : mReplaced) {
-        std::error_code ec;
-        if (!fs::remove(old, ec) && ec) CannotCreate(mTarget, ec.value());
+        if (old == mTarget || SameFile(old, mTarget)) sameName = true;
+        else others.push_back(old);
     }
-    WriteNewFile(mTarget, bytes);
+    if (sameName) ReplaceFile(mTarget, bytes);
+    else WriteNewFile(mTarget, bytes);
     mWrite = false;
+    std::error_code failed;
+    fs::path kept;
+    for (const fs::path& old : others) {
+        std::error_code ec;
+        fs::remove(old, ec);
+        if (ec && !failed) {
+            failed = ec;
+            kept = old;
+        }
+    }
+    SyncFolder(mTarget.parent_path());
+    if (failed)
+        throw EFCreateError("Cannot remove file \"" + kept.string() + "\" replaced by \"" + mTarget.string() +
+                            "\". " + failed.message());
     return mTarget;
 }
 

@@ -67,10 +67,15 @@ public:
     // Where the picture will be once committed.
     const std::filesystem::path& Target() const { return mTarget; }
 
-    // Removes the files the operator agreed to replace and writes the picture
-    // into TP without ever writing over another file: the new name appears
-    // whole or not at all. Returns Target(). EFCreateError when it cannot be
-    // written (the disk refuses, or a file of that name appeared meanwhile).
+    // Writes the picture into TP and only then removes the files the operator
+    // agreed to replace. Its bytes are written whole beside the old files
+    // first; then a file of the target's own name is renamed over, while any
+    // other name appears only if no file holds it yet. Returns Target().
+    // EFCreateError when it cannot be written (the disk refuses, or a file of
+    // that name appeared meanwhile), EFOpenError when the source can no
+    // longer be read: TP is then as it was, with no temporary file left.
+    // EFCreateError too when a replaced file of another name cannot be
+    // removed after the new one is in place.
     std::filesystem::path Commit();
 
 private:
