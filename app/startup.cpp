@@ -93,6 +93,10 @@ std::vector<std::filesystem::path> RemoveStaleWorkspaceTemporaries(const Workspa
         auto some = RemoveStaleTemporaryFiles(folder, names);
         removed.insert(removed.end(), some.begin(), some.end());
     }
+    // Pictures are brought into TP through a hidden copy that takes its name
+    // once it is whole.
+    auto copies = RemoveStalePictureCopies(workspace.Resolve("TP"));
+    removed.insert(removed.end(), copies.begin(), copies.end());
     return removed;
 }
 

@@ -22,6 +22,27 @@ bool IsWriterNumber(std::string_view s) {
     return s.size() == 1 || s[0] != '0';
 }
 
+// Removes the regular files of `folder` whose names `matches` takes; a
+// missing folder, an entry that cannot be read or removed is passed over.
+template <class Match>
+std::vector<fs::path> RemoveMatching(const fs::path& folder, Match matches) {
+    std::vector<fs::path> removed;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return removed;
+    for (const fs::directory_entry& entry : it) {
+        if (!matches(entry.path().filename().string())) continue;
+        // The writers make plain files only; a link or a folder of that name
+        // is somebody else's.
+        std::error_code statError;
+        if (!entry.is_regular_file(statError) || entry.is_symlink(statError)) continue;
+        std::error_code removeError;
+        if (fs::remove(entry.path(), removeError)) removed.push_back(entry.path());
+    }
+    std::sort(removed.begin(), removed.end());
+    return removed;
+}
+
 } // namespace
 
 bool IsTemporaryFileOf(std::string_view fileName, std::string_view targetName) {
@@ -35,24 +56,21 @@ bool IsTemporaryFileOf(std::string_view fileName, std::string_view targetName) {
 }
 
 std::vector<fs::path> RemoveStaleTemporaryFiles(const fs::path& folder, const std::vector<std::string>& targetNames) {
-    std::vector<fs::path> removed;
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) return removed;
-    for (const fs::directory_entry& entry : it) {
-        const std::string name = entry.path().filename().string();
-        if (std::none_of(targetNames.begin(), targetNames.end(),
-                         [&](const std::string& target) { return IsTemporaryFileOf(name, target); }))
-            continue;
-        // The writer makes plain files only; a link or a folder of that name
-        // is somebody else's.
-        std::error_code statError;
-        if (!entry.is_regular_file(statError) || entry.is_symlink(statError)) continue;
-        std::error_code removeError;
-        if (fs::remove(entry.path(), removeError)) removed.push_back(entry.path());
-    }
-    std::sort(removed.begin(), removed.end());
-    return removed;
+    return RemoveMatching(folder, [&](const std::string& name) {
+        return std::any_of(targetNames.begin(), targetNames.end(),
+                           [&](const std::string& target) { return IsTemporaryFileOf(name, target); });
+    });
+}
+
+bool IsPictureCopy(std::string_view fileName) {
+    if (fileName.substr(0, kPictureCopyPrefix.size()) != kPictureCopyPrefix) return false;
+    const std::string_view rest = fileName.substr(kPictureCopyPrefix.size());
+    auto letterOrDigit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    return !rest.empty() && rest.size() <= 9 && std::all_of(rest.begin(), rest.end(), letterOrDigit);
+}
+
+std::vector<fs::path> RemoveStalePictureCopies(const fs::path& folder) {
+    return RemoveMatching(folder, [](const std::string& name) { return IsPictureCopy(name); });
 }
 
 } // namespace qv

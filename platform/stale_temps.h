@@ -22,4 +22,13 @@ bool IsTemporaryFileOf(std::string_view fileName, std::string_view targetName);
 std::vector<std::filesystem::path> RemoveStaleTemporaryFiles(const std::filesystem::path& folder,
                                                              const std::vector<std::string>& targetNames);
 
+// The hidden copy that bringing a picture into a folder (TP) writes before
+// the picture takes its name: kPictureCopyPrefix + up to nine letters or
+// digits. A process killed in between leaves it behind.
+inline constexpr std::string_view kPictureCopyPrefix = ".qvcopy.";
+bool IsPictureCopy(std::string_view fileName);
+
+// Removes every regular file of `folder` that is such a copy, as above.
+std::vector<std::filesystem::path> RemoveStalePictureCopies(const std::filesystem::path& folder);
+
 } // namespace qv

@@ -21,9 +21,11 @@ void PrintTo(const HolderCase& c, std::ostream* os) { *os << c.name; }
 class TakeWorkspaceTest : public ::testing::TestWithParam<HolderCase> {};
 
 const std::vector<std::string> kStale = {"TXT/.layout.txt.tmp77", "TXT/.process.txt.tmp5",
-                                         "TXT/.video.txt.tmp123456789", ".QVEdit.txt.tmp3"};
+                                         "TXT/.video.txt.tmp123456789", ".QVEdit.txt.tmp3",
+                                         "TP/.qvcopy.aZ09xY", "TP/.qvcopy.123456789"};
 const std::vector<std::string> kOthers = {"TXT/.layout.txt.tmp77.bak", "TXT/.菜品表.txt.tmp3", "TP/.a.png.tmp1",
-                                          "TXT/.layout.txt.tmp0123", ".index.html.tmp4"};
+                                          "TXT/.layout.txt.tmp0123", ".index.html.tmp4",
+                                          "TP/.qvcopy.ab.png", "TXT/.qvcopy.aZ09xY"};
 
 TEST_P(TakeWorkspaceTest, OnlyTheHolderClearsStaleTemporaryFiles) {
     AppWorkspace ws;

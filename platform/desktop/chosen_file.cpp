@@ -3,6 +3,7 @@
 #include "platform/desktop/prompt.h"
 #include "platform/errors.h"
 #include "platform/gbk.h"
+#include "platform/stale_temps.h"
 #include "platform/textfile.h"
 #include "platform/workspace.h"
 
@@ -55,7 +56,7 @@ public:
     explicit FileBeside(const fs::path& target) : mTarget(target), mFolder(target.parent_path()) {
         mFd = ::open(mFolder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
         if (mFd >= 0) return;
-        std::string pattern = (mFolder / ".qvcopy.XXXXXX").string();
+        std::string pattern = (mFolder / (std::string(kPictureCopyPrefix) + "XXXXXX")).string();
         mFd = ::mkstemp(pattern.data());
         if (mFd < 0) CannotCreate(mTarget, errno);
         mTemporary = pattern;
@@ -102,7 +103,7 @@ private:
     void LinkUnderHiddenName() {
         std::random_device random;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const fs::path name = mFolder / (".qvcopy." + std::to_string(random() % 1000000000u));
+            const fs::path name = mFolder / (std::string(kPictureCopyPrefix) + std::to_string(random() % 1000000000u));
             if (Link(name)) {
                 mTemporary = name;
                 return;

@@ -72,6 +72,14 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{".layout.txt.tmp12", "", false}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
+TEST(PictureCopyName, OnlyTheCopysOwnPattern) {
+    for (const char* name : {".qvcopy.aZ09xY", ".qvcopy.123456789", ".qvcopy.7"})
+        EXPECT_TRUE(IsPictureCopy(name)) << name;
+    for (const char* name : {".qvcopy.", ".qvcopy.1234567890", ".qvcopy.ab-12", ".qvcopy.ab.png", "qvcopy.abc123",
+                             ".QVCOPY.abc123", "..qvcopy.abc123", ".qvcopy.abc12\n"})
+        EXPECT_FALSE(IsPictureCopy(name)) << name;
+}
+
 TEST(StaleTemporaryFiles, RemovesOnlyTheWritersFilesOfTheNamedTargets) {
     const fs::path root = MakeTempDir();
     const fs::path txt = root / "TXT";
