@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/record_values.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -127,7 +129,7 @@ std::string OrderingCommonRecord(const Bounds& b, std::string_view fileName, boo
 // Page-group prefixes replaced by a page save.
 std::string HomeBackgroundPrefix(std::string_view level);   // "B" + L
 std::string HomePicturesPrefix(std::string_view level);     // "T" + L
-inline constexpr std::string_view kHomeCommonPrefix = "C";
+inline constexpr std::string_view kHomeCommonPrefix = element_kind::Common;
 std::string OrderingBackgroundPrefix(std::string_view categoryCode, int pageNo);
 std::string OrderingPicturesPrefix(std::string_view categoryCode, int pageNo);
 std::string OrderingTablesPrefix(std::string_view categoryCode, int pageNo);
