@@ -7,9 +7,9 @@
 #include "canvas/tms.h"
 #include "catalogue/QVMem.h"
 #include "commands/edit_history.h"
+#include "platform/desktop/gbk_text.h"
 #include "platform/desktop/prompt.h"
 #include "platform/errors.h"
-#include "platform/gbk.h"
 #include "platform/version.h"
 #include "records/record_store.h"
 
@@ -76,7 +76,7 @@ bool PastePicture(CommandContext& ctx, const ElementClipboard& clip) {
         element->raise();
     } catch (const EInvalidGraphic&) {
         DiscardUnfinishedPicture(ctx, element);
-        ctx.prompt.ShowMessage(QString::fromStdString(GbkToUtf8(LastPathPartGbk(clip.fileName))) +
+        ctx.prompt.ShowMessage(FromGbk(LastPathPartGbk(clip.fileName)) +
                                QStringLiteral("图片格式错误!"));
         return false;
     } catch (...) {
@@ -104,7 +104,7 @@ bool PasteTable(CommandContext& ctx, const ElementClipboard& clip) {
     table->RaisedBevel = true;
     QStringList rows;
     const size_t shown = std::min<size_t>(table->DishIds.size(), TB::kMaxRows);
-    for (size_t i = 0; i < shown; ++i) rows << QString::fromStdString(GbkToUtf8(table->DishIds[i]));
+    for (size_t i = 0; i < shown; ++i) rows << FromGbk(table->DishIds[i]);
     table->CreateRowGroup(rows, clip.columns);
     table->show();
     table->raise();
@@ -205,7 +205,7 @@ int DropPictureFiles(CommandContext& ctx, const QStringList& paths, QPoint at) {
         }
         // In ordering mode a file named after a dish or set meal is that
         // dish's picture, as the edit dialog's dish tab makes it.
-        const std::string stem = Utf8ToGbk(QFileInfo(path).completeBaseName().toStdString());
+        const std::string stem = ToGbk(QFileInfo(path).completeBaseName());
         const bool dish = ordering && (stem.size() == 5 || stem.size() == 2) && catalogue.CatalogueItemExists(stem);
         state.PendingPicturePath = path.toStdString();
         if (!CheckPictureFile(path, ctx.prompt, !dish)) continue;

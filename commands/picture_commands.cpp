@@ -9,9 +9,9 @@
 #include "commands/Unit2.h"
 #include "commands/edit_history.h"
 #include "platform/desktop/chosen_file.h"
+#include "platform/desktop/gbk_text.h"
 #include "platform/desktop/prompt.h"
 #include "platform/errors.h"
-#include "platform/gbk.h"
 #include "records/record_store.h"
 
 #include <QDir>
@@ -44,7 +44,7 @@ QString ExtensionPart(const QString& path) {
 bool PrepareDishPicture(const EditorState& state, Prompt& prompt, const std::string& code, const QString& source,
                         std::optional<PictureIntoTp>& intake) {
     const Workspace& ws = state.workspace;
-    QString target = QString::fromStdString(GbkToUtf8(code)) + ExtensionPart(source);
+    QString target = FromGbk(code) + ExtensionPart(source);
     if (!CheckChosenName(target, NameUse::Picture, prompt)) return false;
     // The dish's picture under the three usual extensions, and under the
     // chosen file's own: each is replaced by the new one after one question,
@@ -67,7 +67,7 @@ bool PrepareDishPicture(const EditorState& state, Prompt& prompt, const std::str
         return extensionOf(file).compare(ExtensionPart(source), Qt::CaseInsensitive) == 0;
     });
     if (!existing.empty() && !sameFormatThere)
-        target = QString::fromStdString(GbkToUtf8(code)) + extensionOf(existing.front());
+        target = FromGbk(code) + extensionOf(existing.front());
     // A picture that cannot be read is refused by AddImage with its message;
     // it is not copied.
     return PictureIntoTp::Prepare(ws, prompt, source, target, QStringLiteral("对应此菜品的图片已存在，是否替换？"),
