@@ -69,13 +69,6 @@ std::string OrderingCommonLead(std::string_view elementId) {
 
 } // namespace
 
-std::string_view TrimField(std::string_view field) {
-    auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
-    while (!field.empty() && blank(field.front())) field.remove_prefix(1);
-    while (!field.empty() && blank(field.back())) field.remove_suffix(1);
-    return field;
-}
-
 bool IsBlankLine(std::string_view line) {
     return TrimField(line).empty();
 }
