@@ -7,6 +7,7 @@
 #include "canvas/tms.h"
 #include "catalogue/QVMem.h"
 #include "commands/edit_history.h"
+#include "platform/desktop/file_name_part.h"
 #include "platform/desktop/gbk_text.h"
 #include "platform/desktop/prompt.h"
 #include "platform/errors.h"
@@ -39,11 +40,6 @@ QRect FreePlace(const TMS& page, QRect bounds) {
     for (int tries = 0; tries < 2 * TMS::kSlotCount + 1 && PlaceTaken(page, bounds.topLeft()); ++tries)
         bounds.translate(kPasteShift, kPasteShift);
     return bounds;
-}
-
-QString FileNamePart(const QString& path) {
-    qsizetype cut = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
-    return path.mid(cut + 1);
 }
 
 bool PastePicture(CommandContext& ctx, const ElementClipboard& clip) {

@@ -9,6 +9,7 @@
 #include "commands/Unit2.h"
 #include "commands/edit_history.h"
 #include "platform/desktop/chosen_file.h"
+#include "platform/desktop/file_name_part.h"
 #include "platform/desktop/gbk_text.h"
 #include "platform/desktop/prompt.h"
 #include "platform/errors.h"
@@ -24,11 +25,6 @@
 namespace qv::commands {
 
 namespace {
-
-QString FileNamePart(const QString& path) {
-    qsizetype cut = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
-    return path.mid(cut + 1);
-}
 
 constexpr int kLastSlot = 20;
 
