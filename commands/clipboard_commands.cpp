@@ -7,6 +7,7 @@
 #include "canvas/tms.h"
 #include "catalogue/QVMem.h"
 #include "commands/edit_history.h"
+#include "commands/page_room.h"
 #include "platform/desktop/file_name_part.h"
 #include "platform/desktop/gbk_text.h"
 #include "platform/desktop/prompt.h"
@@ -20,7 +21,6 @@ namespace qv::commands {
 
 namespace {
 
-constexpr int kLastSlot = 20;
 constexpr int kPasteShift = 10;
 
 bool OrderingMode(const EditorState& state) { return state.Mode() == EditorMode::Ordering; }
@@ -45,17 +45,14 @@ QRect FreePlace(const TMS& page, QRect bounds) {
 bool PastePicture(CommandContext& ctx, const ElementClipboard& clip) {
     EditorState& state = ctx.state;
     TMS& page = *ctx.page;
-    if (page.PictureLast + 1 > kLastSlot) {
-        ctx.prompt.ShowMessage(QStringLiteral("超过最大图片数量!"));
-        return false;
-    }
+    if (!RoomForPicture(page, ctx.prompt)) return false;
     const bool ordering = OrderingMode(state);
     // A fresh id, as for an added picture: at home it names the new level.
     const std::string elementId = records::RecordStore(state.workspace).NewElementId();
     const QRect bounds = FreePlace(page, clip.bounds);
     TA* element = page.NewPicture();
     if (!element) {
-        ctx.prompt.ShowMessage(QStringLiteral("超过最大图片数量!"));
+        ShowPicturesFull(ctx.prompt);
         return false;
     }
     element->Kind = ordering ? element_kind::Dish : element_kind::Link;
@@ -85,14 +82,11 @@ bool PastePicture(CommandContext& ctx, const ElementClipboard& clip) {
 
 bool PasteTable(CommandContext& ctx, const ElementClipboard& clip) {
     TMS& page = *ctx.page;
-    if (page.TableLast + 1 > kLastSlot) {
-        ctx.prompt.ShowMessage(QStringLiteral("超过最大菜品列表数量!"));
-        return false;
-    }
+    if (!RoomForTable(page, ctx.prompt)) return false;
     const QRect bounds = FreePlace(page, clip.bounds);
     TB* table = page.NewTable();
     if (!table) {
-        ctx.prompt.ShowMessage(QStringLiteral("超过最大菜品列表数量!"));
+        ShowTablesFull(ctx.prompt);
         return false;
     }
     table->DishIds = clip.dishIds;
@@ -195,10 +189,7 @@ int DropPictureFiles(CommandContext& ctx, const QStringList& paths, QPoint at) {
             ctx.prompt.ShowMessage(name + QStringLiteral("不是图片文件，不能添加！"));
             continue;
         }
-        if (page->PictureLast + 1 > kLastSlot) {
-            ctx.prompt.ShowMessage(QStringLiteral("超过最大图片数量!"));
-            break;
-        }
+        if (!RoomForPicture(*page, ctx.prompt)) break;
         // In ordering mode a file named after a dish or set meal is that
         // dish's picture, as the edit dialog's dish tab makes it.
         const std::string stem = ToGbk(QFileInfo(path).completeBaseName());

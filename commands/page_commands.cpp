@@ -11,6 +11,7 @@
 #include "canvas/tms.h"
 #include "commands/Unit5.h"
 #include "commands/edit_history.h"
+#include "commands/page_room.h"
 #include "commands/Unit6.h"
 #include "commands/Unit8.h"
 #include "platform/desktop/gbk_text.h"
@@ -27,8 +28,6 @@
 namespace qv::commands {
 
 namespace {
-
-constexpr int kLastSlot = 20;
 
 bool OrderingMode(const EditorState& state) { return state.Mode() == EditorMode::Ordering; }
 bool HomeMode(const EditorState& state) { return state.Mode() == EditorMode::Home; }
@@ -132,14 +131,10 @@ bool AddTable(CommandContext& ctx, const std::vector<std::string>& ids, int coun
     TMS* page = ctx.page;
     if (ids.empty() || !OrderingMode(ctx.state) || !page) return false;
     StepRecorder step(ctx, QStringLiteral("添加菜品列表"));
-    // 21 table slots: a further table would have nowhere to go.
-    if (page->TableLast + 1 > kLastSlot) {
-        ctx.prompt.ShowMessage(QStringLiteral("超过最大菜品列表数量!"));
-        return false;
-    }
+    if (!RoomForTable(*page, ctx.prompt)) return false;
     TB* table = page->NewTable();
     if (!table) {
-        ctx.prompt.ShowMessage(QStringLiteral("超过最大菜品列表数量!"));
+        ShowTablesFull(ctx.prompt);
         return false;
     }
     count = std::clamp(count, 0, static_cast<int>(ids.size()));
@@ -222,7 +217,7 @@ void AddAdminCommand(CommandContext& ctx) {
     StepRecorder step(ctx, QStringLiteral("添加管理员"));
     TA* element = page->NewPicture();
     if (!element) {
-        ctx.prompt.ShowMessage(QStringLiteral("超过最大图片数量!"));
+        ShowPicturesFull(ctx.prompt);
         return;
     }
     state.SelectedPicture = element;

@@ -8,6 +8,7 @@
 #include "canvas/ta.h"
 #include "commands/Unit2.h"
 #include "commands/edit_history.h"
+#include "commands/page_room.h"
 #include "platform/desktop/chosen_file.h"
 #include "platform/desktop/file_name_part.h"
 #include "platform/desktop/gbk_text.h"
@@ -25,8 +26,6 @@
 namespace qv::commands {
 
 namespace {
-
-constexpr int kLastSlot = 20;
 
 // The extension as written, with its dot; empty when the name has none.
 QString ExtensionPart(const QString& path) {
@@ -192,17 +191,14 @@ bool AddImage(CommandContext& ctx) {
         SetBackgroundFromFile(ctx, state.PendingPicturePath, state.PendingScope);
         return true;
     }
-    if (page->PictureLast + 1 > kLastSlot) {
-        ctx.prompt.ShowMessage(QStringLiteral("超过最大图片数量!"));
-        return false;
-    }
+    if (!RoomForPicture(*page, ctx.prompt)) return false;
     const bool ordering = state.Mode() == EditorMode::Ordering;
     // Drawn before the element exists, so that a failure leaves nothing behind.
     const std::string elementId = records::RecordStore(state.workspace).NewElementId();
 
     TA* element = page->NewPicture();
     if (!element) {
-        ctx.prompt.ShowMessage(QStringLiteral("超过最大图片数量!"));
+        ShowPicturesFull(ctx.prompt);
         return false;
     }
     state.SelectedPicture = element;
