@@ -14,6 +14,7 @@
 #include "platform/errors.h"
 #include "platform/version.h"
 #include "records/record_store.h"
+#include "records/record_values.h"
 
 #include <QFileInfo>
 
@@ -25,7 +26,7 @@ constexpr int kPasteShift = 10;
 
 bool OrderingMode(const EditorState& state) { return state.Mode() == EditorMode::Ordering; }
 
-bool IsAdminEntry(const TA& e) { return e.PicturePath.filename() == "enter.png"; }
+bool IsAdminEntry(const TA& e) { return e.PicturePath.filename() == records::kAdminEntryPicture; }
 
 // Whether an element of the page has its top-left corner at `at`.
 bool PlaceTaken(const TMS& page, QPoint at) {

@@ -20,6 +20,7 @@
 #include "platform/gbk.h"
 #include "records/record_grammar.h"
 #include "records/record_store.h"
+#include "records/record_values.h"
 
 #include <QDialog>
 
@@ -201,7 +202,7 @@ void ThumbnailCommand(CommandContext& ctx) {
 
 bool HasAdminEntry(const TMS& page) {
     for (const TA* element : page.LivePictures()) {
-        if (element->Removed == 0 && element->PicturePath.filename() == "enter.png") return true;
+        if (element->Removed == 0 && element->PicturePath.filename() == records::kAdminEntryPicture) return true;
     }
     return false;
 }
@@ -224,14 +225,14 @@ void AddAdminCommand(CommandContext& ctx) {
     element->Removed = 0;
     element->Kind = element_kind::Link;
     element->BackLink = state.ParentScreenId;
-    element->ElementId = "10000";
-    const std::filesystem::path path = state.workspace.Resolve("TP\\enter.png");
+    element->ElementId = records::kAdminEntry;
+    const std::filesystem::path path = state.workspace.Resolve("TP\\" + std::string(records::kAdminEntryPicture));
     ctx.prompt.ShowMessage(QString::fromStdString(path.string()));
     try {
         // A picture that is not there is an open failure, not a bad picture.
         if (!std::filesystem::is_regular_file(path) || ::access(path.c_str(), R_OK) != 0)
             throw EFOpenError("Cannot open file \"" + path.string() + "\"");
-        element->SetPicture(path, "enter.png");
+        element->SetPicture(path, std::string(records::kAdminEntryPicture));
         element->SetBounds(0, TMS::kBand, 110, 110);
         element->show();
         element->raise();
