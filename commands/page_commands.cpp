@@ -288,7 +288,7 @@ void SaveCommand(CommandContext& ctx) {
     // file, so the steps could no longer put it back: the history ends.
     if (ctx.history) ctx.history->End();
     if (ctx.state.StopPreviewServer) ctx.state.StopPreviewServer();
-    ctx.host.SetServerButtonCaption(QStringLiteral("开启服务"));
+    ctx.host.SetServerButtonCaption(kServerStartCaption);
     const bool saved = OrderingMode(ctx.state) ? SaveOrderingPage(page) : SaveHomeLevel(page);
     if (saved)
         ctx.prompt.MessageBox(QStringLiteral("完成"), QStringLiteral("数据保存完成！"), Prompt::Icon::Information,
