@@ -4,6 +4,7 @@
 #include "app/shape_button.h"
 #include "canvas/snapping.h"
 #include "canvas/captions.h"
+#include "commands/editing_commands.h"
 #include "diagnostics/uErrorProc.h"
 #include "platform/desktop/gbk_text.h"
 #include "platform/desktop/hotkeys.h"
@@ -219,7 +220,7 @@ void TForm1::BuildToolbar() {
     Button6 = ToolbarButton("Button6", QStringLiteral("上一页"), 675, 0, 71, 57, false);
     Button5 = ToolbarButton("Button5", QStringLiteral("下一页"), 746, -3, 71, 60, false);
     Button1 = ToolbarButton("Button1", QStringLiteral("保存 "), 816, 0, 70, 57, false);
-    Button4 = ToolbarButton("Button4", QStringLiteral("开启服务"), 886, 0, 70, 57, true);
+    Button4 = ToolbarButton("Button4", commands::kServerStartCaption, 886, 0, 70, 57, true);
     // "不显示" shares the font button's place: the font button keeps the top
     // half so that both commands stay reachable, and the switch's caption
     // sits in the half that shows.

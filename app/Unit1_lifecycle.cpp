@@ -2,6 +2,7 @@
 #include "app/Unit1.h"
 
 #include "app/shape_button.h"
+#include "commands/editing_commands.h"
 #include "platform/desktop/hotkeys.h"
 #include "platform/desktop/single_instance.h"
 #include "preview/preview_server.h"
@@ -28,7 +29,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormClose() {
-    if (Button4->text() == QStringLiteral("停止服务")) StopPreviewServer();
+    if (Button4->text() == commands::kServerStopCaption) StopPreviewServer();
 }
 
 void TForm1::FormDestroy() {

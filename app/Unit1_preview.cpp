@@ -2,6 +2,7 @@
 #include "app/Unit1.h"
 
 #include "app/address_window.h"
+#include "commands/editing_commands.h"
 
 #include "preview/preview_checks.h"
 #include "preview/preview_server.h"
@@ -10,11 +11,6 @@
 #include <QPushButton>
 
 namespace qv {
-
-namespace {
-const QString kStartCaption = QStringLiteral("开启服务");
-const QString kStopCaption = QStringLiteral("停止服务");
-} // namespace
 
 void TForm1::Button4Click() {
     Guarded([&] {
@@ -25,21 +21,21 @@ void TForm1::Button4Click() {
             ShowNotice();
             return;
         }
-        if (Button4->text() != kStartCaption) {
+        if (Button4->text() != commands::kServerStartCaption) {
             StopPreviewServer();
             return;
         }
         if (!mServer) mServer = std::make_unique<PreviewServer>(mState.workspace.Root(), mPreviewPort);
         mServer->SetDocumentRoot(mState.workspace.Root());
         mServer->Start();
-        Button4->setText(kStopCaption);
+        Button4->setText(commands::kServerStopCaption);
         AnnouncePreviewAddresses(this, Panel2, mPreviewPort);
     });
 }
 
 void TForm1::StopPreviewServer() {
     if (mServer) mServer->Stop();
-    Button4->setText(kStartCaption);
+    Button4->setText(commands::kServerStartCaption);
     WithdrawPreviewAddresses(this, Panel2);
 }
 

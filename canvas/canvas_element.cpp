@@ -109,11 +109,7 @@ void CanvasElement::resizeEvent(QResizeEvent*) {
     if (width() < min.width() || height() < min.height())
         resize(std::max(width(), min.width()), std::max(height(), min.height()));
     if (size() == mHandledSize) return;
-    try {
-        RunSizeHandler();
-    } catch (...) {
-        Context().host.ReportFailure(std::current_exception());
-    }
+    ReportFailures(Context().host, [&] { RunSizeHandler(); });
 }
 
 void CanvasElement::moveEvent(QMoveEvent*) { update(); }
@@ -154,11 +150,7 @@ void CanvasElement::EndMouseEdit() {
     Page().ShowGuides({});
     const QRect before = mEditStart, after = geometry();
     if (before == after) return;
-    try {
-        Context().host.ElementDragFinished(*this, before, after);
-    } catch (...) {
-        Context().host.ReportFailure(std::current_exception());
-    }
+    ReportFailures(Context().host, [&] { Context().host.ElementDragFinished(*this, before, after); });
 }
 
 void CanvasElement::mousePressEvent(QMouseEvent* event) {
@@ -185,11 +177,7 @@ void CanvasElement::mousePressEvent(QMouseEvent* event) {
     DownX = p.x();
     DownY = p.y();
     if (!mSizingCode) BeginMouseEdit();
-    try {
-        MouseDownRules();
-    } catch (...) {
-        Context().host.ReportFailure(std::current_exception());
-    }
+    ReportFailures(Context().host, [&] { MouseDownRules(); });
     update();
     event->accept();
 }
@@ -206,13 +194,11 @@ void CanvasElement::mouseMoveEvent(QMouseEvent* event) {
             delta += SnapShift(SizedBounds(mSizingStart, mSizingCode, delta, min), edges, mSnapLines);
             held = HeldAlignments(SizedBounds(mSizingStart, mSizingCode, delta, min), edges, mSnapLines);
         }
-        try {
+        ReportFailures(Context().host, [&] {
             SetBounds(SizedBounds(mSizingStart, mSizingCode, delta, min));
             // The operator watches the size in the status strip while sizing.
             ShowBoundsInStatus();
-        } catch (...) {
-            Context().host.ReportFailure(std::current_exception());
-        }
+        });
         Page().ShowGuides(held);
         return;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string_view>
+#include "records/record_values.h"
 
 namespace qv {
 
@@ -15,17 +15,8 @@ enum class SelectionKind { Nothing = 0, Picture = 1, Table = 2 };
 // a dish picture's thumbnail is shown, or not (its record name ends in "N").
 enum class ThumbState { None = 0, Shown = 10, Hidden = 11 };
 
-// The kind letters of records and elements. Kinds stay the text their
-// record holds, so that a letter not named here is kept and written back.
-namespace element_kind {
-inline constexpr std::string_view Background = "B";  // a page's background picture
-inline constexpr std::string_view Link = "T";        // a home picture opening a level
-inline constexpr std::string_view Common = "C";      // a picture on every page of its mode
-inline constexpr std::string_view Dish = "V";        // an ordering page's (dish) picture
-inline constexpr std::string_view Table = "G";       // a dish table
-} // namespace element_kind
-
-// The level home mode opens with.
-inline constexpr std::string_view kRootLevel = "00001";
+// The kind letters and the root level are the record files' own.
+namespace element_kind = records::element_kind;
+using records::kRootLevel;
 
 } // namespace qv

@@ -9,6 +9,7 @@
 #include "platform/gbk.h"
 #include "platform/text.h"
 #include "platform/version.h"
+#include "records/record_values.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -127,7 +128,7 @@ void TA::MouseDownRules() {
         state.NextScreenId = ElementId;
         state.ParentScreenId = BackLink;
     }
-    const bool adminEntry = state.CurrentScreenId == kRootLevel && name == "enter.png";
+    const bool adminEntry = state.CurrentScreenId == kRootLevel && name == records::kAdminEntryPicture;
     toolbar::OnPictureSelected(host, Kind == element_kind::Dish && state.Mode() == EditorMode::Ordering,
                                !homeCommon && !adminEntry);
 }

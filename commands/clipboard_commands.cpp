@@ -7,11 +7,14 @@
 #include "canvas/tms.h"
 #include "catalogue/QVMem.h"
 #include "commands/edit_history.h"
+#include "commands/page_room.h"
+#include "platform/desktop/file_name_part.h"
+#include "platform/desktop/gbk_text.h"
 #include "platform/desktop/prompt.h"
 #include "platform/errors.h"
-#include "platform/gbk.h"
 #include "platform/version.h"
 #include "records/record_store.h"
+#include "records/record_values.h"
 
 #include <QFileInfo>
 
@@ -19,12 +22,11 @@ namespace qv::commands {
 
 namespace {
 
-constexpr int kLastSlot = 20;
 constexpr int kPasteShift = 10;
 
 bool OrderingMode(const EditorState& state) { return state.Mode() == EditorMode::Ordering; }
 
-bool IsAdminEntry(const TA& e) { return e.PicturePath.filename() == "enter.png"; }
+bool IsAdminEntry(const TA& e) { return e.PicturePath.filename() == records::kAdminEntryPicture; }
 
 // Whether an element of the page has its top-left corner at `at`.
 bool PlaceTaken(const TMS& page, QPoint at) {
@@ -41,25 +43,17 @@ QRect FreePlace(const TMS& page, QRect bounds) {
     return bounds;
 }
 
-QString FileNamePart(const QString& path) {
-    qsizetype cut = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
-    return path.mid(cut + 1);
-}
-
 bool PastePicture(CommandContext& ctx, const ElementClipboard& clip) {
     EditorState& state = ctx.state;
     TMS& page = *ctx.page;
-    if (page.PictureLast + 1 > kLastSlot) {
-        ctx.prompt.ShowMessage(QStringLiteral("超过最大图片数量!"));
-        return false;
-    }
+    if (!RoomForPicture(page, ctx.prompt)) return false;
     const bool ordering = OrderingMode(state);
     // A fresh id, as for an added picture: at home it names the new level.
     const std::string elementId = records::RecordStore(state.workspace).NewElementId();
     const QRect bounds = FreePlace(page, clip.bounds);
     TA* element = page.NewPicture();
     if (!element) {
-        ctx.prompt.ShowMessage(QStringLiteral("超过最大图片数量!"));
+        ShowPicturesFull(ctx.prompt);
         return false;
     }
     element->Kind = ordering ? element_kind::Dish : element_kind::Link;
@@ -76,7 +70,7 @@ bool PastePicture(CommandContext& ctx, const ElementClipboard& clip) {
         element->raise();
     } catch (const EInvalidGraphic&) {
         DiscardUnfinishedPicture(ctx, element);
-        ctx.prompt.ShowMessage(QString::fromStdString(GbkToUtf8(LastPathPartGbk(clip.fileName))) +
+        ctx.prompt.ShowMessage(FromGbk(LastPathPartGbk(clip.fileName)) +
                                QStringLiteral("图片格式错误!"));
         return false;
     } catch (...) {
@@ -89,14 +83,11 @@ bool PastePicture(CommandContext& ctx, const ElementClipboard& clip) {
 
 bool PasteTable(CommandContext& ctx, const ElementClipboard& clip) {
     TMS& page = *ctx.page;
-    if (page.TableLast + 1 > kLastSlot) {
-        ctx.prompt.ShowMessage(QStringLiteral("超过最大菜品列表数量!"));
-        return false;
-    }
+    if (!RoomForTable(page, ctx.prompt)) return false;
     const QRect bounds = FreePlace(page, clip.bounds);
     TB* table = page.NewTable();
     if (!table) {
-        ctx.prompt.ShowMessage(QStringLiteral("超过最大菜品列表数量!"));
+        ShowTablesFull(ctx.prompt);
         return false;
     }
     table->DishIds = clip.dishIds;
@@ -104,7 +95,7 @@ bool PasteTable(CommandContext& ctx, const ElementClipboard& clip) {
     table->RaisedBevel = true;
     QStringList rows;
     const size_t shown = std::min<size_t>(table->DishIds.size(), TB::kMaxRows);
-    for (size_t i = 0; i < shown; ++i) rows << QString::fromStdString(GbkToUtf8(table->DishIds[i]));
+    for (size_t i = 0; i < shown; ++i) rows << FromGbk(table->DishIds[i]);
     table->CreateRowGroup(rows, clip.columns);
     table->show();
     table->raise();
@@ -199,13 +190,10 @@ int DropPictureFiles(CommandContext& ctx, const QStringList& paths, QPoint at) {
             ctx.prompt.ShowMessage(name + QStringLiteral("不是图片文件，不能添加！"));
             continue;
         }
-        if (page->PictureLast + 1 > kLastSlot) {
-            ctx.prompt.ShowMessage(QStringLiteral("超过最大图片数量!"));
-            break;
-        }
+        if (!RoomForPicture(*page, ctx.prompt)) break;
         // In ordering mode a file named after a dish or set meal is that
         // dish's picture, as the edit dialog's dish tab makes it.
-        const std::string stem = Utf8ToGbk(QFileInfo(path).completeBaseName().toStdString());
+        const std::string stem = ToGbk(QFileInfo(path).completeBaseName());
         const bool dish = ordering && (stem.size() == 5 || stem.size() == 2) && catalogue.CatalogueItemExists(stem);
         state.PendingPicturePath = path.toStdString();
         if (!CheckPictureFile(path, ctx.prompt, !dish)) continue;

@@ -45,6 +45,11 @@ public:
     virtual void RepaintWindow() {}
 };
 
+// The server button's captions: it starts the preview server, or it stops
+// the running one.
+inline const QString kServerStartCaption = QStringLiteral("开启服务");
+inline const QString kServerStopCaption = QStringLiteral("停止服务");
+
 // Everything a command acts on. `page` is the shown page when it was built
 // by a mode switch or a page step, nullptr otherwise (no mode entered yet, or
 // a page the page control switched to by itself, which holds no elements and

@@ -11,6 +11,7 @@
 #include "canvas/tms.h"
 #include "commands/Unit5.h"
 #include "commands/edit_history.h"
+#include "commands/page_room.h"
 #include "commands/Unit6.h"
 #include "commands/Unit8.h"
 #include "platform/desktop/gbk_text.h"
@@ -19,6 +20,7 @@
 #include "platform/gbk.h"
 #include "records/record_grammar.h"
 #include "records/record_store.h"
+#include "records/record_values.h"
 
 #include <QDialog>
 
@@ -27,8 +29,6 @@
 namespace qv::commands {
 
 namespace {
-
-constexpr int kLastSlot = 20;
 
 bool OrderingMode(const EditorState& state) { return state.Mode() == EditorMode::Ordering; }
 bool HomeMode(const EditorState& state) { return state.Mode() == EditorMode::Home; }
@@ -132,14 +132,10 @@ bool AddTable(CommandContext& ctx, const std::vector<std::string>& ids, int coun
     TMS* page = ctx.page;
     if (ids.empty() || !OrderingMode(ctx.state) || !page) return false;
     StepRecorder step(ctx, QStringLiteral("添加菜品列表"));
-    // 21 table slots: a further table would have nowhere to go.
-    if (page->TableLast + 1 > kLastSlot) {
-        ctx.prompt.ShowMessage(QStringLiteral("超过最大菜品列表数量!"));
-        return false;
-    }
+    if (!RoomForTable(*page, ctx.prompt)) return false;
     TB* table = page->NewTable();
     if (!table) {
-        ctx.prompt.ShowMessage(QStringLiteral("超过最大菜品列表数量!"));
+        ShowTablesFull(ctx.prompt);
         return false;
     }
     count = std::clamp(count, 0, static_cast<int>(ids.size()));
@@ -206,7 +202,7 @@ void ThumbnailCommand(CommandContext& ctx) {
 
 bool HasAdminEntry(const TMS& page) {
     for (const TA* element : page.LivePictures()) {
-        if (element->Removed == 0 && element->PicturePath.filename() == "enter.png") return true;
+        if (element->Removed == 0 && element->PicturePath.filename() == records::kAdminEntryPicture) return true;
     }
     return false;
 }
@@ -222,21 +218,21 @@ void AddAdminCommand(CommandContext& ctx) {
     StepRecorder step(ctx, QStringLiteral("添加管理员"));
     TA* element = page->NewPicture();
     if (!element) {
-        ctx.prompt.ShowMessage(QStringLiteral("超过最大图片数量!"));
+        ShowPicturesFull(ctx.prompt);
         return;
     }
     state.SelectedPicture = element;
     element->Removed = 0;
     element->Kind = element_kind::Link;
     element->BackLink = state.ParentScreenId;
-    element->ElementId = "10000";
-    const std::filesystem::path path = state.workspace.Resolve("TP\\enter.png");
+    element->ElementId = records::kAdminEntry;
+    const std::filesystem::path path = state.workspace.Resolve("TP\\" + std::string(records::kAdminEntryPicture));
     ctx.prompt.ShowMessage(QString::fromStdString(path.string()));
     try {
         // A picture that is not there is an open failure, not a bad picture.
         if (!std::filesystem::is_regular_file(path) || ::access(path.c_str(), R_OK) != 0)
             throw EFOpenError("Cannot open file \"" + path.string() + "\"");
-        element->SetPicture(path, "enter.png");
+        element->SetPicture(path, std::string(records::kAdminEntryPicture));
         element->SetBounds(0, TMS::kBand, 110, 110);
         element->show();
         element->raise();
@@ -292,7 +288,7 @@ void SaveCommand(CommandContext& ctx) {
     // file, so the steps could no longer put it back: the history ends.
     if (ctx.history) ctx.history->End();
     if (ctx.state.StopPreviewServer) ctx.state.StopPreviewServer();
-    ctx.host.SetServerButtonCaption(QStringLiteral("开启服务"));
+    ctx.host.SetServerButtonCaption(kServerStartCaption);
     const bool saved = OrderingMode(ctx.state) ? SaveOrderingPage(page) : SaveHomeLevel(page);
     if (saved)
         ctx.prompt.MessageBox(QStringLiteral("完成"), QStringLiteral("数据保存完成！"), Prompt::Icon::Information,

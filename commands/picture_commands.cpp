@@ -8,10 +8,12 @@
 #include "canvas/ta.h"
 #include "commands/Unit2.h"
 #include "commands/edit_history.h"
+#include "commands/page_room.h"
 #include "platform/desktop/chosen_file.h"
+#include "platform/desktop/file_name_part.h"
+#include "platform/desktop/gbk_text.h"
 #include "platform/desktop/prompt.h"
 #include "platform/errors.h"
-#include "platform/gbk.h"
 #include "records/record_store.h"
 
 #include <QDir>
@@ -25,13 +27,6 @@ namespace qv::commands {
 
 namespace {
 
-QString FileNamePart(const QString& path) {
-    qsizetype cut = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
-    return path.mid(cut + 1);
-}
-
-constexpr int kLastSlot = 20;
-
 // The extension as written, with its dot; empty when the name has none.
 QString ExtensionPart(const QString& path) {
     QString name = FileNamePart(path);
@@ -44,7 +39,7 @@ QString ExtensionPart(const QString& path) {
 bool PrepareDishPicture(const EditorState& state, Prompt& prompt, const std::string& code, const QString& source,
                         std::optional<PictureIntoTp>& intake) {
     const Workspace& ws = state.workspace;
-    QString target = QString::fromStdString(GbkToUtf8(code)) + ExtensionPart(source);
+    QString target = FromGbk(code) + ExtensionPart(source);
     if (!CheckChosenName(target, NameUse::Picture, prompt)) return false;
     // The dish's picture under the three usual extensions, and under the
     // chosen file's own: each is replaced by the new one after one question,
@@ -67,7 +62,7 @@ bool PrepareDishPicture(const EditorState& state, Prompt& prompt, const std::str
         return extensionOf(file).compare(ExtensionPart(source), Qt::CaseInsensitive) == 0;
     });
     if (!existing.empty() && !sameFormatThere)
-        target = QString::fromStdString(GbkToUtf8(code)) + extensionOf(existing.front());
+        target = FromGbk(code) + extensionOf(existing.front());
     // A picture that cannot be read is refused by AddImage with its message;
     // it is not copied.
     return PictureIntoTp::Prepare(ws, prompt, source, target, QStringLiteral("对应此菜品的图片已存在，是否替换？"),
@@ -196,17 +191,14 @@ bool AddImage(CommandContext& ctx) {
         SetBackgroundFromFile(ctx, state.PendingPicturePath, state.PendingScope);
         return true;
     }
-    if (page->PictureLast + 1 > kLastSlot) {
-        ctx.prompt.ShowMessage(QStringLiteral("超过最大图片数量!"));
-        return false;
-    }
+    if (!RoomForPicture(*page, ctx.prompt)) return false;
     const bool ordering = state.Mode() == EditorMode::Ordering;
     // Drawn before the element exists, so that a failure leaves nothing behind.
     const std::string elementId = records::RecordStore(state.workspace).NewElementId();
 
     TA* element = page->NewPicture();
     if (!element) {
-        ctx.prompt.ShowMessage(QStringLiteral("超过最大图片数量!"));
+        ShowPicturesFull(ctx.prompt);
         return false;
     }
     state.SelectedPicture = element;

@@ -3,6 +3,7 @@
 #include "demo/demo_workspace.h"
 #include "records/record_grammar.h"
 #include "records/record_store.h"
+#include "records/record_values.h"
 
 namespace qv::demo {
 
@@ -67,19 +68,20 @@ std::string JoinIds(const std::vector<const DemoDish*>& dishes, size_t most) {
 std::vector<std::string> DemoHomeRecords() {
     using records::HomeBackgroundRecord;
     using records::HomeElementRecord;
-    const std::string root = "00001";
+    using records::element_kind::Link;
+    const std::string root(records::kRootLevel);
     // The editor's own default records first, so that it never reseeds them.
     std::vector<std::string> lines = records::DefaultHomeRecords();
     lines.push_back(HomeBackgroundRecord(root, "bg_home.jpg"));
     int row = 0;
     for (const auto& level : DemoLevels())
-        lines.push_back(HomeElementRecord("T", root, level.id, "00000", At(440, 200 + 105 * row++, 260, 90),
-                                          level.picture));
+        lines.push_back(HomeElementRecord(Link, root, level.id, records::kNoBackLink,
+                                          At(440, 200 + 105 * row++, 260, 90), level.picture));
     for (const auto& level : DemoLevels()) {
         lines.push_back(HomeBackgroundRecord(level.id, "bg_level.jpg"));
         int n = 0;
         for (const auto& panel : LevelPanels(level.id))
-            lines.push_back(HomeElementRecord("T", level.id, panel.id, root, At(100 + 460 * n++, 160, 360, 220),
+            lines.push_back(HomeElementRecord(Link, level.id, panel.id, root, At(100 + 460 * n++, 160, 360, 220),
                                               panel.picture));
     }
     return lines;
@@ -89,6 +91,7 @@ std::vector<std::string> DemoOrderingRecords() {
     using records::OrderingBackgroundRecord;
     using records::OrderingPictureRecord;
     using records::OrderingTableRecord;
+    using records::element_kind::Dish;
     std::vector<std::string> lines{
         records::OrderingCommonRecord(At(20, 650, 120, 45), "hsy.png", false),
         records::OrderingCommonRecord(At(884, 590, 120, 45), "ydcp.png", false),
@@ -96,7 +99,7 @@ std::vector<std::string> DemoOrderingRecords() {
     // The set meals' page.
     lines.push_back(OrderingBackgroundRecord("99", 1, "bg_order.jpg"));
     for (size_t n = 0; n < DemoSetMeals().size() && n < kDishCells; ++n)
-        lines.push_back(OrderingPictureRecord("V", "99", 1, DishCell(n), DemoSetMeals()[n].id + ".jpg", false));
+        lines.push_back(OrderingPictureRecord(Dish, "99", 1, DishCell(n), DemoSetMeals()[n].id + ".jpg", false));
     // A full first page per category: its dishes with pictures, then a table
     // of the others (or of all of them when every dish has a picture).
     for (const auto& category : DemoCategories()) {
@@ -105,7 +108,7 @@ std::vector<std::string> DemoOrderingRecords() {
         if (listed.empty()) listed = dishes;
         lines.push_back(OrderingBackgroundRecord(category.code, 1, "bg_order.jpg"));
         for (size_t n = 0; n < pictured.size(); ++n)
-            lines.push_back(OrderingPictureRecord("V", category.code, 1, DishCell(n), pictured[n]->id + ".jpg", false));
+            lines.push_back(OrderingPictureRecord(Dish, category.code, 1, DishCell(n), pictured[n]->id + ".jpg", false));
         lines.push_back(OrderingTableRecord(category.code, 1, kTableCell, JoinIds(listed, kTableRows)));
     }
     // A second page in the first category: its last pictured dish large, and
@@ -116,7 +119,7 @@ std::vector<std::string> DemoOrderingRecords() {
     for (const DemoDish* d : dishes)
         if (d->hasPicture) featured = d;
     lines.push_back(OrderingBackgroundRecord(first, 2, "bg_order.jpg"));
-    if (featured) lines.push_back(OrderingPictureRecord("V", first, 2, At(20, 14, 400, 300), featured->id + ".jpg", false));
+    if (featured) lines.push_back(OrderingPictureRecord(Dish, first, 2, At(20, 14, 400, 300), featured->id + ".jpg", false));
     lines.push_back(OrderingTableRecord(first, 2, At(440, 14, 564, 410), JoinIds(dishes, 10)));
     return lines;
 }

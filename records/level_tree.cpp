@@ -4,6 +4,7 @@
 
 #include "platform/errors.h"
 #include "records/record_grammar.h"
+#include "records/record_values.h"
 #include "records/store_files.h"
 
 #include <algorithm>
@@ -22,8 +23,14 @@ bool IsKind(std::string_view line, std::string_view kind) {
     return C::Kind.In(line) == kind;
 }
 
+// The kinds a level is made of: its pictures that open levels, and its
+// backgrounds. Deleting a level deletes these.
+bool IsLevelKind(std::string_view line) {
+    return IsKind(line, element_kind::Link) || IsKind(line, element_kind::Background);
+}
+
 bool IsLevelRecord(std::string_view line, std::string_view level) {
-    return (IsKind(line, "T") || IsKind(line, "B")) && C::ScreenId.In(line) == level;
+    return IsLevelKind(line) && C::ScreenId.In(line) == level;
 }
 
 void RemoveLevelRecords(std::vector<std::string>& lines, std::string_view level) {
@@ -35,7 +42,7 @@ void RemoveLevelRecords(std::vector<std::string>& lines, std::string_view level)
 std::vector<std::string> ChildLevelsOf(const std::vector<std::string>& lines, std::string_view level) {
     std::vector<std::string> children;
     for (const auto& l : lines)
-        if (IsKind(l, "T") && C::ScreenId.In(l) == level) children.emplace_back(C::ElementId.In(l));
+        if (IsKind(l, element_kind::Link) && C::ScreenId.In(l) == level) children.emplace_back(C::ElementId.In(l));
     return children;
 }
 
@@ -49,7 +56,7 @@ std::vector<std::string> ChildLevelsOf(const std::vector<std::string>& lines, st
 void RemoveLevelSubtree(std::vector<std::string>& lines, const std::string& level) {
     std::unordered_map<std::string_view, std::vector<std::string_view>> children;
     for (const auto& l : lines)
-        if (IsKind(l, "T")) children[C::ScreenId.In(l)].push_back(C::ElementId.In(l));
+        if (IsKind(l, element_kind::Link)) children[C::ScreenId.In(l)].push_back(C::ElementId.In(l));
     std::unordered_set<std::string> deleted;
     // ChildLevels, then DeleteLevelRecords.
     auto take = [&](std::string_view l) {
@@ -87,8 +94,7 @@ void RemoveLevelSubtree(std::vector<std::string>& lines, const std::string& leve
     }
     lines.erase(std::remove_if(lines.begin(), lines.end(),
                                [&](const std::string& l) {
-                                   return (IsKind(l, "T") || IsKind(l, "B")) &&
-                                          deleted.count(std::string(C::ScreenId.In(l)));
+                                   return IsLevelKind(l) && deleted.count(std::string(C::ScreenId.In(l)));
                                }),
                 lines.end());
 }
@@ -128,8 +134,9 @@ void RecordStore::DeleteElementAndSubtree(std::string_view id) const {
     // (columns 7-11 of a "B" record repeat its level): taking that one would
     // leave the deleted picture in the file, and it would come back with the
     // next build. The level's backgrounds go with the subtree below.
-    auto it = std::find_if(lines.begin(), lines.end(),
-                           [&](const std::string& l) { return !l.empty() && !IsKind(l, "B") && C::ElementId.In(l) == id; });
+    auto it = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+        return !l.empty() && !IsKind(l, element_kind::Background) && C::ElementId.In(l) == id;
+    });
     if (it != lines.end()) lines.erase(it);
     RemoveLevelSubtree(lines, std::string(id));
     WriteRecordLines(path, lines);

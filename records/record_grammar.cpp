@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/gbk.h"
+#include "records/record_values.h"
 
 #include <algorithm>
 #include <charconv>
@@ -43,16 +44,30 @@ void AppendColumns(std::string& s, std::string_view field, size_t width) {
 }
 
 constexpr std::string_view kBackgroundPlaceholder = "0000111122223333";
-constexpr std::string_view kOrderingScreen = "002";
+
+// The lead of an ordering page's records of one kind, through the page
+// number: the screen, the kind, the screen again as the element id, the
+// category and the page. Record prefixes of the page are this lead too.
+std::string OrderingPageLead(std::string_view kind, std::string_view categoryCode, int pageNo) {
+    std::string s(kOrderingScreen);
+    AppendColumns(s, kind, 1);
+    s += kOrderingScreen;
+    s += categoryCode;
+    s += FormatPageNo(pageNo);
+    return s;
+}
+
+// The lead of an ordering common picture's record and its prefix: no
+// category ("00"), no page ("000").
+std::string OrderingCommonLead(std::string_view elementId) {
+    std::string s(kOrderingScreen);
+    s += element_kind::Common;
+    s += elementId;
+    s += "00000";
+    return s;
+}
 
 } // namespace
-
-std::string_view TrimField(std::string_view field) {
-    auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
-    while (!field.empty() && blank(field.front())) field.remove_prefix(1);
-    while (!field.empty() && blank(field.back())) field.remove_suffix(1);
-    return field;
-}
 
 bool IsBlankLine(std::string_view line) {
     return TrimField(line).empty();
@@ -155,10 +170,10 @@ std::string FormatHomeId(int value) { return Printf("%.5d", value); }
 std::string FormatPageNo(int value) { return Printf("%.3d", value); }
 
 std::string HomeBackgroundRecord(std::string_view screenId, std::string_view fileName) {
-    std::string s = "B";
+    std::string s(element_kind::Background);
     s += screenId;
     s += screenId;
-    s += "00000";
+    s += kNoBackLink;
     s += kBackgroundPlaceholder;
     s += fileName;
     return s;
@@ -177,11 +192,7 @@ std::string HomeElementRecord(std::string_view kind, std::string_view screenId, 
 }
 
 std::string OrderingBackgroundRecord(std::string_view categoryCode, int pageNo, std::string_view fileName) {
-    std::string s(kOrderingScreen);
-    s += "B";
-    s += kOrderingScreen;
-    s += categoryCode;
-    s += FormatPageNo(pageNo);
+    std::string s = OrderingPageLead(element_kind::Background, categoryCode, pageNo);
     s += kBackgroundPlaceholder;
     s += fileName;
     return s;
@@ -189,11 +200,7 @@ std::string OrderingBackgroundRecord(std::string_view categoryCode, int pageNo, 
 
 std::string OrderingPictureRecord(std::string_view kind, std::string_view categoryCode, int pageNo,
                                   const Bounds& b, std::string_view fileName, bool noThumb) {
-    std::string s(kOrderingScreen);
-    AppendColumns(s, kind, 1);
-    s += kOrderingScreen;
-    s += categoryCode;
-    s += FormatPageNo(pageNo);
+    std::string s = OrderingPageLead(kind, categoryCode, pageNo);
     s += Xywh(b);
     s += fileName;
     if (noThumb) s += "N";
@@ -202,55 +209,42 @@ std::string OrderingPictureRecord(std::string_view kind, std::string_view catego
 
 std::string OrderingTableRecord(std::string_view categoryCode, int pageNo, const Bounds& b,
                                 std::string_view dishIds) {
-    return OrderingPictureRecord("G", categoryCode, pageNo, b, dishIds, false);
+    return OrderingPictureRecord(element_kind::Table, categoryCode, pageNo, b, dishIds, false);
 }
 
 std::string OrderingCommonRecord(const Bounds& b, std::string_view fileName, bool noThumb) {
-    std::string s(kOrderingScreen);
-    s += "C";
-    s += fileName == "hsy.png" ? "001" : fileName == "ydcp.png" ? "003" : "002";
-    s += "00000";
+    const std::string_view elementId = fileName == "hsy.png" ? "001" : fileName == "ydcp.png" ? "003" : kOrderingScreen;
+    std::string s = OrderingCommonLead(elementId);
     s += Xywh(b);
     s += fileName;
     if (noThumb) s += "N";
     return s;
 }
 
-namespace {
-std::string Concat(std::string_view a, std::string_view b, std::string_view c = {}) {
-    std::string s;
-    s.reserve(a.size() + b.size() + c.size());
-    s += a;
-    s += b;
-    s += c;
-    return s;
-}
-} // namespace
-
-std::string HomeBackgroundPrefix(std::string_view level) { return Concat("B", level); }
-std::string HomePicturesPrefix(std::string_view level) { return Concat("T", level); }
+std::string HomeBackgroundPrefix(std::string_view level) { return std::string(element_kind::Background).append(level); }
+std::string HomePicturesPrefix(std::string_view level) { return std::string(element_kind::Link).append(level); }
 
 std::string OrderingBackgroundPrefix(std::string_view categoryCode, int pageNo) {
-    return Concat("002B002", categoryCode, FormatPageNo(pageNo));
+    return OrderingPageLead(element_kind::Background, categoryCode, pageNo);
 }
 std::string OrderingPicturesPrefix(std::string_view categoryCode, int pageNo) {
-    return Concat("002V002", categoryCode, FormatPageNo(pageNo));
+    return OrderingPageLead(element_kind::Dish, categoryCode, pageNo);
 }
 std::string OrderingTablesPrefix(std::string_view categoryCode, int pageNo) {
-    return Concat("002G002", categoryCode, FormatPageNo(pageNo));
+    return OrderingPageLead(element_kind::Table, categoryCode, pageNo);
 }
 
 std::vector<std::string> OrderingCommonPrefixes() {
-    return {"002C00100000", "002C00200000", "002C00300000"};
+    return {OrderingCommonLead("001"), OrderingCommonLead(kOrderingScreen), OrderingCommonLead("003")};
 }
 
 bool BelongsToHomeLevel(const HomeRecord& r, std::string_view level) {
-    return r.ScreenId == level || r.Kind == "C";
+    return r.ScreenId == level || r.Kind == element_kind::Common;
 }
 
 bool BelongsToOrderingPage(const OrderingRecord& r, std::string_view categoryCode, int pageNo) {
     if (r.ScreenId != kOrderingScreen) return false;
-    return r.Kind == "C" || (r.CategoryCode == categoryCode && r.PageNo == FormatPageNo(pageNo));
+    return r.Kind == element_kind::Common || (r.CategoryCode == categoryCode && r.PageNo == FormatPageNo(pageNo));
 }
 
 } // namespace qv::records

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/text.h"
+#include "records/record_values.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -69,9 +72,9 @@ inline constexpr int kTopOffset = 61;
 inline constexpr int kMinCoord = -999;
 inline constexpr int kMaxCoord = 9999;
 
-// Removes the blanks and control characters (bytes up to 0x20) at both ends.
-// Safe on GBK: no byte of a two-byte character is that small.
-std::string_view TrimField(std::string_view field);
+// A field as the reader keeps it: the program's one trim (blanks and control
+// bytes at both ends).
+inline std::string_view TrimField(std::string_view field) { return TrimBlanks(field); }
 
 // A line of nothing but blanks (also an empty one) holds no record: every
 // scan passes over it and no rewrite keeps it.
@@ -127,7 +130,7 @@ std::string OrderingCommonRecord(const Bounds& b, std::string_view fileName, boo
 // Page-group prefixes replaced by a page save.
 std::string HomeBackgroundPrefix(std::string_view level);   // "B" + L
 std::string HomePicturesPrefix(std::string_view level);     // "T" + L
-inline constexpr std::string_view kHomeCommonPrefix = "C";
+inline constexpr std::string_view kHomeCommonPrefix = element_kind::Common;
 std::string OrderingBackgroundPrefix(std::string_view categoryCode, int pageNo);
 std::string OrderingPicturesPrefix(std::string_view categoryCode, int pageNo);
 std::string OrderingTablesPrefix(std::string_view categoryCode, int pageNo);

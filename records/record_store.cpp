@@ -96,20 +96,8 @@ void RecordStore::AppendRecord(std::string_view file, std::string_view record) c
     }
     bytes += record;
     bytes += "\r\n";
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    int err = 0;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (err != 0) {
+    if (!WriteAll(fd, bytes)) {
+        const int err = errno;
         // A half-written record would corrupt the file: cut it back.
         [[maybe_unused]] int r = ::ftruncate(fd, st.st_size);
         ::close(fd);

@@ -6,6 +6,7 @@
 #include "platform/gbk.h"
 #include "records/record_batch.h"
 #include "records/record_grammar.h"
+#include "records/record_values.h"
 #include "records/store_files.h"
 
 #include <fcntl.h>
@@ -143,7 +144,7 @@ bool CheckRecordPictures(const RecordStore& store, std::string_view file, const 
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         if (IsBlankLine(line)) continue;
-        if (OrderingColumns::Kind.In(line) == "G") continue;
+        if (OrderingColumns::Kind.In(line) == element_kind::Table) continue;
         std::string_view window = checkedName.In(line);
         if (TrimField(window).empty()) {
             notice.push_back(RelativeRecordPath(file) + Gbk("第") + std::to_string(i + 1) + Gbk("行记录不完整！"));
@@ -175,7 +176,7 @@ bool RecordStore::IsRecordFileComplete(std::string_view file) const {
         if (file == kHomeFile) {
             for (std::string_view entry : {"T000011", "T000012", "T000013", "T000014"})
                 if (StartsWith(l, entry)) ++count;
-            if (HomeColumns::Kind.In(l) == "C") ++count;
+            if (HomeColumns::Kind.In(l) == element_kind::Common) ++count;
         } else if (StartsWith(l, "002C")) {
             // The whole rest of the line: a flag or a blank after the name
             // does not count.
@@ -195,9 +196,10 @@ Bounds At(int x, int y, int w, int h) { return Bounds{x, y + kTopOffset, w, h}; 
 } // namespace
 
 std::vector<std::string> DefaultHomeRecords() {
-    return {HomeElementRecord("C", "00001", "50000", "00000", At(100, 40, 160, 60), "hsy.png"),
-            HomeElementRecord("C", "00001", "60000", "00000", At(400, 40, 160, 60), "syj.png"),
-            HomeElementRecord("T", "00001", "20000", "00000", At(150, 200, 213, 307), "dh_meal.png")};
+    using element_kind::Common, element_kind::Link;
+    return {HomeElementRecord(Common, kRootLevel, "50000", kNoBackLink, At(100, 40, 160, 60), "hsy.png"),
+            HomeElementRecord(Common, kRootLevel, "60000", kNoBackLink, At(400, 40, 160, 60), "syj.png"),
+            HomeElementRecord(Link, kRootLevel, kOrderingEntry, kNoBackLink, At(150, 200, 213, 307), "dh_meal.png")};
 }
 
 void RecordStore::SeedDefaultRecords(std::string_view file) const {
@@ -205,7 +207,8 @@ void RecordStore::SeedDefaultRecords(std::string_view file) const {
     if (IsRecordFileComplete(file)) return;
     RecordBatch batch(*this, file);
     if (file == kHomeFile) {
-        batch.DeleteRecordsByPrefix("T000012000000000");
+        // The ordering entry's record, then every common one.
+        batch.DeleteRecordsByPrefix(HomePicturesPrefix(kRootLevel).append(kOrderingEntry).append(kNoBackLink));
         batch.DeleteRecordsByPrefix(kHomeCommonPrefix);
         for (const std::string& record : DefaultHomeRecords()) batch.AppendRecord(record);
     } else {
