@@ -6,8 +6,8 @@
 #include "catalogue/QVMem.h"
 #include "platform/desktop/gbk_text.h"
 #include "platform/desktop/prompt.h"
-#include "platform/gbk.h"
 #include "records/record_store.h"
+#include "records/record_values.h"
 
 #include <QTabWidget>
 
@@ -17,8 +17,8 @@ namespace {
 
 const std::string kHomeFile(records::kHomeFile);
 const std::string kOrderingFile(records::kOrderingFile);
-const std::string kOrderingScreen = "002";
-const std::string kOrderingEntry = "20000";
+const std::string kOrderingScreen(records::kOrderingScreen);
+const std::string kOrderingEntry(records::kOrderingEntry);
 const char* const kMissingFilesHeading = "以下文件缺失，程序无法运行！";
 const char* const kOversizeHeading = "以下图片分辨率过高，请调整为1024×768分辨率或更小分辨率的图片！";
 
@@ -151,7 +151,7 @@ bool EnterOrderingMode(NavigationContext& ctx) {
     // here still leaves the pages shown before.
     const catalogue::Catalogue catalogue(state.workspace);
     std::vector<std::string> categories;
-    if (catalogue.HasSetMeals()) categories.push_back(Gbk("99套餐"));
+    if (catalogue.HasSetMeals()) categories.push_back(catalogue::SetMealCategory().Label());
     for (auto& line : catalogue.CategoryLines()) categories.push_back(std::move(line));
     const records::RecordStore store(state.workspace);
     if (!store.CheckPictureSizes(kOrderingFile, state.NoticeList)) ShowNotice(ctx, kOversizeHeading);

@@ -1,8 +1,9 @@
 #include "platform/desktop/chosen_file.h"
 
+#include "platform/desktop/file_name_part.h"
+#include "platform/desktop/gbk_text.h"
 #include "platform/desktop/prompt.h"
 #include "platform/errors.h"
-#include "platform/gbk.h"
 #include "platform/stale_temps.h"
 #include "platform/textfile.h"
 #include "platform/workspace.h"
@@ -24,10 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString FileNamePart(const QString& path) {
-    qsizetype cut = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
-    return path.mid(cut + 1);
-}
 
 fs::path FsPath(const QString& path) { return fs::path(path.toStdString()); }
 
@@ -183,7 +180,7 @@ std::optional<std::string> CheckChosenName(const QString& fileName, NameUse use,
     // A name whose bytes are not UTF-8 reaches here with replacement
     // characters; it could not be found again under the recorded name.
     std::optional<std::string> gbk;
-    if (!fileName.contains(QChar::ReplacementCharacter)) gbk = Utf8ToGbkStrict(fileName.toStdString());
+    if (!fileName.contains(QChar::ReplacementCharacter)) gbk = ToGbkStrict(fileName);
     if (!gbk) {
         prompt.ShowMessage(fileName + noun + QStringLiteral("含有不能保存的字符，请改名后再选择！"));
         return std::nullopt;
