@@ -1,20 +1,27 @@
 #!/usr/bin/env python3
 """The editor itself on a real X display, driven by real input events.
 
-Starts Xvfb on a free display, copies QVEdit into a demo workspace and runs it
-there (the workspace is the executable's folder). With xdotool: enter ordering
-mode, add a dish picture through the edit dialog (default picture), drag it
-with the mouse, nudge it one pixel right with Ctrl+Right while another X client
-(xmessage) has the keyboard focus, save, and compare the bytes of
-TXT/layout.txt with the record the editor must have written. Drag it again without Alt so
-that its left edge snaps to another element's, save and check the snapped
-record; drag it once more, press Ctrl+Z with the main window focused, save
-and check that layout.txt is what the snapped save left. Then press
-"开启服务", fetch /TXT/layout.txt over HTTP from 127.0.0.1:6061 and, when
-Chromium is there, check that the preview page shows the new dish picture
-where it was put. Screenshots of the display go to the artefacts folder.
+Starts Xvfb on a free display. First the README's picture: the editor on a
+fresh demo workspace, qvdemo's finished menu as it comes, in ordering mode on
+the first category's first page (--docs-screenshot copies it there when every
+check passed).
 
-usage: editor_xvfb_test.py --qvdemo EXE --qvedit EXE --artifacts DIR
+Then it copies QVEdit into another demo workspace and runs it there (the
+workspace is the executable's folder). With xdotool: enter ordering mode, add
+a dish picture through the edit dialog (default picture), drag it with the
+mouse, nudge it one pixel right with Ctrl+Right while another X client
+(xmessage) has the keyboard focus, save, and compare the bytes of
+TXT/layout.txt with the record the editor must have written. Press "开启服务",
+fetch /TXT/layout.txt over HTTP from 127.0.0.1:6061 and, when Chromium is
+there, check that the preview page shows the new dish picture where it was
+put. Drag it again without Alt so that its left edge snaps to another
+element's, save and check the snapped record; drag it with Alt held to where
+it would snap without, save and check that it lies exactly there; drag it
+twice more, press Ctrl+Z with the main window focused, save and check that
+layout.txt holds the picture where the first of the two left it.
+Screenshots of the display go to the artefacts folder.
+
+usage: editor_xvfb_test.py --qvdemo EXE --qvedit EXE --artifacts DIR [--docs-screenshot FILE]
 """
 
 import argparse
@@ -53,6 +60,9 @@ DIALOG_OK = (327, 453)
 DEFAULT_PICTURE_X = 8 + 8 + 12 + 30
 DEFAULT_PICTURE_Y_IN_PAGE = 8 + 128 + 100 + 10
 TAB_PAGE_OFFSETS = (26, 30, 22, 34, 18, 38)
+
+# The screenshot that --docs-screenshot copies: the demo's own menu.
+DOCS_SHOT = "editor.png"
 
 DISH = "E0001"
 DISH_NAME = "测试鸡丁"
@@ -179,29 +189,78 @@ def prepare_workspace(qvdemo, qvedit, folder):
 
     # The test's dish comes first in the dish file, so that the edit dialog
     # offers it first ("全部类别" lists every dish in file order).
-    with open(os.path.join(txt, "菜品类别表.txt"), "rb") as f:
-        categories = [l for l in f.read().split(b"\r\n") if l]
+    category = next(c for c in strip_entries(txt) if c != "99")
     dishes_path = os.path.join(txt, "菜品表.txt")
     with open(dishes_path, "rb") as f:
         dishes = f.read()
     with open(dishes_path, "wb") as f:
-        f.write(dish_line(DISH, categories[0][:2].decode(), DISH_NAME, DISH_PRICE, "份") + b"\r\n" + dishes)
+        f.write(dish_line(DISH, category, DISH_NAME, DISH_PRICE, "份") + b"\r\n" + dishes)
 
-    # The page the editor opens first is the first strip entry: the set meals
-    # when there are any, else the first category. Another category's page
-    # holds the demo's dishes; saving the first page must leave it alone.
-    meals = os.path.join(txt, "菜品套餐表.txt")
-    codes = [c[:2].decode() for c in categories]
-    first = "99" if os.path.exists(meals) and os.path.getsize(meals) > 0 else codes[0]
-    other = next(c for c in codes if c != first)
+    # The page the editor opens first is the first strip entry. Another
+    # category's page holds the demo's dishes; saving the first page must
+    # leave it alone.
+    strip = strip_entries(txt)
+    first, other = strip[0], strip[1]
     commons = [
         ordering_record("C", "00", 0, 220, 143, 120, 45, "hsy.png", element="001"),
         ordering_record("C", "00", 0, 513, 143, 120, 45, "ydcp.png", element="003"),
     ]
     elsewhere = demo_page_records(other, 1)
     write_lines(os.path.join(txt, "layout.txt"), commons + elsewhere)
-    strip_index = (["99"] if first == "99" else []) + codes
-    return first, commons, elsewhere, strip_index.index(other)
+    return first, commons, elsewhere, strip.index(other)
+
+
+def strip_entries(txt):
+    """The category codes in the order of the strip: the set meals ("99")
+    first when there are any, then the categories in file order."""
+    with open(os.path.join(txt, "菜品类别表.txt"), "rb") as f:
+        codes = [l[:2].decode() for l in f.read().split(b"\r\n") if l]
+    meals = os.path.join(txt, "菜品套餐表.txt")
+    return (["99"] if os.path.exists(meals) and os.path.getsize(meals) > 0 else []) + codes
+
+
+def record_files(txt):
+    result = {}
+    for name in sorted(os.listdir(txt)):
+        with open(os.path.join(txt, name), "rb") as f:
+            result[name] = f.read()
+    return result
+
+
+def sorted_lines(data):
+    return sorted(data.split(b"\r\n"))
+
+
+def shoot_demo_menu(display, qvdemo, qvedit, scratch, env, log, shot):
+    """The README's picture: qvdemo's finished menu as it comes, in ordering
+    mode on the first category's first page. Looking at it changes no record."""
+    folder = os.path.join(scratch, "demo")
+    subprocess.run([qvdemo, folder], check=True, timeout=60, stdout=subprocess.DEVNULL, env=quiet_env(scratch))
+    shutil.copy2(qvedit, os.path.join(folder, "QVEdit"))
+    txt = os.path.join(folder, "TXT")
+    made = record_files(txt)
+    editor = subprocess.Popen([os.path.join(folder, "QVEdit")], cwd=scratch, env=env, stdout=log, stderr=log)
+    try:
+        main = display.wait_window(MAIN_TITLE, timeout=30)
+        if not check(main is not None, "the editor's main window is shown on the demo menu"):
+            return
+        settle()
+        display.click(main, BUTTON_ORDERING)
+        settle()
+        check(not display.windows("提示"), "the demo menu's ordering mode entered without a notice")
+        strip = strip_entries(txt)
+        first_category = next(c for c in strip if c != "99")
+        display.click(main, strip_tile(strip.index(first_category)))
+        settle()
+        display.screenshot(shot, main)
+        # Leaving the set-meal page saved it: its records are written again,
+        # at the end of layout.txt. Nothing else may differ.
+        now, shown = record_files(txt), "%s/1" % first_category
+        check(now.keys() == made.keys() and all(
+            now[name] == made[name] or (name == "layout.txt" and sorted_lines(now[name]) == sorted_lines(made[name]))
+            for name in made), "showing the demo menu's page %s left its records as qvdemo made them" % shown)
+    finally:
+        stop(editor)
 
 
 def add_dish_picture(display, main):
@@ -236,6 +295,30 @@ def save(display, main):
     settle()
     with open(LAYOUT, "rb") as f:
         return f.read()
+
+
+def layout_with(elsewhere, commons, category, top_left):
+    """The bytes of layout.txt with the test's dish picture at page
+    `top_left` (the record's y is the page's less the band)."""
+    record = ordering_record("V", category, 1, top_left[0], top_left[1] - BAND, 300, 180, DISH + ".jpg")
+    return b"".join(line + b"\r\n" for line in elsewhere + commons + [record])
+
+
+def drag_free(display, main, top_left, by):
+    """Drags the test's picture, its top-left at page `top_left`, from its
+    middle by `by` with Alt held (no snapping); returns where it must be now."""
+    middle = (top_left[0] + 150, PAGE_TOP + top_left[1] + 90)
+    display.xdotool("keydown", "alt")
+    display.drag(main, middle, (middle[0] + by[0], middle[1] + by[1]))
+    display.xdotool("keyup", "alt")
+    settle()
+    return top_left[0] + by[0], top_left[1] + by[1]
+
+
+def strip_tile(n):
+    """The centre of entry n of the category strip (its label lies at page
+    (60n + 10, 10), 40 x 40)."""
+    return 60 * n + 30, PAGE_TOP + 30
 
 
 def port_taken(port):
@@ -274,6 +357,7 @@ def main():
     parser.add_argument("--qvdemo", required=True)
     parser.add_argument("--qvedit", required=True)
     parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--docs-screenshot")
     args = parser.parse_args()
     os.makedirs(args.artifacts, exist_ok=True)
 
@@ -301,6 +385,9 @@ def main():
                    HOME=os.path.join(scratch, "home"))
         env.pop("WAYLAND_DISPLAY", None)
         os.mkdir(env["HOME"])
+        shoot_demo_menu(display, args.qvdemo, args.qvedit, scratch, env, editor_log,
+                        os.path.join(args.artifacts, DOCS_SHOT))
+
         # Started from another folder: the workspace is the executable's folder.
         editor = subprocess.Popen([os.path.join(folder, "QVEdit")], cwd=scratch, env=env,
                                   stdout=editor_log, stderr=editor_log)
@@ -349,8 +436,7 @@ def main():
         settle()
         display.screenshot(os.path.join(args.artifacts, "editor-saved.png"), main_window)
 
-        new_record = ordering_record("V", category, 1, 101, 50, 300, 180, DISH + ".jpg")
-        expected = b"".join(line + b"\r\n" for line in elsewhere + commons + [new_record])
+        expected = layout_with(elsewhere, commons, category, (101, 111))
         with open(layout, "rb") as f:
             saved = f.read()
         if not check(saved == expected, "TXT/layout.txt holds the moved and nudged dish picture"):
@@ -380,29 +466,42 @@ def main():
         display.drag(main_window, middle, (middle[0] + 535, middle[1] + 300))
         settle()
         snapped = save(display, main_window)
-        snapped_record = ordering_record("V", category, 1, 633, 350, 300, 180, DISH + ".jpg")
-        expected = b"".join(line + b"\r\n" for line in elsewhere + commons + [snapped_record])
+        expected = layout_with(elsewhere, commons, category, (633, 411))
         if not check(snapped == expected, "the drag snapped the picture's left edge to x 633"):
             print("expected:", expected)
             print("saved:   ", snapped)
 
-        # Another drag (Alt held: no snapping), taken back with Ctrl+Z while
-        # the main window has the keyboard focus.
-        middle = (633 + 150, PAGE_TOP + 411 + 90)
-        display.xdotool("keydown", "alt")
-        display.drag(main_window, middle, (middle[0] + 50, middle[1] + 40))
-        display.xdotool("keyup", "alt")
-        settle()
+        # Drags with Alt held place the picture freely. This one ends with its
+        # left edge 2 pixels right of ydcp.png's (page x 513), where it would
+        # snap without Alt; saved, layout.txt shows the drag's very place.
+        at = drag_free(display, main_window, (633, 411), (-118, -60))
+        freed = save(display, main_window)
+        if not check(freed == layout_with(elsewhere, commons, category, at),
+                     "the Alt-held drag moved the picture to page %s without snapping" % (at,)):
+            print("saved:   ", freed)
+
+        # Two more free drags, then Ctrl+Z while the main window has the
+        # keyboard focus: it takes back the last drag only, so layout.txt shows
+        # the first one's effect. Had the last drag been lost, Ctrl+Z would
+        # take back the first one; had the first been lost, the picture would
+        # stand elsewhere.
+        first = drag_free(display, main_window, at, (60, 50))
+        last = drag_free(display, main_window, first, (50, 40))
         display.xdotool("windowfocus", "--sync", main_window)
         display.xdotool("key", "ctrl+z")
         settle()
-        check(save(display, main_window) == snapped, "Ctrl+Z took the last drag back: layout.txt as the snapped save left it")
+        undone = save(display, main_window)
+        if not check(undone == layout_with(elsewhere, commons, category, first),
+                     "Ctrl+Z took back the last drag only: the picture at page %s, not %s or %s"
+                     % (first, last, at)):
+            print("saved:   ", undone)
 
-        # For the README: the demo's dishes in the editor (the strip label of
-        # entry n lies at page (60n + 10, 10), 40 x 40).
-        display.click(main_window, (60 * other_tile + 30, PAGE_TOP + 30))
+        # As it stands now, for the artefacts: the test's page, and the other
+        # category's page it wrote.
+        display.screenshot(os.path.join(args.artifacts, "editor-edited.png"), main_window)
+        display.click(main_window, strip_tile(other_tile))
         settle()
-        display.screenshot(os.path.join(args.artifacts, "editor.png"), main_window)
+        display.screenshot(os.path.join(args.artifacts, "editor-other-category.png"), main_window)
         display.screenshot(os.path.join(args.artifacts, "editor-display.png"))
     finally:
         for process in (other, editor):
@@ -416,6 +515,9 @@ def main():
     if failures:
         print("\n%d check(s) failed" % len(failures))
         return 1
+    if args.docs_screenshot:
+        # Only a screenshot of a run that passed goes into the documentation.
+        shutil.copyfile(os.path.join(args.artifacts, DOCS_SHOT), args.docs_screenshot)
     print("\nall checks passed")
     return 0
 

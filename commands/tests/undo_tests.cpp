@@ -16,6 +16,7 @@
 #include <QRadioButton>
 
 #include <functional>
+#include <initializer_list>
 
 namespace qv::commands::testing {
 namespace {
@@ -62,9 +63,15 @@ public:
         MakePicture("TP/plain.png", 40, 40, Qt::yellow);
     }
 
-    TMS* Ordering() {
+    TMS* Ordering(int pageNo = 1) {
         WriteLines("TXT/layout.txt", kOrderingRecords);
         TMS* page = EnterOrdering(0);
+        if (pageNo != 1) {
+            // Built as a page step builds the next page.
+            ClearPage(*page);
+            page->PageNo = pageNo;
+            BuildOrderingPage(*page);
+        }
         page->PageCount = 3;
         return page;
     }
@@ -87,8 +94,31 @@ public:
         return nullptr;
     }
 
+    // Copies the element as the operator would (clicked, then Ctrl+C) and
+    // pastes it onto its page; only the paste is a step.
+    void CopyAndPaste(CommandContext& ctx, CanvasElement* e) {
+        ASSERT_NE(e, nullptr);
+        e->Select();
+        ASSERT_TRUE(CanCopy(ctx));
+        CopyCommand(ctx, clipboard);
+        ASSERT_TRUE(PasteCommand(ctx, clipboard));
+    }
+
+    // Picture files from a folder outside the workspace, as a file manager
+    // drops them.
+    QStringList Dropped(std::initializer_list<const char*> names) {
+        QStringList files;
+        for (const char* name : names) {
+            const std::string file = std::string("photos/") + name;
+            MakePicture(file, 64, 48, Qt::magenta);
+            files << QPath(file);
+        }
+        return files;
+    }
+
     EditHistory history;
     TForm8 usage;
+    ElementClipboard clipboard;
 
 protected:
     CommandContext HCtx(TMS* page) {
@@ -118,11 +148,17 @@ protected:
 
 // ---- One step each: taken, undone, redone -------------------------------------
 
+// The page a step is taken on.
+enum class Shown { OrderingFirstPage, OrderingSecondPage, HomeRoot };
+
 struct StepCase {
     const char* name;
-    bool home;
+    Shown shown;
     std::function<void(UndoTest&, TMS*, CommandContext&)> take;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 
 class UndoStepTest : public UndoTest, public ::testing::WithParamInterface<StepCase> {};
 
@@ -132,7 +168,9 @@ void Select(TA* e) {
 }
 
 TEST_P(UndoStepTest, UndoPutsBackTheBytesAndRedoTakesTheStepAgain) {
-    TMS* page = GetParam().home ? Home() : Ordering();
+    TMS* page = GetParam().shown == Shown::HomeRoot             ? Home()
+                : GetParam().shown == Shown::OrderingSecondPage ? Ordering(2)
+                                                                : Ordering();
     CommandContext ctx = HCtx(page);
     const Bytes before = Now(page);
     GetParam().take(*this, page, ctx);
@@ -154,78 +192,110 @@ TEST_P(UndoStepTest, UndoPutsBackTheBytesAndRedoTakesTheStepAgain) {
 }
 
 const StepCase kSteps[] = {
-    {"OrderingAddPlainPicture", false,
+    {"OrderingAddPlainPicture", Shown::OrderingFirstPage,
      [](UndoTest& t, TMS*, CommandContext& ctx) {
          t.state.PendingPicturePath = t.Path("TP/plain.png").string();
          t.state.PendingCode = "0";
          ASSERT_TRUE(AddImage(ctx));
      }},
-    {"OrderingAddDishPicture", false,
+    {"OrderingAddDishPicture", Shown::OrderingFirstPage,
      [](UndoTest& t, TMS*, CommandContext& ctx) {
          t.state.PendingPicturePath = t.Path("TP/01002.png").string();
          t.state.PendingCode = "01002";
          t.state.PendingShowThumb = false;
          ASSERT_TRUE(AddImage(ctx));
      }},
-    {"OrderingAddTable", false,
+    {"OrderingAddTable", Shown::OrderingFirstPage,
      [](UndoTest&, TMS*, CommandContext& ctx) { ASSERT_TRUE(AddTable(ctx, {"01003", "01004"}, 2, 1, 0)); }},
-    {"OrderingDeleteDishPicture", false,
+    {"OrderingDeleteDishPicture", Shown::OrderingFirstPage,
      [](UndoTest& t, TMS* page, CommandContext& ctx) {
          Select(t.PictureNamed(page, "01001.png"));
          DeletePictureCommand(ctx);
      }},
-    {"OrderingDeleteTable", false,
+    {"OrderingDeleteTable", Shown::OrderingFirstPage,
      [](UndoTest& t, TMS* page, CommandContext& ctx) {
          t.state.SelectedTable = page->LiveTables().at(0);
          t.state.SelectedKind = SelectionKind::Table;
          DeleteTableCommand(ctx);
      }},
-    {"OrderingThumbnailSwitch", false,
+    {"OrderingThumbnailSwitch", Shown::OrderingFirstPage,
      [](UndoTest& t, TMS* page, CommandContext& ctx) {
          Select(t.PictureNamed(page, "01001.png"));
          ThumbnailCommand(ctx);
      }},
-    {"OrderingBackgroundOfThisPage", false,
+    {"OrderingBackgroundOfThisPage", Shown::OrderingFirstPage,
      [](UndoTest& t, TMS* page, CommandContext& ctx) {
          Select(t.PictureNamed(page, "hsy.png"));
          t.ChooseScope(t.usage, 0);
          SetBackgroundCommand(ctx, t.usage);
      }},
-    {"OrderingBackgroundOfTheCategory", false,
+    {"OrderingBackgroundOfTheCategory", Shown::OrderingFirstPage,
      [](UndoTest& t, TMS* page, CommandContext& ctx) {
          Select(t.PictureNamed(page, "hsy.png"));
          t.ChooseScope(t.usage, 1);
          SetBackgroundCommand(ctx, t.usage);
      }},
-    {"OrderingBackgroundOfPagesWithoutOne", false,
+    {"OrderingBackgroundOfPagesWithoutOne", Shown::OrderingFirstPage,
      [](UndoTest& t, TMS* page, CommandContext& ctx) {
          Select(t.PictureNamed(page, "hsy.png"));
          t.ChooseScope(t.usage, 2);
          SetBackgroundCommand(ctx, t.usage);
      }},
-    {"OrderingBackgroundFromAFile", false,
+    {"OrderingBackgroundFromAFile", Shown::OrderingFirstPage,
      [](UndoTest& t, TMS*, CommandContext& ctx) {
          SetBackgroundFromFile(ctx, t.Path("TP/bg.jpg").string(), 1);
      }},
-    {"HomeAddPicture", true,
+    {"OrderingDeleteBackground", Shown::OrderingSecondPage,
+     [](UndoTest&, TMS*, CommandContext& ctx) { DeleteBackgroundCommand(ctx); }},
+    {"OrderingDeletePlainPicture", Shown::OrderingFirstPage,
+     [](UndoTest& t, TMS* page, CommandContext& ctx) {
+         Select(t.PictureNamed(page, "hsy.png"));
+         DeletePictureCommand(ctx);
+     }},
+    {"OrderingPasteDishPicture", Shown::OrderingFirstPage,
+     [](UndoTest& t, TMS* page, CommandContext& ctx) { t.CopyAndPaste(ctx, t.PictureNamed(page, "01001.png")); }},
+    {"OrderingPastePlainPicture", Shown::OrderingFirstPage,
+     [](UndoTest& t, TMS* page, CommandContext& ctx) { t.CopyAndPaste(ctx, t.PictureNamed(page, "hsy.png")); }},
+    {"OrderingPasteTable", Shown::OrderingFirstPage,
+     [](UndoTest& t, TMS* page, CommandContext& ctx) { t.CopyAndPaste(ctx, page->LiveTables().at(0)); }},
+    {"OrderingDropPictureFile", Shown::OrderingFirstPage,
+     [](UndoTest& t, TMS*, CommandContext& ctx) {
+         ASSERT_EQ(DropPictureFiles(ctx, t.Dropped({"drop.png"}), QPoint(500, 320)), 1);
+     }},
+    {"OrderingDropDishPictureFile", Shown::OrderingFirstPage,
+     [](UndoTest& t, TMS*, CommandContext& ctx) {
+         ASSERT_EQ(DropPictureFiles(ctx, t.Dropped({"01005.png"}), QPoint(500, 320)), 1);
+     }},
+    {"OrderingDropTwoFilesInOneStep", Shown::OrderingFirstPage,
+     [](UndoTest& t, TMS*, CommandContext& ctx) {
+         ASSERT_EQ(DropPictureFiles(ctx, t.Dropped({"drop.png", "01006.png"}), QPoint(500, 320)), 2);
+     }},
+    {"HomeAddPicture", Shown::HomeRoot,
      [](UndoTest& t, TMS*, CommandContext& ctx) {
          t.state.PendingPicturePath = t.Path("TP/plain.png").string();
          t.state.PendingCode = "0";
          ASSERT_TRUE(AddImage(ctx));
      }},
-    {"HomeAddAdministrator", true, [](UndoTest&, TMS*, CommandContext& ctx) { AddAdminCommand(ctx); }},
-    {"HomeDeletePictureWithItsLevels", true,
+    {"HomeAddAdministrator", Shown::HomeRoot, [](UndoTest&, TMS*, CommandContext& ctx) { AddAdminCommand(ctx); }},
+    {"HomeDeletePictureWithItsLevels", Shown::HomeRoot,
      [](UndoTest& t, TMS* page, CommandContext& ctx) {
          Select(t.PictureNamed(page, "hsy.png"));
          DeletePictureCommand(ctx);
      }},
-    {"HomeBackgroundFromAPictureWithItsLevels", true,
+    {"HomeBackgroundFromAPictureWithItsLevels", Shown::HomeRoot,
      [](UndoTest& t, TMS* page, CommandContext& ctx) {
          Select(t.PictureNamed(page, "hsy.png"));
          t.ChooseScope(t.usage, 0);
          SetBackgroundCommand(ctx, t.usage);
      }},
-    {"HomeDeleteBackground", true, [](UndoTest&, TMS*, CommandContext& ctx) { DeleteBackgroundCommand(ctx); }},
+    {"HomeDeleteBackground", Shown::HomeRoot,
+     [](UndoTest&, TMS*, CommandContext& ctx) { DeleteBackgroundCommand(ctx); }},
+    {"HomePastePicture", Shown::HomeRoot,
+     [](UndoTest& t, TMS* page, CommandContext& ctx) { t.CopyAndPaste(ctx, t.PictureNamed(page, "hsy.png")); }},
+    {"HomeDropPictureFile", Shown::HomeRoot,
+     [](UndoTest& t, TMS*, CommandContext& ctx) {
+         ASSERT_EQ(DropPictureFiles(ctx, t.Dropped({"drop.png"}), QPoint(500, 320)), 1);
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Steps, UndoStepTest, ::testing::ValuesIn(kSteps),
