@@ -718,6 +718,26 @@ def check_follows_editor(browser, folder, restart_server):
     check(browser.evaluate(line) == "", "the server line is gone")
     check(browser.evaluate("window.qvNotReloaded === true"), "... still without a reload")
 
+    # Without the ydcp.png picture (003) the count in the bar opens the order
+    # list; with it, the count is only a label.
+    count = "document.querySelector('#stage .controls [data-nav=\"ordered\"]').tagName"
+    check(browser.evaluate(count) == "SPAN", "the count is a label while ydcp.png opens the list")
+    order_button = ordering_record("C", "00", 0, 513, 143, 120, 45, "ydcp.png", element="003")
+    replace_in_file(layout, order_button + b"\r\n", b"")
+    try:
+        browser.wait_for("%s === 'BUTTON'" % count, timeout=20)
+    except cdp.CdpError:
+        pass
+    check(browser.evaluate(count) == "BUTTON", "a screen without ydcp.png opens the list from the count")
+    click_centre(browser, '#stage .controls [data-nav="ordered"]')
+    try:
+        browser.wait_for("document.querySelector('#stage .order-list') !== null")
+    except cdp.CdpError:
+        pass
+    check(browser.evaluate("document.querySelector('#stage .order-list') !== null"), "... which it does")
+    click_centre(browser, '#stage .order-list .close')
+    browser.wait_for("!document.querySelector('#stage .order-list')")
+
 
 def main():
     parser = argparse.ArgumentParser()

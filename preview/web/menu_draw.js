@@ -316,7 +316,10 @@ function showOrdering(wantedCategory, page, files) {
     { nav: 'prev', text: '上一页', target: page > 1 ? orderTarget(category, page - 1) : null },
     { counter: page + '/' + pageCount },
     { nav: 'next', text: '下一页', target: page < pageCount ? orderTarget(category, page + 1) : null },
-    { label: orderedText(), nav: 'ordered' },
+    // The order list is the ydcp.png picture's to open; a screen without it
+    // opens the list from the count.
+    deviceButtonShown(ORDERING_ORDER_LIST) ? { label: orderedText(), nav: 'ordered' }
+      : { nav: 'ordered', text: orderedText(), action: () => openOrderList() },
   ]));
   lastCatalogue = catalogue;
   scrollStrip(0);
