@@ -5,6 +5,7 @@
 #   BENCH_SECONDS=10 bench/preview/run.sh
 #   BENCH_SIZES="20k" BENCH_CONNECTIONS="256" bench/preview/run.sh
 #   BENCH_ROUNDS=5 bench/preview/run.sh   # five A B alternations per point (3 by default)
+#   QVSERVE_ARGS="--inline 1048576" bench/preview/run.sh   # further qvserve options
 #
 # Installs nginx and wrk from Debian when missing, builds qvserve (Release),
 # generates a workspace (a 20 KB index.html, a 100 KB record file, a 1 MB
@@ -101,7 +102,8 @@ server_pin=(); client_pin=()
 "${server_pin[@]}" "$NGINX" -c "$work/nginx/nginx.conf" -p "$work/nginx" &
 pids+=($!)
 # Generous limits for the throughput table: the load comes from one address.
-"${server_pin[@]}" "$QVSERVE" "$ws" "$qv_port" --bind 127.0.0.1 --limit 4096 --per-address 0 >/dev/null &
+read -ra qv_args <<<"${QVSERVE_ARGS:-}"
+"${server_pin[@]}" "$QVSERVE" "$ws" "$qv_port" --bind 127.0.0.1 --limit 4096 --per-address 0 "${qv_args[@]}" >/dev/null &
 qv_pid=$!
 pids+=($qv_pid)
 
@@ -195,7 +197,7 @@ idle_run "$qv_port" "qvserve, limit 4096, no per-address limit"
 idle_run "$nginx_port" "nginx"
 # The editor's own limits, the idle clients coming from another address.
 kill "$qv_pid"; wait "$qv_pid" 2>/dev/null || true
-"${server_pin[@]}" "$QVSERVE" "$ws" "$qv_port" --bind 127.0.0.1 >/dev/null &
+"${server_pin[@]}" "$QVSERVE" "$ws" "$qv_port" --bind 127.0.0.1 "${qv_args[@]}" >/dev/null &
 qv_pid=$!
 pids+=($qv_pid)
 wait_port "$qv_port"
