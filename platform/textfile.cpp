@@ -36,6 +36,16 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+bool FlushFolder(const fs::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;
+    const int rc = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return rc == 0;
+}
+
 std::optional<std::string> TryReadFile(const fs::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
@@ -138,16 +148,11 @@ void TakeOverAttributes(int fd, const struct stat& old) {
     ::fchmod(fd, old.st_mode & 07777);
 }
 
-// Flushes the folder, so that the rename itself survives a crash. A folder
-// that cannot be opened for reading cannot be flushed; the file's own bytes
-// are on disk already.
+// Flushes the folder after the rename of `path` into it; a file system that
+// cannot flush folders (EINVAL, EROFS) is no failure.
 void SyncFolder(const fs::path& path, const fs::path& dir) {
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    int rc = ::fsync(fd);
-    int err = errno;
-    ::close(fd);
-    if (rc != 0 && err != EINVAL && err != EROFS) throw EInOutError(ErrnoText(path, err));
+    if (!FlushFolder(dir.empty() ? fs::path(".") : dir) && errno != EINVAL && errno != EROFS)
+        throw EInOutError(ErrnoText(path, errno));
 }
 
 // Writes the file over itself when its folder takes no new file: not atomic

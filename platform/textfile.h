@@ -46,6 +46,12 @@ void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
 // interrupted writes; false when a write fails (errno says why).
 bool WriteAll(int fd, std::string_view bytes);
 
+// Flushes a folder, so that a rename or a link made in it survives a crash.
+// A folder that cannot be opened for reading cannot be flushed and counts as
+// done (the files' own bytes are flushed by their writers); false when the
+// flush itself fails (errno says why).
+bool FlushFolder(const std::filesystem::path& folder);
+
 // Appends bytes to an existing file; EInOutError when it cannot be opened for
 // appending or the write fails.
 void AppendToFile(const std::filesystem::path& path, std::string_view bytes);

@@ -25,7 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 fs::path FsPath(const QString& path) { return fs::path(path.toStdString()); }
 
 bool SameFile(const fs::path& a, const fs::path& b) {
@@ -37,12 +36,9 @@ bool SameFile(const fs::path& a, const fs::path& b) {
     throw EFCreateError("Cannot create file \"" + path.string() + "\". " + std::strerror(err));
 }
 
-void SyncFolder(const fs::path& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
+// A picture whose name is already given is in TP; a folder that fails to
+// flush only makes it less certain to survive a crash, so that is no failure.
+void SyncFolder(const fs::path& folder) { (void)FlushFolder(folder); }
 
 // A new file beside `target` that no name refers to until all its bytes are
 // on disk: an unnamed file where the file system has them, else a hidden
