@@ -8,7 +8,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QTcpServer>
 
 namespace qv::testing {
 namespace {
@@ -83,10 +82,8 @@ protected:
 };
 
 TEST_F(PreviewAddressWindow, StartingNamesTheAddressesAndStoppingWithdrawsThem) {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::Any, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
+    const quint16 port = FreeTcpPort();
+    ASSERT_NE(port, 0);
     AppUnderTest app(ws, port);
     TForm1& f = *app.form;
     EXPECT_EQ(f.findChild<AddressWindow*>(), nullptr);

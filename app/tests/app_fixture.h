@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QFile>
 #include <QImage>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -93,6 +94,14 @@ public:
 private:
     QTemporaryDir mDir;
 };
+
+// A TCP port nothing listens on just now, for a preview server of the test's
+// own (the editor's fixed port may be taken by another test).
+inline quint16 FreeTcpPort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::Any, 0)) return 0;
+    return probe.serverPort();
+}
 
 // The main window on a test workspace with its dialogs, answered by a
 // scripted prompt; failures handed to the reporter are collected.

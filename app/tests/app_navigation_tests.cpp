@@ -470,10 +470,8 @@ TEST_F(Navigation, PreviewButtonWithAMissingFileShowsTheNoticeAndChangesNothing)
 }
 
 TEST_F(Navigation, PreviewButtonStartsAndStops) {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::Any, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
+    const quint16 port = FreeTcpPort();
+    ASSERT_NE(port, 0);
     AppUnderTest app(ws, port);
     TForm1& f = *app.form;
     f.Button4->click();
@@ -513,10 +511,8 @@ TEST_F(Navigation, PreviewPortInUseReachesTheReporterAndKeepsTheCaption) {
 }
 
 TEST_F(Navigation, SaveStopsThePreviewServer) {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::Any, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
+    const quint16 port = FreeTcpPort();
+    ASSERT_NE(port, 0);
     AppUnderTest app(ws, port);
     TForm1& f = *app.form;
     f.Button10->click();
