@@ -139,6 +139,15 @@ struct Fixture {
 Fixture* gFixture = nullptr;
 Fixture& TheFixture() { return *gFixture; }
 
+// A press, move or release of the left mouse button at `local` of the
+// element, as the window system delivers it while the button is held.
+void SendLeftButton(QWidget* e, QEvent::Type type, QPoint local) {
+    QMouseEvent ev(type, QPointF(local), QPointF(e->mapToGlobal(local)),
+                   type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                   type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(e, &ev);
+}
+
 void BM_BuildOrderingPage(benchmark::State& s) {
     Fixture& f = TheFixture();
     TMS* page = f.EnterOrdering();
@@ -197,12 +206,7 @@ void BM_DragStep(benchmark::State& s) {
     page->repaint();
     TA* e = page->LivePictures()[10];
     e->raise();
-    auto send = [&](QEvent::Type type, QPoint local) {
-        QMouseEvent ev(type, QPointF(local), QPointF(e->mapToGlobal(local)),
-                       type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(e, &ev);
-    };
+    auto send = [&](QEvent::Type type, QPoint local) { SendLeftButton(e, type, local); };
     send(QEvent::MouseButtonPress, {150, 90});
     int step = 0;
     for (auto _ : s) {
@@ -226,13 +230,7 @@ void BM_DragStepAcrossGuides(benchmark::State& s) {
     TA* e = page->LivePictures()[10];
     e->raise();
     const QPoint origin = e->pos();
-    auto send = [&](QEvent::Type type, QPoint pagePoint) {
-        const QPoint local = pagePoint - e->pos();
-        QMouseEvent ev(type, QPointF(local), QPointF(e->mapToGlobal(local)),
-                       type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(e, &ev);
-    };
+    auto send = [&](QEvent::Type type, QPoint pagePoint) { SendLeftButton(e, type, pagePoint - e->pos()); };
     const QPoint press = origin + QPoint(150, 90);
     send(QEvent::MouseButtonPress, press);
     int step = 0, held = 0;
@@ -256,12 +254,7 @@ void BM_DragStepEventLoop(benchmark::State& s) {
     page->repaint();
     TA* e = page->LivePictures()[10];
     e->raise();
-    auto send = [&](QEvent::Type type, QPoint local) {
-        QMouseEvent ev(type, QPointF(local), QPointF(e->mapToGlobal(local)),
-                       type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(e, &ev);
-    };
+    auto send = [&](QEvent::Type type, QPoint local) { SendLeftButton(e, type, local); };
     send(QEvent::MouseButtonPress, {150, 90});
     int step = 0;
     for (auto _ : s) {
@@ -286,12 +279,7 @@ void BM_HandleDragStep(benchmark::State& s) {
     TA* e = page->LivePictures()[10];
     e->raise();
     const QPoint handle(e->width() - 2, e->height() - 2);
-    auto send = [&](QEvent::Type type, QPoint local) {
-        QMouseEvent ev(type, QPointF(local), QPointF(e->mapToGlobal(local)),
-                       type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(e, &ev);
-    };
+    auto send = [&](QEvent::Type type, QPoint local) { SendLeftButton(e, type, local); };
     send(QEvent::MouseButtonPress, handle);
     int step = 0, held = 0;
     for (auto _ : s) {

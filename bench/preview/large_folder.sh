@@ -19,13 +19,7 @@ c=${BENCH_CONNECTIONS:-16}
 port=${QV_PORT:-18062}
 command -v wrk >/dev/null || { echo "wrk is needed (apt-get install wrk)" >&2; exit 1; }
 
-build=$repo/build-bench-preview
-mkdir -p "$build"
-if ! { cmake -S "$repo" -B "$build" -DQV_SUBDIRS=preview -DQV_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release &&
-       cmake --build "$build" -j8 --target qvserve; } >"$build/qvserve-build.log" 2>&1; then
-  cat "$build/qvserve-build.log" >&2
-  exit 1
-fi
+. bench/preview/build_qvserve.sh
 
 work=$(mktemp -d /tmp/qv-bench-folder.XXXXXX)
 qv_pid=
@@ -42,7 +36,7 @@ head -c 20480 /dev/urandom >"$work/ws/TP/Target.jpg"
 echo menu >"$work/ws/index.html"
 
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
-"$build/preview/qvserve" "$work/ws" "$port" --bind 127.0.0.1 --limit 4096 --per-address 0 >/dev/null &
+"$QVSERVE" "$work/ws" "$port" --bind 127.0.0.1 --limit 4096 --per-address 0 >/dev/null &
 qv_pid=$!
 for _ in $(seq 100); do curl -fsS -o /dev/null "http://127.0.0.1:$port/index.html" && break; sleep 0.1; done
 

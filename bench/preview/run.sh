@@ -36,14 +36,7 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 NGINX=$(command -v nginx || echo /usr/sbin/nginx)
 
-build=$repo/build-bench-preview
-mkdir -p "$build"
-if ! { cmake -S "$repo" -B "$build" -DQV_SUBDIRS=preview -DQV_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release &&
-       cmake --build "$build" -j8 --target qvserve; } >"$build/qvserve-build.log" 2>&1; then
-  cat "$build/qvserve-build.log" >&2
-  exit 1
-fi
-QVSERVE=$build/preview/qvserve
+. bench/preview/build_qvserve.sh
 
 work=$(mktemp -d /tmp/qv-bench-preview.XXXXXX)
 pids=()
