@@ -32,7 +32,6 @@
 namespace qv {
 
 namespace fs = std::filesystem;
-using preview::PathOutcome;
 using preview::RequestPath;
 
 namespace {
@@ -64,32 +63,15 @@ MHD_Result QueueText(MHD_Connection* c, unsigned status, const char (&text)[N]) 
     return QueueText(c, status, text, N - 1);
 }
 
-// An absolute-form target ("http://host:port/path", which HTTP/1.1 servers
-// must accept) names its path; any other target is the path itself.
-const char* OriginPath(const char* url) {
-    const char* rest = nullptr;
-    if (::strncasecmp(url, "http://", 7) == 0) rest = url + 7;
-    else if (::strncasecmp(url, "https://", 8) == 0) rest = url + 8;
-    else return url;
-    const char* slash = std::strchr(rest, '/');
-    return slash ? slash : "/";
-}
-
 // A small file is read once from the opened descriptor and handed to the
 // library as memory, which it sends together with the headers in one write.
 // The descriptor keeps the version that was opened, as with sendfile.
 MHD_Response* InlineFileResponse(int fd, size_t size) {
     char* body = static_cast<char*>(std::malloc(size ? size : 1));
     if (!body) return nullptr;
-    size_t got = 0;
-    while (got < size) {
-        ssize_t n = ::pread(fd, body + got, size - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
     MHD_Response* response =
-        got == size ? MHD_create_response_from_buffer_with_free_callback(size, body, &std::free) : nullptr;
+        ReadWholeFile(fd, body, size) ? MHD_create_response_from_buffer_with_free_callback(size, body, &std::free)
+                                      : nullptr;
     if (!response) std::free(body);
     return response;
 }
@@ -103,53 +85,40 @@ MHD_Result Answer(PreviewServer::Running& r, MHD_Connection* c, const char* url,
         return MHD_queue_response(c, MHD_HTTP_SERVICE_UNAVAILABLE, r.busyResponse);
 
     thread_local RequestPath path;
-    preview::ResolveRequestPath(OriginPath(url), path);
-    if (path.outcome == PathOutcome::Malformed) return QueueText(c, MHD_HTTP_INTERNAL_SERVER_ERROR, kMalformedText);
-
-    if (path.outcome == PathOutcome::Lookup) {
-        int fd = -1;
-        switch (OpenWorkspaceFile(r.rootFd, r.listings, path.file, fd)) {
-        case OpenResult::Failed:
-            return QueueText(c, MHD_HTTP_INTERNAL_SERVER_ERROR, kFailedText);
-        case OpenResult::Missing:
-            break;
-        case OpenResult::Opened: {
-            struct stat st {};
-            if (::fstat(fd, &st) != 0) {
-                ::close(fd);
-                return QueueText(c, MHD_HTTP_INTERNAL_SERVER_ERROR, kFailedText);
-            }
-            if (!S_ISREG(st.st_mode)) {  // a folder (or device, FIFO) is not a file
-                ::close(fd);
-                break;
-            }
-            const auto size = static_cast<uint64_t>(st.st_size);
-            MHD_Response* response = nullptr;
-            if (size <= r.options.inlineFileBytes) {
-                response = InlineFileResponse(fd, static_cast<size_t>(size));
-                ::close(fd);
-                if (!response) return QueueText(c, MHD_HTTP_INTERNAL_SERVER_ERROR, kFailedText);
-            } else {
-                // The response owns the descriptor and the library sends it
-                // with sendfile. The file is never written in place (saves
-                // rename a new file over it), so the open descriptor keeps
-                // one whole version.
-                response = MHD_create_response_from_fd(size, fd);
-                if (!response) {
-                    ::close(fd);
-                    return MHD_NO;
-                }
-            }
-            MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, kFileContentType);
-            MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
-            MHD_Result result = MHD_queue_response(c, MHD_HTTP_OK, response);
-            MHD_destroy_response(response);
-            return result;
-        }
+    int fd = -1;
+    uint64_t size = 0;
+    switch (FindServedFile(r.rootFd, r.listings, url, path, fd, size)) {
+    case ServedFile::Malformed:
+        return QueueText(c, MHD_HTTP_INTERNAL_SERVER_ERROR, kMalformedText);
+    case ServedFile::Failed:
+        return QueueText(c, MHD_HTTP_INTERNAL_SERVER_ERROR, kFailedText);
+    case ServedFile::Missing: {
+        std::string text = preview::NotFoundText(path.decoded);
+        return QueueText(c, MHD_HTTP_NOT_FOUND, text.data(), text.size());
+    }
+    case ServedFile::Regular:
+        break;
+    }
+    MHD_Response* response = nullptr;
+    if (size <= r.options.inlineFileBytes) {
+        response = InlineFileResponse(fd, static_cast<size_t>(size));
+        ::close(fd);
+        if (!response) return QueueText(c, MHD_HTTP_INTERNAL_SERVER_ERROR, kFailedText);
+    } else {
+        // The response owns the descriptor and the library sends it with
+        // sendfile. The file is never written in place (saves rename a new
+        // file over it), so the open descriptor keeps one whole version.
+        response = MHD_create_response_from_fd(size, fd);
+        if (!response) {
+            ::close(fd);
+            return MHD_NO;
         }
     }
-    std::string text = preview::NotFoundText(path.decoded);
-    return QueueText(c, MHD_HTTP_NOT_FOUND, text.data(), text.size());
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, kFileContentType);
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+    MHD_Result result = MHD_queue_response(c, MHD_HTTP_OK, response);
+    MHD_destroy_response(response);
+    return result;
 }
 
 bool ExpectsBody(MHD_Connection* c) {

@@ -1,11 +1,14 @@
 #include "preview/preview_worker.h"
 
+#include "preview/answer_texts.h"
 #include "preview/request_head.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <functional>
 #include <netinet/in.h>
+#include <sys/sendfile.h>
 
 namespace qv {
 namespace {
@@ -41,6 +44,47 @@ int MillisecondsUntil(std::chrono::steady_clock::time_point at) {
     return static_cast<int>(std::clamp<decltype(left)>(left, 0, 60'000));
 }
 
+// The headers the library sends with a file (the same bytes, in its order).
+constexpr std::string_view kFileHeadersStart = "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Type: ";
+constexpr std::string_view kFileHeadersLength = "\r\nContent-Length: ";
+constexpr size_t kFileHeadersMax =
+    kFileHeadersStart.size() + sizeof kFileContentType + kFileHeadersLength.size() + 20 + 4;
+
+// Writes the headers of a file of `size` bytes at `at`, which has room for
+// kFileHeadersMax; returns their length.
+size_t WriteFileHeaders(char* at, uint64_t size) {
+    char* p = at;
+    auto put = [&p](std::string_view s) { p = std::copy(s.begin(), s.end(), p); };
+    put(kFileHeadersStart);
+    put(kFileContentType);
+    put(kFileHeadersLength);
+    p = std::to_chars(p, p + 20, size).ptr;
+    put("\r\n\r\n");
+    return static_cast<size_t>(p - at);
+}
+
+enum class Sent { All, Blocked, Failed };
+
+// Sends `bytes`, then the file from `offset` to `end`, as far as the socket
+// takes them; `bytes` and `offset` are left at what is still to send.
+Sent SendAnswer(int socket, std::string_view& bytes, int file, off_t& offset, off_t end) {
+    while (!bytes.empty()) {
+        const int more = offset < end ? MSG_MORE : 0;  // the file follows at once
+        const ssize_t n = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT | more);
+        if (n > 0) bytes.remove_prefix(static_cast<size_t>(n));
+        else if (n < 0 && errno == EINTR) continue;
+        else return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? Sent::Blocked : Sent::Failed;
+    }
+    while (offset < end) {
+        const ssize_t n = ::sendfile(socket, file, &offset, static_cast<size_t>(end - offset));
+        if (n > 0) continue;
+        if (n < 0 && errno == EINTR) continue;
+        // 0: the file became shorter than it was when opened.
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? Sent::Blocked : Sent::Failed;
+    }
+    return Sent::All;
+}
+
 } // namespace
 
 // The limits are counted by the workers when they accept (each worker is a
@@ -63,10 +107,8 @@ bool IsOverLimit(MHD_Connection* c) {
 
 PreviewServer::Worker::~Worker() {
     if (thread.joinable()) thread.join();
-    for (auto& [fd, p] : pending) {
-        ::close(fd);
-        Release(running, p.state);
-    }
+    for (auto& [fd, p] : pending) Close(fd, p);
+    for (auto& [fd, s] : sending) Finish(fd, s);
     if (daemon) MHD_stop_daemon(daemon);  // closes the connections still open
 }
 
@@ -79,6 +121,10 @@ bool PreviewServer::Worker::SetUpLoop(int listenFd, int stopFd) {
 
 PreviewServer::Worker::Clock::time_point PreviewServer::Worker::Due(const Pending& p) const {
     return std::min(p.headDue, p.activeAt + std::chrono::seconds(running.options.connectionTimeoutSeconds));
+}
+
+PreviewServer::Worker::Clock::time_point PreviewServer::Worker::Due(const Sending& s) const {
+    return s.activeAt + std::chrono::seconds(running.options.connectionTimeoutSeconds);
 }
 
 void PreviewServer::Worker::Schedule(Clock::time_point at, int fd, uint64_t serial) {
@@ -118,10 +164,12 @@ void PreviewServer::Worker::Admit(int s, const sockaddr_storage& peer, socklen_t
     p.headDue = p.activeAt + std::chrono::seconds(o.requestHeadSeconds);
     Schedule(Due(p), s, p.serial);
     pending.emplace(s, p);
-    if (expiries.size() > 4 * pending.size() + 1024) {  // drop entries of connections gone on
+    if (expiries.size() > 4 * (pending.size() + sending.size()) + 1024) {  // drop entries of connections gone on
         std::erase_if(expiries, [&](const Expiry& e) {
             auto it = pending.find(e.fd);
-            return it == pending.end() || it->second.serial != e.serial;
+            auto at = sending.find(e.fd);
+            return (it == pending.end() || it->second.serial != e.serial) &&
+                   (at == sending.end() || at->second.serial != e.serial);
         });
         std::make_heap(expiries.begin(), expiries.end(), std::greater<>());
     }
@@ -139,7 +187,9 @@ bool PreviewServer::Worker::Advance(int fd, Pending& p, bool watched) {
             return true;
         }
     }
-    switch (const HeadCheck check = PeekHead(fd, running.options.requestMemoryLimit, running.options.maxBodyBytes)) {
+    std::string_view head;
+    switch (const HeadCheck check =
+                PeekHead(fd, running.options.requestMemoryLimit, running.options.maxBodyBytes, &head)) {
     case HeadCheck::Incomplete:
         p.activeAt = Clock::now();
         return false;
@@ -155,6 +205,11 @@ bool PreviewServer::Worker::Advance(int fd, Pending& p, bool watched) {
     case HeadCheck::Whole:
         break;
     }
+    // A plain GET, well within what the library takes, and not one to be
+    // answered 503.
+    if (!(p.state & kOverLimit) && head.size() <= running.options.requestMemoryLimit / 2)
+        if (const auto target = PlainGetTarget(head); target && AnswerFile(fd, p, head, *target, watched))
+            return true;
     if (watched) ::epoll_ctl(epoll.get(), EPOLL_CTL_DEL, fd, nullptr);
     tHandover = p.state | kHandedOver;
     MHD_add_connection(daemon, fd, reinterpret_cast<sockaddr*>(&p.peer), p.peerLength);
@@ -165,20 +220,101 @@ bool PreviewServer::Worker::Advance(int fd, Pending& p, bool watched) {
     return true;
 }
 
-void PreviewServer::Worker::ExpireHeads() {
+bool PreviewServer::Worker::AnswerFile(int fd, Pending& p, std::string_view head, std::string_view target,
+                                       bool watched) {
+    thread_local preview::RequestPath path;
+    int file = -1;
+    uint64_t size = 0;
+    if (FindServedFile(running.rootFd, running.listings, target, path, file, size) != ServedFile::Regular)
+        return false;
+    const bool inMemory = size <= running.options.inlineFileBytes;
+    const size_t room = kFileHeadersMax + (inMemory ? static_cast<size_t>(size) : 0);
+    if (out.size() < room) out.resize(room);
+    const size_t headers = WriteFileHeaders(out.data(), size);
+    if (inMemory && !ReadWholeFile(file, out.data() + headers, static_cast<size_t>(size))) {
+        ::close(file);  // the library answers 500
+        return false;
+    }
+    running.activeRequests.fetch_add(1, std::memory_order_relaxed);
+    Sending s;
+    s.state = p.state;
+    s.serial = p.serial;
+    s.file = file;
+    s.end = static_cast<off_t>(size);
+    s.offset = inMemory ? s.end : 0;
+    // Take the head (and whatever came after it) from the socket; the library
+    // never sees this connection.
+    thread_local std::string sink;
+    const size_t headBytes = head.size();  // `head` lives in a buffer the next peek reuses
+    sink.resize(headBytes + 4096);
+    ssize_t taken;
+    do taken = ::recv(fd, sink.data(), sink.size(), MSG_DONTWAIT);
+    while (taken < 0 && errno == EINTR);
+    if (taken < static_cast<ssize_t>(headBytes)) {
+        Finish(fd, s);
+        return true;
+    }
+    std::string_view bytes(out.data(), headers + (inMemory ? static_cast<size_t>(size) : 0));
+    const Sent sent = SendAnswer(fd, bytes, s.file, s.offset, s.end);
+    if (sent != Sent::Blocked) {  // closing the socket takes it out of the loop
+        Finish(fd, s);
+        return true;
+    }
+    // The socket is full: send the rest as it drains.
+    s.rest.assign(bytes);
+    epoll_event event {};
+    event.events = EPOLLOUT | EPOLLET;
+    event.data.fd = fd;
+    if (::epoll_ctl(epoll.get(), watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &event) != 0) {
+        Finish(fd, s);
+        return true;
+    }
+    s.activeAt = Clock::now();
+    Schedule(Due(s), fd, s.serial);
+    sending.emplace(fd, std::move(s));
+    return true;
+}
+
+bool PreviewServer::Worker::Pump(int fd, Sending& s) {
+    std::string_view bytes = s.rest;
+    const off_t before = s.offset;
+    const size_t left = bytes.size();
+    const Sent sent = SendAnswer(fd, bytes, s.file, s.offset, s.end);
+    if (sent != Sent::Blocked) return true;
+    if (bytes.size() != left || s.offset != before) s.activeAt = Clock::now();
+    s.rest.erase(0, left - bytes.size());
+    return false;
+}
+
+void PreviewServer::Worker::Finish(int fd, Sending& s) {
+    if (s.file >= 0) ::close(s.file);
+    s.file = -1;
+    ::close(fd);
+    Release(running, s.state);
+    running.activeRequests.fetch_sub(1, std::memory_order_release);
+}
+
+void PreviewServer::Worker::Expire() {
     const auto now = Clock::now();
     while (!expiries.empty() && expiries.front().at <= now) {
         std::pop_heap(expiries.begin(), expiries.end(), std::greater<>());
         const Expiry e = expiries.back();
         expiries.pop_back();
-        auto it = pending.find(e.fd);
-        if (it == pending.end() || it->second.serial != e.serial) continue;
-        if (const auto due = Due(it->second); due > now) {
-            Schedule(due, e.fd, e.serial);
-            continue;
+        if (auto it = pending.find(e.fd); it != pending.end() && it->second.serial == e.serial) {
+            if (const auto due = Due(it->second); due > now) {
+                Schedule(due, e.fd, e.serial);
+                continue;
+            }
+            Close(e.fd, it->second);
+            pending.erase(it);
+        } else if (auto at = sending.find(e.fd); at != sending.end() && at->second.serial == e.serial) {
+            if (const auto due = Due(at->second); due > now) {
+                Schedule(due, e.fd, e.serial);
+                continue;
+            }
+            Finish(e.fd, at->second);
+            sending.erase(at);
         }
-        Close(e.fd, it->second);
-        pending.erase(it);
     }
 }
 
@@ -195,9 +331,15 @@ int PreviewServer::Worker::WaitTimeout() const {
     return timeout;
 }
 
-void PreviewServer::Worker::OnPendingEvent(int fd, uint32_t events) {
+void PreviewServer::Worker::OnConnectionEvent(int fd, uint32_t events) {
     auto it = pending.find(fd);
-    if (it == pending.end()) return;
+    if (it == pending.end()) {
+        if (auto at = sending.find(fd); at != sending.end() && Pump(fd, at->second)) {
+            Finish(fd, at->second);
+            sending.erase(at);
+        }
+        return;
+    }
     bool done = Advance(fd, it->second, true);
     if (!done && (events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR))) {
         // The client closed its side with the head unfinished: it never comes.
@@ -242,10 +384,10 @@ void PreviewServer::Worker::Run(int listenFd, int stopFd) {
             const int fd = events[i].data.fd;
             if (fd == stopFd) return;
             if (fd == libraryFd) continue;
-            if (fd != listenFd) OnPendingEvent(fd, events[i].events);
+            if (fd != listenFd) OnConnectionEvent(fd, events[i].events);
             else if (listening) AcceptOne(listenFd);
         }
-        ExpireHeads();
+        Expire();
         MHD_run(daemon);
     }
 }

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <thread>
@@ -47,8 +49,11 @@ bool IsOverLimit(MHD_Connection* c);
 // per wake-up so that a burst spreads over the idle workers.
 //
 // A connection stays with its worker until its whole request head has come
-// (within the head time from accept, however slowly it trickles in); only
-// then is it handed to the library, which reads and answers it.
+// (within the head time from accept, however slowly it trickles in). A plain
+// GET of a file is then answered by the worker itself: the headers and a
+// small file leave in one write, a larger file in as few sendfile calls as
+// the socket takes (the library sends 128 KiB per pass of its loop). Every
+// other request is handed to the library, which reads and answers it.
 struct PreviewServer::Worker {
     using Clock = std::chrono::steady_clock;
 
@@ -76,6 +81,20 @@ struct PreviewServer::Worker {
         socklen_t peerLength = 0;
     };
     std::unordered_map<int, Pending> pending;
+
+    // An answer the worker sends itself that did not fit in the socket at
+    // once: the bytes of it still in memory, then the rest of the file.
+    struct Sending {
+        uintptr_t state = 0;
+        uint64_t serial = 0;
+        Clock::time_point activeAt;  // when something last left
+        std::string rest;
+        int file = -1;  // closed with the connection
+        off_t offset = 0;
+        off_t end = 0;
+    };
+    std::unordered_map<int, Sending> sending;
+    std::vector<char> out;  // the headers and a small file's body; grows, never shrinks
     struct Expiry {
         Clock::time_point at;
         int fd;
@@ -96,6 +115,7 @@ struct PreviewServer::Worker {
     Clock::time_point resumeAt;
 
     Clock::time_point Due(const Pending& p) const;
+    Clock::time_point Due(const Sending& s) const;
     void Schedule(Clock::time_point at, int fd, uint64_t serial);
     void Close(int fd, const Pending& p);
 
@@ -106,17 +126,29 @@ struct PreviewServer::Worker {
     // worker is done with it (handed to the library or closed).
     bool Advance(int fd, Pending& p, bool watched);
 
-    // Closes the connections whose head did not come in time, or that sent
-    // nothing for the connection time-out.
-    void ExpireHeads();
+    // Answers a plain GET whose target is a regular file, from `head` as
+    // peeked. False, with nothing taken from the socket, when the target is
+    // no such file: the library answers then.
+    bool AnswerFile(int fd, Pending& p, std::string_view head, std::string_view target, bool watched);
+
+    // Sends what is left of an answer. True when the worker is done with
+    // the connection (all sent, or the client gone), which is then closed.
+    bool Pump(int fd, Sending& s);
+    void Finish(int fd, Sending& s);
+
+    // Closes the connections whose head did not come in time, that sent
+    // nothing for the connection time-out, or whose answer took nothing for
+    // that long.
+    void Expire();
 
     // How long the loop may wait in milliseconds (-1: until something comes):
     // until the library's next time-out, the end of a pause or the first
     // head that falls due, whichever is soonest.
     int WaitTimeout() const;
 
-    // Something came on a connection that waits for its head.
-    void OnPendingEvent(int fd, uint32_t events);
+    // Something came on a connection that waits for its head, or one the
+    // worker is sending to can take more.
+    void OnConnectionEvent(int fd, uint32_t events);
 
     // Accepts one connection from the listener, or notes why it cannot.
     void AcceptOne(int listenFd);

@@ -55,7 +55,7 @@ HeadCheck CheckFraming(std::string_view head, size_t maxBody) {
 
 } // namespace
 
-HeadCheck PeekHead(int fd, size_t limit, size_t maxBody) {
+HeadCheck PeekHead(int fd, size_t limit, size_t maxBody, std::string_view* head) {
     thread_local std::string buffer;
     buffer.resize(limit);
     ssize_t n = ::recv(fd, buffer.data(), limit, MSG_PEEK | MSG_DONTWAIT);
@@ -66,7 +66,57 @@ HeadCheck PeekHead(int fd, size_t limit, size_t maxBody) {
     if (end == std::string_view::npos) end = seen.find("\n\n");
     // A head longer than the request memory is the library's to refuse.
     if (end == std::string_view::npos) return static_cast<size_t>(n) >= limit ? HeadCheck::Whole : HeadCheck::Incomplete;
-    return CheckFraming(seen.substr(0, end + 1), maxBody);
+    const HeadCheck check = CheckFraming(seen.substr(0, end + 1), maxBody);
+    if (head && check == HeadCheck::Whole) *head = seen.substr(0, end + (seen[end + 1] == '\r' ? 3 : 2));
+    return check;
+}
+
+namespace {
+
+bool IsTokenChar(char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+bool IsPlainHeaderLine(std::string_view line) {
+    const size_t colon = line.find(':');
+    if (colon == 0 || colon == std::string_view::npos) return false;
+    const std::string_view name = line.substr(0, colon);
+    if (!std::all_of(name.begin(), name.end(), IsTokenChar)) return false;
+    for (std::string_view asks : {"Content-Length", "Transfer-Encoding", "Expect", "Upgrade"})
+        if (SameIgnoringCase(name, asks)) return false;
+    const std::string_view value = line.substr(colon + 1);
+    return std::none_of(value.begin(), value.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return (u < 0x20 && c != '\t') || u == 0x7F;
+    });
+}
+
+} // namespace
+
+std::optional<std::string_view> PlainGetTarget(std::string_view head) {
+    constexpr std::string_view kGet = "GET ";
+    if (head.substr(0, kGet.size()) != kGet || head.size() < 4 || head.substr(head.size() - 4) != "\r\n\r\n")
+        return std::nullopt;
+    size_t lineEnd = head.find("\r\n");
+    const std::string_view requestLine = head.substr(0, lineEnd);
+    const size_t space = requestLine.rfind(' ');
+    if (space == std::string_view::npos || space <= kGet.size()) return std::nullopt;
+    const std::string_view version = requestLine.substr(space + 1);
+    if (version != "HTTP/1.1" && version != "HTTP/1.0") return std::nullopt;
+    const std::string_view target = requestLine.substr(kGet.size(), space - kGet.size());
+    if (target.empty() || !std::all_of(target.begin(), target.end(), [](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return u > 0x20 && u != 0x7F;
+        }))
+        return std::nullopt;
+    // Each header line up to the blank one that ends the head.
+    for (size_t start = lineEnd + 2; start < head.size() - 2; start = lineEnd + 2) {
+        lineEnd = head.find("\r\n", start);
+        const std::string_view line = head.substr(start, lineEnd - start);
+        if (line.find('\n') != std::string_view::npos || !IsPlainHeaderLine(line)) return std::nullopt;
+    }
+    return target;
 }
 
 void AnswerDirectly(int fd, HeadCheck why) {

@@ -9,6 +9,8 @@
 #include <linux/openat2.h>
 #include <mutex>
 #include <string_view>
+#include <strings.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -159,6 +161,58 @@ OpenResult OpenWorkspaceFile(int rootFd, ListingCache& listings, const std::stri
     OpenResult why = Classify(errno);
     if (why != OpenResult::Missing) return why;
     return OpenFolded(rootFd, listings, rel, fd);
+}
+
+namespace {
+
+// An absolute-form target ("http://host:port/path", which HTTP/1.1 servers
+// must accept) names its path; any other target is the path itself.
+std::string_view OriginPath(std::string_view target) {
+    std::string_view rest;
+    if (target.size() >= 7 && ::strncasecmp(target.data(), "http://", 7) == 0) rest = target.substr(7);
+    else if (target.size() >= 8 && ::strncasecmp(target.data(), "https://", 8) == 0) rest = target.substr(8);
+    else return target;
+    const size_t slash = rest.find('/');
+    return slash == std::string_view::npos ? std::string_view("/") : rest.substr(slash);
+}
+
+} // namespace
+
+ServedFile FindServedFile(int rootFd, ListingCache& listings, std::string_view target, preview::RequestPath& path,
+                          int& fd, uint64_t& size) {
+    preview::ResolveRequestPath(OriginPath(target.substr(0, target.find('?'))), path);
+    if (path.outcome == preview::PathOutcome::Malformed) return ServedFile::Malformed;
+    if (path.outcome != preview::PathOutcome::Lookup) return ServedFile::Missing;
+    switch (OpenWorkspaceFile(rootFd, listings, path.file, fd)) {
+    case OpenResult::Failed:
+        return ServedFile::Failed;
+    case OpenResult::Missing:
+        return ServedFile::Missing;
+    case OpenResult::Opened:
+        break;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return ServedFile::Failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return ServedFile::Missing;
+    }
+    size = static_cast<uint64_t>(st.st_size);
+    return ServedFile::Regular;
+}
+
+bool ReadWholeFile(int fd, char* out, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, out + got, size - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 } // namespace qv

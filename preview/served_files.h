@@ -1,5 +1,7 @@
 #pragma once
 
+#include "preview/request_path.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -65,5 +67,20 @@ int OpenBeneath(int rootFd, const char* relative, int flags);
 // Opens the workspace file a request names (GBK, "/" or "\" separated):
 // the exact name first, then the case-insensitive search.
 OpenResult OpenWorkspaceFile(int rootFd, ListingCache& listings, const std::string& fileGbk, int& fd);
+
+// What a request's target names: the file to send, or why there is none.
+enum class ServedFile { Regular, Missing, Failed, Malformed };
+
+// Finds the file a request target names, as the request line gives it up to
+// any "?" (an absolute form names its path): decoded and mapped into `path`
+// (kept for the 404 text), then opened beneath the root. Only a regular file
+// is served; a folder, device or FIFO is Missing. For Regular, `fd` is the
+// open file (the caller's to close) and `size` its length.
+ServedFile FindServedFile(int rootFd, ListingCache& listings, std::string_view target, preview::RequestPath& path,
+                          int& fd, uint64_t& size);
+
+// Reads the first `size` bytes of an open file into `out` (with pread, from
+// the version the descriptor holds); false when fewer could be read.
+bool ReadWholeFile(int fd, char* out, size_t size);
 
 } // namespace qv

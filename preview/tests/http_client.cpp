@@ -35,9 +35,11 @@ std::string HttpReply::Header(std::string_view name) const {
 
 int ConnectLoopback(uint16_t port) { return ConnectFrom(nullptr, port); }
 
-int ConnectFrom(const char* sourceAddress, uint16_t port) {
+int ConnectFrom(const char* sourceAddress, uint16_t port, int receiveBytes) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
+    // Set before connecting, so that the window is offered from the start.
+    if (receiveBytes > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBytes, sizeof receiveBytes);
     if (sourceAddress) {
         sockaddr_in source {};
         source.sin_family = AF_INET;

@@ -23,8 +23,10 @@ struct HttpReply {
 int ConnectLoopback(uint16_t port);
 
 // As ConnectLoopback, from another loopback address ("127.0.0.2"), so that
-// the server sees another client machine.
-int ConnectFrom(const char* sourceAddress, uint16_t port);
+// the server sees another client machine (nullptr: the usual one). A
+// `receiveBytes` above 0 fixes the socket's receive buffer, so that what the
+// server can send ahead of the client's reading stays small.
+int ConnectFrom(const char* sourceAddress, uint16_t port, int receiveBytes = 0);
 
 // Reads until the peer closes (or `timeoutMs` passes without data, or an
 // error such as a reset). Returns the bytes read; `closed` tells whether the

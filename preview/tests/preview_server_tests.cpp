@@ -246,6 +246,80 @@ TEST_F(ServedFolder, HeadSendsTheLengthWithoutTheBody) {
     EXPECT_TRUE(reply.body.empty());
 }
 
+// A plain GET of a file is answered by the serving thread itself, a POST by
+// the library: the bytes must be the same, from memory and with sendfile.
+TEST_F(ServedFolder, GetAndPostOfAFileGiveTheSameBytes) {
+    WriteFile(mRoot / "TP" / "big.jpg", std::string(300000, 'j') + "end");  // beyond the in-memory size
+    Serve();
+    auto raw = [&](const std::string& requestLine) {
+        const int fd = ConnectLoopback(Port());
+        SendAll(fd, requestLine + "\r\nHost: x\r\n\r\n");
+        std::string bytes = ReadUntilClosed(fd, 10000);
+        ::close(fd);
+        return bytes;
+    };
+    for (const std::string target : {"/", "/tp/upper.png", "/TP/big.jpg", "http://menu/TP/big.jpg?x=1",
+                                     "/TXT/套餐内容表.txt"})
+        for (const std::string version : {"HTTP/1.1", "HTTP/1.0"}) {
+            const std::string get = raw("GET " + target + " " + version);
+            EXPECT_EQ(get.substr(0, 17), "HTTP/1.1 200 OK\r\n") << target;
+            EXPECT_EQ(get, raw("POST " + target + " " + version)) << target << " " << version;
+        }
+}
+
+// Connects with a small receive window and asks for a file larger than what
+// the two sides' buffers hold, so that the server must wait for the reading.
+int AskWithSmallWindow(uint16_t port, const char* target) {
+    const int fd = test::ConnectFrom(nullptr, port, 256 * 1024);
+    SendAll(fd, std::string("GET ") + target + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    return fd;
+}
+
+TEST_F(ServedFolder, StalledDownloadIsDroppedAfterTheTimeOut) {
+    WriteFile(mRoot / "TP" / "big.jpg", std::string(16 << 20, 'j'));
+    PreviewServerOptions options;
+    options.connectionTimeoutSeconds = 1;
+    PreviewServer& server = Serve(options);
+    const int stalled = AskWithSmallWindow(Port(), "/TP/big.jpg");
+    char first[16];
+    ASSERT_GT(::recv(stalled, first, sizeof first, 0), 0);  // the answer has begun; never read on
+    EXPECT_TRUE(Eventually([&] { return server.OpenConnections() == 0; }));
+    bool closed = false;
+    const std::string rest = ReadUntilClosed(stalled, 10000, &closed);
+    EXPECT_TRUE(closed);
+    EXPECT_LT(rest.size(), size_t{16 << 20} - sizeof first) << "the stalled download was finished";
+    ::close(stalled);
+    EXPECT_EQ(Request(Port(), "GET", "/").body, kIndex);
+}
+
+TEST_F(ServedFolder, ReaderThatKeepsReadingGetsTheWholeFilePastTheTimeOut) {
+    std::string picture(12 << 20, '\0');
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<char>(i % 251);
+    WriteFile(mRoot / "TP" / "big.jpg", picture);
+    PreviewServerOptions options;
+    options.connectionTimeoutSeconds = 2;
+    Serve(options);
+    const int slow = AskWithSmallWindow(Port(), "/TP/big.jpg");
+    // A quarter of a megabyte every tenth of a second: the server waits on
+    // the client for longer than the time-out in all, never that long at once.
+    std::string got;
+    char buffer[65536];
+    for (size_t burst = 0;; burst += 256 << 10) {
+        while (got.size() < burst) {
+            const ssize_t n = ::recv(slow, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        if (got.size() < burst) break;  // closed
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ::close(slow);
+    HttpReply reply = test::ParseReply(got);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body.size(), picture.size());
+    EXPECT_TRUE(reply.body == picture);
+}
+
 TEST_F(ServedFolder, UnreadableFileIsAnInternalError) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     WriteFile(mRoot / "locked.html", "x");
