@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <strings.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -186,14 +187,17 @@ sockaddr_in ListenAddress(const std::string& address, uint16_t port) {
     throw ESocketError("Cannot listen on " + where + ": " + ErrnoText(err));
 }
 
-// The one listening socket all workers accept from.
-int Listen(sockaddr_in addr, unsigned backlog, const std::string& where) {
+// A listening socket on the address. With `sharePort` it joins the other
+// sockets of the port that have it set, one per worker.
+Socket Listen(sockaddr_in addr, unsigned backlog, const std::string& where, bool sharePort) {
     Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (s.get() < 0) throw ESocketError("Cannot create a socket: " + ErrnoText(errno));
     int on = 1;
     ::setsockopt(s.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (sharePort) ::setsockopt(s.get(), SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
     if (::bind(s.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
         ThrowBindFailure(errno, ntohs(addr.sin_port), where);
+    if (!sharePort) return s;
     // A connection is accepted once its first bytes have come (or after a
     // second without any), so a worker nearly always finds the request
     // already there and answers it at once instead of watching the socket.
@@ -201,7 +205,57 @@ int Listen(sockaddr_in addr, unsigned backlog, const std::string& where) {
     ::setsockopt(s.get(), IPPROTO_TCP, TCP_DEFER_ACCEPT, &defer, sizeof defer);
     if (::listen(s.get(), static_cast<int>(backlog)) != 0)
         throw ESocketError("Cannot listen on " + where + ": " + ErrnoText(errno));
-    return s.release();
+    return s;
+}
+
+// The listening sockets on `port` in the system's table (IPv4 and IPv6),
+// or -1 when the table cannot be read.
+int ListenersOnPort(uint16_t port) {
+    int count = 0;
+    bool read = false;
+    char wanted[8];
+    std::snprintf(wanted, sizeof wanted, ":%04X", port);
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        FILE* f = std::fopen(table, "re");
+        if (!f) continue;
+        read = true;
+        char line[512];
+        while (std::fgets(line, sizeof line, f)) {
+            // "  sl  local_address rem_address   st ...": the local port, then the state (0A: listening).
+            char local[64], remote[64], state[8];
+            if (std::sscanf(line, "%*s %63s %63s %7s", local, remote, state) != 3) continue;
+            const char* colon = std::strrchr(local, ':');
+            if (colon && std::strcmp(colon, wanted) == 0 && std::strcmp(state, "0A") == 0) ++count;
+        }
+        std::fclose(f);
+    }
+    return read ? count : -1;
+}
+
+// One listening socket per worker, all on the port. Sockets that share a
+// port would let another program of the same user (a second editor) join
+// them unnoticed, so a port of our choosing is first tried alone (taken: the
+// port is in use), and once the workers listen, the system's table must show
+// their sockets and no others on it. A port the system picks (0) is one no
+// other socket holds.
+std::vector<Socket> ListenForWorkers(sockaddr_in& addr, unsigned workers, unsigned backlog,
+                                     const std::string& where) {
+    const bool chosen = addr.sin_port != 0;
+    if (chosen) Listen(addr, backlog, where, false);  // closed again at once
+    std::vector<Socket> listeners;
+    for (unsigned i = 0; i < workers; ++i) {
+        listeners.push_back(Listen(addr, backlog, where, true));
+        if (i == 0 && !chosen) {  // the others take the port the first was given
+            socklen_t length = sizeof addr;
+            ::getsockname(listeners[0].get(), reinterpret_cast<sockaddr*>(&addr), &length);
+        }
+    }
+    if (chosen) {
+        const int listening = ListenersOnPort(ntohs(addr.sin_port));
+        if (listening >= 0 && listening != static_cast<int>(workers))
+            ThrowBindFailure(EADDRINUSE, ntohs(addr.sin_port), where);
+    }
+    return listeners;
 }
 
 // Wakes every worker waiting on the descriptor (an eventfd), for good.
@@ -288,9 +342,8 @@ void PreviewServer::Start() {
 
     const std::string where = mOptions.bindAddress + ":" + std::to_string(mPort);
     sockaddr_in addr = ListenAddress(mOptions.bindAddress, mPort);
-    Socket listener(Listen(addr, mOptions.listenBacklog, where));
-    socklen_t length = sizeof addr;
-    ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&addr), &length);
+    const unsigned threads = WorkerThreads(mOptions.threads);
+    std::vector<Socket> listeners = ListenForWorkers(addr, threads, mOptions.listenBacklog, where);
     Socket stopper(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (stopper.get() < 0) throw ESocketError("Cannot set up the preview server's event loop: " + ErrnoText(errno));
 
@@ -301,14 +354,15 @@ void PreviewServer::Start() {
     };
     try {
         const SigpipeBlocked blocked;  // inherited by every serving thread from its first instruction
-        for (unsigned i = 0, n = WorkerThreads(mOptions.threads); i < n; ++i) {
+        for (unsigned i = 0; i < threads; ++i) {
             auto worker = std::make_unique<Worker>(*running);
+            worker->listener = std::move(listeners[i]);
             worker->daemon = StartDaemon(*running);
             if (!worker->daemon) throw ESocketError("The preview server could not start on " + where + ".");
-            if (!worker->SetUpLoop(listener.get(), stopper.get()))
+            if (!worker->SetUpLoop(worker->listener.get(), stopper.get()))
                 throw ESocketError("Cannot set up the preview server's event loop: " + ErrnoText(errno));
             Worker* w = worker.get();
-            const int listenFd = listener.get(), stopFd = stopper.get();
+            const int listenFd = worker->listener.get(), stopFd = stopper.get();
             worker->thread = std::thread([w, listenFd, stopFd] { w->Run(listenFd, stopFd); });
             workers.push_back(std::move(worker));
         }
@@ -321,7 +375,6 @@ void PreviewServer::Start() {
     ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
     mWorkers = std::move(workers);
     mRunning = std::move(running);
-    mListener = listener.release();
     mStopper = stopper.release();
     mBoundAddress = std::string(text) + ":" + std::to_string(ntohs(addr.sin_port));
     mBoundPort = ntohs(addr.sin_port);
@@ -331,16 +384,15 @@ void PreviewServer::Stop() {
     if (!IsRunning()) return;
     // Stop accepting first (new connections are refused from here on), then
     // give requests in flight a moment to finish.
-    ::shutdown(mListener, SHUT_RDWR);
+    for (const auto& worker : mWorkers) ::shutdown(worker->listener.get(), SHUT_RDWR);
     const auto deadline = std::chrono::steady_clock::now() + mOptions.stopGrace;
     while (mRunning->activeRequests.load(std::memory_order_acquire) > 0 &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     Signal(mStopper);
-    mWorkers.clear();  // joins each worker, then closes its connections
-    ::close(mListener);
+    mWorkers.clear();  // joins each worker, then closes its connections and its listener
     ::close(mStopper);
-    mListener = mStopper = -1;
+    mStopper = -1;
     mRunning.reset();
     mBoundAddress.clear();
     mBoundPort = 0;

@@ -106,7 +106,6 @@ private:
     PreviewServerOptions mOptions;
     struct Worker;
     std::vector<std::unique_ptr<Worker>> mWorkers;  // one per serving thread
-    int mListener = -1;  // the listening socket the workers share
     int mStopper = -1;   // signalled to end the workers' loops
     std::unique_ptr<Running> mRunning;
     std::string mBoundAddress;

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <functional>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/sendfile.h>
 
 namespace qv {
@@ -37,7 +38,7 @@ bool Watch(int epollFd, int fd, uint32_t events) {
     return ::epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &event) == 0;
 }
 
-constexpr uint32_t kListenerEvents = EPOLLIN | EPOLLEXCLUSIVE;
+constexpr uint32_t kListenerEvents = EPOLLIN;
 
 int MillisecondsUntil(std::chrono::steady_clock::time_point at) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(at - std::chrono::steady_clock::now()).count();
@@ -69,8 +70,7 @@ enum class Sent { All, Blocked, Failed };
 // takes them; `bytes` and `offset` are left at what is still to send.
 Sent SendAnswer(int socket, std::string_view& bytes, int file, off_t& offset, off_t end) {
     while (!bytes.empty()) {
-        const int more = offset < end ? MSG_MORE : 0;  // the file follows at once
-        const ssize_t n = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT | more);
+        const ssize_t n = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) bytes.remove_prefix(static_cast<size_t>(n));
         else if (n < 0 && errno == EINTR) continue;
         else return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? Sent::Blocked : Sent::Failed;
@@ -255,6 +255,13 @@ bool PreviewServer::Worker::AnswerFile(int fd, Pending& p, std::string_view head
         return true;
     }
     std::string_view bytes(out.data(), headers + (inMemory ? static_cast<size_t>(size) : 0));
+    if (!inMemory) {
+        // Only full segments leave until the socket is closed, which sends
+        // the last one: the headers go with the file's first bytes, and a
+        // large file in fewer, larger segments (measured faster on loopback).
+        int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
+    }
     const Sent sent = SendAnswer(fd, bytes, s.file, s.offset, s.end);
     if (sent != Sent::Blocked) {  // closing the socket takes it out of the loop
         Finish(fd, s);

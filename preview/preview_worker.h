@@ -23,6 +23,13 @@ class Socket {
 public:
     explicit Socket(int fd) : mFd(fd) {}
     Socket(Socket&& other) noexcept : mFd(other.release()) {}
+    Socket& operator=(Socket&& other) noexcept {
+        if (this != &other) {
+            if (mFd >= 0) ::close(mFd);
+            mFd = other.release();
+        }
+        return *this;
+    }
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
     ~Socket() {
@@ -43,10 +50,11 @@ void OnConnection(void* cls, MHD_Connection*, void** context, MHD_ConnectionNoti
 bool IsOverLimit(MHD_Connection* c);
 
 // A worker: one thread running one daemon of the library in its own event
-// loop. All workers wait on the shared listening socket with EPOLLEXCLUSIVE,
-// so the kernel hands a new connection to one idle worker (a busy worker is
-// never picked while another waits), and each worker takes one connection
-// per wake-up so that a burst spreads over the idle workers.
+// loop, accepting from a listening socket of its own. The workers' sockets
+// share the port (SO_REUSEPORT), and the kernel spreads new connections over
+// them: no worker waits on another's lock to accept, as they all would on
+// one shared socket (measured as a quarter of the server's time at 256
+// connections).
 //
 // A connection stays with its worker until its whole request head has come
 // (within the head time from accept, however slowly it trickles in). A plain
@@ -60,7 +68,7 @@ struct PreviewServer::Worker {
     explicit Worker(Running& r) : running(r) {}
     ~Worker();
 
-    // Puts the shared listener, the daemon's own epoll descriptor and the
+    // Puts the worker's listener, the daemon's own epoll descriptor and the
     // stopper in the worker's loop. False, with errno set, when it cannot.
     bool SetUpLoop(int listenFd, int stopFd);
     // The worker's event loop, run by its thread until the stopper is signalled.
@@ -68,6 +76,7 @@ struct PreviewServer::Worker {
 
     Running& running;
     MHD_Daemon* daemon = nullptr;
+    Socket listener{-1};  // this worker's own, on the server's port
     Socket epoll{::epoll_create1(EPOLL_CLOEXEC)};
     std::thread thread;
 

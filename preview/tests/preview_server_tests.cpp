@@ -857,27 +857,71 @@ TEST_F(ServedFolder, SigpipeOnAServingThreadNeverEndsTheEditor) {
 }
 
 TEST_F(ServedFolder, PortInUseIsASocketError) {
-    int taken = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_ANY);
-    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(taken, 4), 0);
-    socklen_t length = sizeof addr;
-    ::getsockname(taken, reinterpret_cast<sockaddr*>(&addr), &length);
-    uint16_t port = ntohs(addr.sin_port);
+    // Another program's socket, and one that offers to share the port (as
+    // the server's own workers do with each other).
+    for (const bool share : {false, true}) {
+        int taken = ::socket(AF_INET, SOCK_STREAM, 0);
+        int on = 1;
+        if (share) ::setsockopt(taken, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+        sockaddr_in addr {};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_ANY);
+        ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ASSERT_EQ(::listen(taken, 4), 0);
+        socklen_t length = sizeof addr;
+        ::getsockname(taken, reinterpret_cast<sockaddr*>(&addr), &length);
+        uint16_t port = ntohs(addr.sin_port);
 
-    PreviewServer server(mRoot, port);
-    try {
-        server.Start();
-        FAIL() << "started on a port in use";
-    } catch (const ESocketError& e) {
-        EXPECT_NE(std::string(e.what()).find(std::to_string(port)), std::string::npos) << e.what();
+        PreviewServer server(mRoot, port);
+        try {
+            server.Start();
+            ADD_FAILURE() << "started on a port in use, sharing " << share;
+        } catch (const ESocketError& e) {
+            EXPECT_NE(std::string(e.what()).find(std::to_string(port)), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(server.IsRunning());
+        ::close(taken);
+        server.Start();  // free now
+        EXPECT_TRUE(server.IsRunning());
     }
-    EXPECT_FALSE(server.IsRunning());
-    ::close(taken);
-    server.Start();  // free now
-    EXPECT_TRUE(server.IsRunning());
+}
+
+// Two servers started on one port at the same moment: the second must never
+// join the first's sockets unnoticed (both may give up, as in a port in use).
+TEST_F(ServedFolder, ServersStartingAtOnceNeverShareAPort) {
+    for (int round = 0; round < 20; ++round) {
+        const uint16_t port = [] {
+            int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in addr {};
+            addr.sin_family = AF_INET;
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ::bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+            socklen_t length = sizeof addr;
+            ::getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &length);
+            ::close(probe);
+            return ntohs(addr.sin_port);
+        }();
+        PreviewServerOptions options;
+        options.bindAddress = "127.0.0.1";
+        PreviewServer a(mRoot, port, options), b(mRoot, port, options);
+        std::atomic<int> ready{0};
+        auto start = [&](PreviewServer& server) {
+            ++ready;
+            while (ready.load() < 2) {
+            }
+            try {
+                server.Start();
+            } catch (const ESocketError&) {
+            }
+        };
+        std::thread first(start, std::ref(a)), second(start, std::ref(b));
+        first.join();
+        second.join();
+        ASSERT_FALSE(a.IsRunning() && b.IsRunning()) << "round " << round;
+        if (a.IsRunning() || b.IsRunning()) {
+            for (int i = 0; i < 10; ++i) ASSERT_EQ(Request(port, "GET", "/").body, kIndex);
+        }
+    }
 }
 
 TEST_F(ServedFolder, SecondServerOnTheSamePortFails) {
