@@ -187,9 +187,9 @@ sockaddr_in ListenAddress(const std::string& address, uint16_t port) {
     throw ESocketError("Cannot listen on " + where + ": " + ErrnoText(err));
 }
 
-// A listening socket on the address. With `sharePort` it joins the other
-// sockets of the port that have it set, one per worker.
-Socket Listen(sockaddr_in addr, unsigned backlog, const std::string& where, bool sharePort) {
+// A socket bound to the address. With `sharePort` it joins the other
+// sockets of the port that have it set.
+Socket Bind(sockaddr_in addr, const std::string& where, bool sharePort) {
     Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (s.get() < 0) throw ESocketError("Cannot create a socket: " + ErrnoText(errno));
     int on = 1;
@@ -197,7 +197,12 @@ Socket Listen(sockaddr_in addr, unsigned backlog, const std::string& where, bool
     if (sharePort) ::setsockopt(s.get(), SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
     if (::bind(s.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
         ThrowBindFailure(errno, ntohs(addr.sin_port), where);
-    if (!sharePort) return s;
+    return s;
+}
+
+// A worker's listening socket, sharing the port with the other workers'.
+Socket Listen(sockaddr_in addr, unsigned backlog, const std::string& where) {
+    Socket s = Bind(addr, where, true);
     // A connection is accepted once its first bytes have come (or after a
     // second without any), so a worker nearly always finds the request
     // already there and answers it at once instead of watching the socket.
@@ -208,28 +213,26 @@ Socket Listen(sockaddr_in addr, unsigned backlog, const std::string& where, bool
     return s;
 }
 
-// The listening sockets on `port` in the system's table (IPv4 and IPv6),
-// or -1 when the table cannot be read.
-int ListenersOnPort(uint16_t port) {
+// The listening IPv4 sockets in the system's table that take connections
+// for `addr` (its address or any, on its port), or -1 when the table cannot
+// be read.
+int ListenersFor(const sockaddr_in& addr) {
+    FILE* f = std::fopen("/proc/net/tcp", "re");
+    if (!f) return -1;
     int count = 0;
-    bool read = false;
-    char wanted[8];
-    std::snprintf(wanted, sizeof wanted, ":%04X", port);
-    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        FILE* f = std::fopen(table, "re");
-        if (!f) continue;
-        read = true;
-        char line[512];
-        while (std::fgets(line, sizeof line, f)) {
-            // "  sl  local_address rem_address   st ...": the local port, then the state (0A: listening).
-            char local[64], remote[64], state[8];
-            if (std::sscanf(line, "%*s %63s %63s %7s", local, remote, state) != 3) continue;
-            const char* colon = std::strrchr(local, ':');
-            if (colon && std::strcmp(colon, wanted) == 0 && std::strcmp(state, "0A") == 0) ++count;
-        }
-        std::fclose(f);
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+        // "  sl  local_address rem_address   st ...": the local address and
+        // port in hexadecimal (the address as stored), then the state.
+        unsigned long address = 0, port = 0;
+        unsigned state = 0;
+        if (std::sscanf(line, "%*s %lx:%lx %*s %x", &address, &port, &state) != 3) continue;
+        constexpr unsigned kListening = 0x0A;
+        if (state != kListening || port != ntohs(addr.sin_port)) continue;
+        if (address == addr.sin_addr.s_addr || address == INADDR_ANY || addr.sin_addr.s_addr == INADDR_ANY) ++count;
     }
-    return read ? count : -1;
+    std::fclose(f);
+    return count;
 }
 
 // One listening socket per worker, all on the port. Sockets that share a
@@ -241,17 +244,17 @@ int ListenersOnPort(uint16_t port) {
 std::vector<Socket> ListenForWorkers(sockaddr_in& addr, unsigned workers, unsigned backlog,
                                      const std::string& where) {
     const bool chosen = addr.sin_port != 0;
-    if (chosen) Listen(addr, backlog, where, false);  // closed again at once
+    if (chosen) Bind(addr, where, false);  // closed again at once
     std::vector<Socket> listeners;
     for (unsigned i = 0; i < workers; ++i) {
-        listeners.push_back(Listen(addr, backlog, where, true));
+        listeners.push_back(Listen(addr, backlog, where));
         if (i == 0 && !chosen) {  // the others take the port the first was given
             socklen_t length = sizeof addr;
             ::getsockname(listeners[0].get(), reinterpret_cast<sockaddr*>(&addr), &length);
         }
     }
     if (chosen) {
-        const int listening = ListenersOnPort(ntohs(addr.sin_port));
+        const int listening = ListenersFor(addr);
         if (listening >= 0 && listening != static_cast<int>(workers))
             ThrowBindFailure(EADDRINUSE, ntohs(addr.sin_port), where);
     }

@@ -886,21 +886,38 @@ TEST_F(ServedFolder, PortInUseIsASocketError) {
     }
 }
 
+// A port nothing holds now (another test may take it before it is used).
+uint16_t FreePort() {
+    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t length = sizeof addr;
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &length);
+    ::close(probe);
+    return ntohs(addr.sin_port);
+}
+
+// The server button pressed again and again on the editor's fixed port: the
+// port is free again as soon as Stop returns, with connections just served.
+TEST_F(ServedFolder, RestartsAtOnceOnItsOwnPort) {
+    PreviewServerOptions options;
+    options.bindAddress = "127.0.0.1";
+    const uint16_t port = FreePort();
+    PreviewServer server(mRoot, port, options);
+    for (int round = 0; round < 30; ++round) {
+        ASSERT_NO_THROW(server.Start()) << "round " << round;
+        ASSERT_EQ(Request(port, "GET", "/").body, kIndex) << "round " << round;
+        server.Stop();
+    }
+}
+
 // Two servers started on one port at the same moment: the second must never
 // join the first's sockets unnoticed (both may give up, as in a port in use).
 TEST_F(ServedFolder, ServersStartingAtOnceNeverShareAPort) {
     for (int round = 0; round < 20; ++round) {
-        const uint16_t port = [] {
-            int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in addr {};
-            addr.sin_family = AF_INET;
-            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            ::bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-            socklen_t length = sizeof addr;
-            ::getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &length);
-            ::close(probe);
-            return ntohs(addr.sin_port);
-        }();
+        const uint16_t port = FreePort();
         PreviewServerOptions options;
         options.bindAddress = "127.0.0.1";
         PreviewServer a(mRoot, port, options), b(mRoot, port, options);
