@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/filter.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <csignal>
@@ -253,6 +254,18 @@ std::vector<Socket> ListenForWorkers(sockaddr_in& addr, unsigned workers, unsign
             ::getsockname(listeners[0].get(), reinterpret_cast<sockaddr*>(&addr), &length);
         }
     }
+    // Each connection goes to the worker numbered after the processor that
+    // took it in (the one that, over loopback, runs the client), so that a
+    // client keeps meeting the same warm worker instead of a random one
+    // (measured faster at one connection and at 256). Where the program
+    // cannot be set, the kernel picks by the connection's hash.
+    sock_filter steer[] = {
+        {BPF_LD | BPF_W | BPF_ABS, 0, 0, static_cast<uint32_t>(SKF_AD_OFF + SKF_AD_CPU)},
+        {BPF_ALU | BPF_MOD | BPF_K, 0, 0, workers},
+        {BPF_RET | BPF_A, 0, 0, 0},
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(steer)), steer};
+    ::setsockopt(listeners[0].get(), SOL_SOCKET, SO_ATTACH_REUSEPORT_CBPF, &program, sizeof program);
     if (chosen) {
         const int listening = ListenersFor(addr);
         if (listening >= 0 && listening != static_cast<int>(workers))

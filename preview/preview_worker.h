@@ -51,10 +51,10 @@ bool IsOverLimit(MHD_Connection* c);
 
 // A worker: one thread running one daemon of the library in its own event
 // loop, accepting from a listening socket of its own. The workers' sockets
-// share the port (SO_REUSEPORT), and the kernel spreads new connections over
-// them: no worker waits on another's lock to accept, as they all would on
-// one shared socket (measured as a quarter of the server's time at 256
-// connections).
+// share the port (SO_REUSEPORT), and the kernel hands each new connection to
+// one of them (by the processor that took it in): no worker waits on
+// another's lock to accept, as they all would on one shared socket (measured
+// as a quarter of the server's time at 256 connections).
 //
 // A connection stays with its worker until its whole request head has come
 // (within the head time from accept, however slowly it trickles in). A plain
