@@ -214,33 +214,42 @@ Socket Listen(sockaddr_in addr, unsigned backlog, const std::string& where) {
     return s;
 }
 
-// The listening IPv4 sockets in the system's table that take connections
-// for `addr` (its address or any, on its port), or -1 when the table cannot
-// be read.
-int ListenersFor(const sockaddr_in& addr) {
+// True when the system's table of IPv4 sockets shows a listening socket
+// other than `ours` that takes connections for `addr` (its address or any, on
+// its port). Sockets are told apart by inode: the table, read while it
+// changes, may show a line twice or miss one, but never shows a socket that
+// is not there. False when the table cannot be read.
+bool ForeignListener(const sockaddr_in& addr, const std::vector<Socket>& ours) {
+    std::vector<unsigned long> inodes;
+    for (const Socket& s : ours) {
+        struct stat st {};
+        if (::fstat(s.get(), &st) == 0) inodes.push_back(st.st_ino);
+    }
     FILE* f = std::fopen("/proc/net/tcp", "re");
-    if (!f) return -1;
-    int count = 0;
+    if (!f) return false;
+    bool foreign = false;
     char line[512];
-    while (std::fgets(line, sizeof line, f)) {
-        // "  sl  local_address rem_address   st ...": the local address and
-        // port in hexadecimal (the address as stored), then the state.
-        unsigned long address = 0, port = 0;
+    while (!foreign && std::fgets(line, sizeof line, f)) {
+        // "sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode ...":
+        // the local address (as stored) and port in hexadecimal, the state, the inode.
+        unsigned long address = 0, port = 0, inode = 0;
         unsigned state = 0;
-        if (std::sscanf(line, "%*s %lx:%lx %*s %x", &address, &port, &state) != 3) continue;
+        if (std::sscanf(line, "%*s %lx:%lx %*s %x %*s %*s %*s %*s %*s %lu", &address, &port, &state, &inode) != 4)
+            continue;
         constexpr unsigned kListening = 0x0A;
         if (state != kListening || port != ntohs(addr.sin_port)) continue;
-        if (address == addr.sin_addr.s_addr || address == INADDR_ANY || addr.sin_addr.s_addr == INADDR_ANY) ++count;
+        if (address != addr.sin_addr.s_addr && address != INADDR_ANY && addr.sin_addr.s_addr != INADDR_ANY) continue;
+        foreign = std::find(inodes.begin(), inodes.end(), inode) == inodes.end();
     }
     std::fclose(f);
-    return count;
+    return foreign;
 }
 
 // One listening socket per worker, all on the port. Sockets that share a
 // port would let another program of the same user (a second editor) join
 // them unnoticed, so a port of our choosing is first tried alone (taken: the
 // port is in use), and once the workers listen, the system's table must show
-// their sockets and no others on it. A port the system picks (0) is one no
+// no other listening socket on it. A port the system picks (0) is one no
 // other socket holds.
 std::vector<Socket> ListenForWorkers(sockaddr_in& addr, unsigned workers, unsigned backlog,
                                      const std::string& where) {
@@ -267,9 +276,7 @@ std::vector<Socket> ListenForWorkers(sockaddr_in& addr, unsigned workers, unsign
     sock_fprog program{static_cast<unsigned short>(std::size(steer)), steer};
     ::setsockopt(listeners[0].get(), SOL_SOCKET, SO_ATTACH_REUSEPORT_CBPF, &program, sizeof program);
     if (chosen) {
-        const int listening = ListenersFor(addr);
-        if (listening >= 0 && listening != static_cast<int>(workers))
-            ThrowBindFailure(EADDRINUSE, ntohs(addr.sin_port), where);
+        if (ForeignListener(addr, listeners)) ThrowBindFailure(EADDRINUSE, ntohs(addr.sin_port), where);
     }
     return listeners;
 }
