@@ -275,9 +275,7 @@ std::vector<Socket> ListenForWorkers(sockaddr_in& addr, unsigned workers, unsign
     };
     sock_fprog program{static_cast<unsigned short>(std::size(steer)), steer};
     ::setsockopt(listeners[0].get(), SOL_SOCKET, SO_ATTACH_REUSEPORT_CBPF, &program, sizeof program);
-    if (chosen) {
-        if (ForeignListener(addr, listeners)) ThrowBindFailure(EADDRINUSE, ntohs(addr.sin_port), where);
-    }
+    if (chosen && ForeignListener(addr, listeners)) ThrowBindFailure(EADDRINUSE, ntohs(addr.sin_port), where);
     return listeners;
 }
 
@@ -382,11 +380,11 @@ void PreviewServer::Start() {
             worker->listener = std::move(listeners[i]);
             worker->daemon = StartDaemon(*running);
             if (!worker->daemon) throw ESocketError("The preview server could not start on " + where + ".");
-            if (!worker->SetUpLoop(worker->listener.get(), stopper.get()))
+            if (!worker->SetUpLoop(stopper.get()))
                 throw ESocketError("Cannot set up the preview server's event loop: " + ErrnoText(errno));
             Worker* w = worker.get();
-            const int listenFd = worker->listener.get(), stopFd = stopper.get();
-            worker->thread = std::thread([w, listenFd, stopFd] { w->Run(listenFd, stopFd); });
+            const int stopFd = stopper.get();
+            worker->thread = std::thread([w, stopFd] { w->Run(stopFd); });
             workers.push_back(std::move(worker));
         }
     } catch (...) {

@@ -108,13 +108,13 @@ bool IsOverLimit(MHD_Connection* c) {
 PreviewServer::Worker::~Worker() {
     if (thread.joinable()) thread.join();
     for (auto& [fd, p] : pending) Close(fd, p);
-    for (auto& [fd, s] : sending) Finish(fd, s);
+    for (auto& [fd, s] : sending) Close(fd, s);
     if (daemon) MHD_stop_daemon(daemon);  // closes the connections still open
 }
 
-bool PreviewServer::Worker::SetUpLoop(int listenFd, int stopFd) {
+bool PreviewServer::Worker::SetUpLoop(int stopFd) {
     const int loop = epoll.get();
-    return loop >= 0 && Watch(loop, listenFd, kListenerEvents) &&
+    return loop >= 0 && Watch(loop, listener.get(), kListenerEvents) &&
            Watch(loop, MHD_get_daemon_info(daemon, MHD_DAEMON_INFO_EPOLL_FD)->epoll_fd, EPOLLIN) &&
            Watch(loop, stopFd, EPOLLIN);
 }
@@ -220,7 +220,7 @@ bool PreviewServer::Worker::Advance(int fd, Pending& p, bool watched) {
     return true;
 }
 
-bool PreviewServer::Worker::AnswerFile(int fd, Pending& p, std::string_view head, std::string_view target,
+bool PreviewServer::Worker::AnswerFile(int fd, const Pending& p, std::string_view head, std::string_view target,
                                        bool watched) {
     thread_local preview::RequestPath path;
     int file = -1;
@@ -251,7 +251,7 @@ bool PreviewServer::Worker::AnswerFile(int fd, Pending& p, std::string_view head
     do taken = ::recv(fd, sink.data(), sink.size(), MSG_DONTWAIT);
     while (taken < 0 && errno == EINTR);
     if (taken < static_cast<ssize_t>(headBytes)) {
-        Finish(fd, s);
+        Close(fd, s);
         return true;
     }
     std::string_view bytes(out.data(), headers + (inMemory ? static_cast<size_t>(size) : 0));
@@ -264,7 +264,7 @@ bool PreviewServer::Worker::AnswerFile(int fd, Pending& p, std::string_view head
     }
     const Sent sent = SendAnswer(fd, bytes, s.file, s.offset, s.end);
     if (sent != Sent::Blocked) {  // closing the socket takes it out of the loop
-        Finish(fd, s);
+        Close(fd, s);
         return true;
     }
     // The socket is full: send the rest as it drains.
@@ -273,7 +273,7 @@ bool PreviewServer::Worker::AnswerFile(int fd, Pending& p, std::string_view head
     event.events = EPOLLOUT | EPOLLET;
     event.data.fd = fd;
     if (::epoll_ctl(epoll.get(), watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &event) != 0) {
-        Finish(fd, s);
+        Close(fd, s);
         return true;
     }
     s.activeAt = Clock::now();
@@ -293,7 +293,7 @@ bool PreviewServer::Worker::Pump(int fd, Sending& s) {
     return false;
 }
 
-void PreviewServer::Worker::Finish(int fd, Sending& s) {
+void PreviewServer::Worker::Close(int fd, Sending& s) {
     if (s.file >= 0) ::close(s.file);
     s.file = -1;
     ::close(fd);
@@ -303,25 +303,24 @@ void PreviewServer::Worker::Finish(int fd, Sending& s) {
 
 void PreviewServer::Worker::Expire() {
     const auto now = Clock::now();
+    // True when the entry is the one of a connection in `connections`:
+    // closed when due, put back for later when it has been active since.
+    auto settle = [&](auto& connections, const Expiry& e) {
+        auto it = connections.find(e.fd);
+        if (it == connections.end() || it->second.serial != e.serial) return false;
+        if (const auto due = Due(it->second); due > now) {
+            Schedule(due, e.fd, e.serial);
+        } else {
+            Close(e.fd, it->second);
+            connections.erase(it);
+        }
+        return true;
+    };
     while (!expiries.empty() && expiries.front().at <= now) {
         std::pop_heap(expiries.begin(), expiries.end(), std::greater<>());
         const Expiry e = expiries.back();
         expiries.pop_back();
-        if (auto it = pending.find(e.fd); it != pending.end() && it->second.serial == e.serial) {
-            if (const auto due = Due(it->second); due > now) {
-                Schedule(due, e.fd, e.serial);
-                continue;
-            }
-            Close(e.fd, it->second);
-            pending.erase(it);
-        } else if (auto at = sending.find(e.fd); at != sending.end() && at->second.serial == e.serial) {
-            if (const auto due = Due(at->second); due > now) {
-                Schedule(due, e.fd, e.serial);
-                continue;
-            }
-            Finish(e.fd, at->second);
-            sending.erase(at);
-        }
+        if (!settle(pending, e)) settle(sending, e);
     }
 }
 
@@ -342,7 +341,7 @@ void PreviewServer::Worker::OnConnectionEvent(int fd, uint32_t events) {
     auto it = pending.find(fd);
     if (it == pending.end()) {
         if (auto at = sending.find(fd); at != sending.end() && Pump(fd, at->second)) {
-            Finish(fd, at->second);
+            Close(fd, at->second);
             sending.erase(at);
         }
         return;
@@ -374,7 +373,8 @@ void PreviewServer::Worker::AcceptOne(int listenFd) {
     }
 }
 
-void PreviewServer::Worker::Run(int listenFd, int stopFd) {
+void PreviewServer::Worker::Run(int stopFd) {
+    const int listenFd = listener.get();
     // The thread was made with SIGPIPE blocked (see Start): the library
     // is told that the application handles it, so that it uses sendfile,
     // and a peer gone mid-send must not end the editor.

@@ -70,9 +70,9 @@ struct PreviewServer::Worker {
 
     // Puts the worker's listener, the daemon's own epoll descriptor and the
     // stopper in the worker's loop. False, with errno set, when it cannot.
-    bool SetUpLoop(int listenFd, int stopFd);
+    bool SetUpLoop(int stopFd);
     // The worker's event loop, run by its thread until the stopper is signalled.
-    void Run(int listenFd, int stopFd);
+    void Run(int stopFd);
 
     Running& running;
     MHD_Daemon* daemon = nullptr;
@@ -138,12 +138,14 @@ struct PreviewServer::Worker {
     // Answers a plain GET whose target is a regular file, from `head` as
     // peeked. False, with nothing taken from the socket, when the target is
     // no such file: the library answers then.
-    bool AnswerFile(int fd, Pending& p, std::string_view head, std::string_view target, bool watched);
+    bool AnswerFile(int fd, const Pending& p, std::string_view head, std::string_view target, bool watched);
 
     // Sends what is left of an answer. True when the worker is done with
     // the connection (all sent, or the client gone), which is then closed.
     bool Pump(int fd, Sending& s);
-    void Finish(int fd, Sending& s);
+    // Closes a connection the worker sends to, and its file; the slot and
+    // the request are given back.
+    void Close(int fd, Sending& s);
 
     // Closes the connections whose head did not come in time, that sent
     // nothing for the connection time-out, or whose answer took nothing for
