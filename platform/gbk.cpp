@@ -60,6 +60,16 @@ Converter& ToGbk() {
     return c;
 }
 
+// glibc's converter drops the Unicode tag characters (U+E0000-U+E007F,
+// "\xF3\xA0\x80\x80" to "\xF3\xA0\x81\xBF") without a word, so a name would
+// lose them unseen: they count as characters GBK lacks. The position of the
+// next one from `from`, or npos.
+size_t FindTagCharacter(std::string_view utf8, size_t from) {
+    for (size_t at = utf8.find("\xF3\xA0", from); at != std::string_view::npos; at = utf8.find("\xF3\xA0", at + 1))
+        if (at + 3 < utf8.size() && (utf8[at + 2] == '\x80' || utf8[at + 2] == '\x81')) return at;
+    return std::string_view::npos;
+}
+
 } // namespace
 
 std::string GbkToUtf8(std::string_view gbk) {
@@ -83,6 +93,7 @@ std::optional<std::string> GbkToUtf8Strict(std::string_view gbk) {
 }
 
 std::optional<std::string> Utf8ToGbkStrict(std::string_view utf8) {
+    if (FindTagCharacter(utf8, 0) != std::string_view::npos) return std::nullopt;
     std::string out;
     if (!ToGbk().Run(utf8, out, [](std::string&, char*&, size_t&) { return false; }))
         return std::nullopt;
@@ -90,6 +101,8 @@ std::optional<std::string> Utf8ToGbkStrict(std::string_view utf8) {
 }
 
 std::string Utf8ToGbk(std::string_view utf8) {
+    const size_t tag = FindTagCharacter(utf8, 0);
+    if (tag != std::string_view::npos) return Utf8ToGbk(utf8.substr(0, tag)) + '?' + Utf8ToGbk(utf8.substr(tag + 4));
     std::string out;
     ToGbk().Run(utf8, out, [](std::string& o, char*& in, size_t& left) {
         o += '?';

@@ -41,6 +41,11 @@ TEST(Gbk, InvalidBytesAreReplacedOrRejected) {
     EXPECT_FALSE(GbkToUtf8Strict(bad).has_value());
     EXPECT_FALSE(Utf8ToGbkStrict("\xC3\x28").has_value());
     EXPECT_EQ(Utf8ToGbk("a\xF0\x9F\x98\x80" "b"), "a?b");  // an emoji has no GBK form
+    // Tag characters (U+E0000, U+E007F), which the system's converter would
+    // drop unseen, have none either.
+    EXPECT_FALSE(Utf8ToGbkStrict("\xF3\xA0\x80\x80").has_value());
+    EXPECT_EQ(Utf8ToGbk("a\xF3\xA0\x80\x80" "b\xF3\xA0\x81\xBF"), "a?b?");
+    EXPECT_EQ(Utf8ToGbk("\xF3\xA0\x82\x80"), "?");  // U+E0080 is no tag character
 }
 
 TEST(Workspace, ResolvesBothSeparatorsAndAnyCase) {
