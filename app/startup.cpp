@@ -11,6 +11,7 @@
 #include "commands/Unit8.h"
 #include "platform/desktop/prompt.h"
 #include "platform/desktop/single_instance.h"
+#include "platform/errors.h"
 #include "platform/stale_temps.h"
 #include "platform/workspace.h"
 #include "records/record_store.h"
@@ -83,19 +84,25 @@ std::vector<std::filesystem::path> RemoveStaleWorkspaceTemporaries(const Workspa
         const std::filesystem::path path = workspace.Resolve(relative);
         add(path);
         // A record file that is a symbolic link is rewritten beside its
-        // target, under the target's name.
+        // target, under the target's name, where that stays inside the
+        // workspace (the clean-up passes over any other folder).
         std::error_code ec;
-        if (std::filesystem::is_symlink(path, ec))
-            if (const auto target = std::filesystem::canonical(path, ec); !ec) add(target);
+        if (std::filesystem::is_symlink(path, ec)) {
+            try {
+                add(workspace.Confine(path));
+            } catch (const EFOpenError&) {
+                // Not rewritten there, so nothing of ours lies beside it.
+            }
+        }
     }
     std::vector<std::filesystem::path> removed;
     for (const auto& [folder, names] : byFolder) {
-        auto some = RemoveStaleTemporaryFiles(folder, names);
+        auto some = RemoveStaleTemporaryFiles(workspace, folder, names);
         removed.insert(removed.end(), some.begin(), some.end());
     }
     // Pictures are brought into TP through a hidden copy that takes its name
     // once it is whole.
-    auto copies = RemoveStalePictureCopies(workspace.Resolve("TP"));
+    auto copies = RemoveStalePictureCopies(workspace, workspace.Resolve("TP"));
     removed.insert(removed.end(), copies.begin(), copies.end());
     return removed;
 }
