@@ -306,7 +306,11 @@ TEST_F(CommandTest, SaveDoesNothingWithoutABuiltPageAndConfirmsOnlyAWrite) {
     EXPECT_TRUE(prompt.shown.empty());
 }
 
-TEST_F(CommandTest, SaveOverAReadOnlyRecordFileChangesNoByteAndConfirmsNothing) {
+// Whoever runs the editor: an ordinary user, and the test's own user (root
+// on kiosks and in CI), who could write the file but must not.
+class ReadOnlySaveTest : public CommandTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ReadOnlySaveTest, SaveOverAReadOnlyRecordFileChangesNoByteAndConfirmsNothing) {
     WriteLines("TXT/layout.txt", {"002V00201001" "10  10  300 180 hsy.png"});
     TMS* page = EnterOrdering();
     page->LivePictures().at(0)->SetBounds(QRect(20, 80, 300, 180));  // a change the save would write
@@ -327,7 +331,7 @@ TEST_F(CommandTest, SaveOverAReadOnlyRecordFileChangesNoByteAndConfirmsNothing) 
     // The child tells a confirmation by its own exit code, whether or not
     // the save failed.
     constexpr int kConfirmed = 50;
-    const int seen = qv::testing::RunInChild(0, true, [&] {
+    const int seen = qv::testing::RunInChild(0, GetParam(), [&] {
         try {
             SaveCommand(ctx);
         } catch (...) {
@@ -339,6 +343,9 @@ TEST_F(CommandTest, SaveOverAReadOnlyRecordFileChangesNoByteAndConfirmsNothing) 
     EXPECT_EQ(seen, 1);  // refused as a write failure, for the reporter
     EXPECT_EQ(ReadBytes("TXT/layout.txt"), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Users, ReadOnlySaveTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "OrdinaryUser" : "EditorsOwnUser"; });
 
 } // namespace
 } // namespace qv::commands::testing
