@@ -319,15 +319,6 @@ struct WorkspacePathCase {
 };
 void PrintTo(const WorkspacePathCase& c, std::ostream* os) { *os << c.name; }
 
-std::string KindOf(const std::function<void()>& op) {
-    try {
-        op();
-    } catch (const Exception& e) {
-        return e.KindName();
-    }
-    return "";
-}
-
 // Every file below `dir` with its bytes ("" for what is not a file).
 std::map<std::string, std::string> Tree(const fs::path& dir) {
     std::map<std::string, std::string> out;
@@ -350,9 +341,9 @@ TEST_P(WorkspacePath, OnlyARegularFileInsideIsReadOrWritten) {
     const fs::path file = ws / "TXT/layout.txt";
     const auto before = Tree(outside);
 
-    EXPECT_EQ(KindOf([&] { EXPECT_EQ(ReadWorkspaceFile(workspace, file), "old\r\n"); }), c.read);
-    EXPECT_EQ(KindOf([&] { WorkspaceFile(workspace, file, WorkspaceFile::Access::Append); }), c.append);
-    EXPECT_EQ(KindOf([&] { WriteWorkspaceFile(workspace, file, "new\r\n"); }), c.rewrite);
+    EXPECT_EQ(qv::testing::FailureKind([&] { EXPECT_EQ(ReadWorkspaceFile(workspace, file), "old\r\n"); }), c.read);
+    EXPECT_EQ(qv::testing::FailureKind([&] { WorkspaceFile(workspace, file, WorkspaceFile::Access::Append); }), c.append);
+    EXPECT_EQ(qv::testing::FailureKind([&] { WriteWorkspaceFile(workspace, file, "new\r\n"); }), c.rewrite);
 
     EXPECT_EQ(Tree(outside), before);
     if (*c.reached) EXPECT_EQ(TryReadFile(ws / c.reached), "new\r\n");

@@ -447,16 +447,6 @@ const PathCase kPathCases[] = {
      "", "EReadOnlyFile", ""},
 };
 
-// The kind `op` fails with; "" when it does not fail.
-std::string FailureKind(const std::function<void()>& op) {
-    try {
-        op();
-    } catch (const Exception& e) {
-        return e.KindName();
-    }
-    return "";
-}
-
 const std::vector<std::pair<const char*, std::function<void(const RecordStore&)>>> kLoads = {
     {"LoadLines", [](const RecordStore& s) { EXPECT_EQ(JoinLinesCrlf(s.LoadLines(kHomeFile)), kTree); }},
     {"LoadBytes", [](const RecordStore& s) { EXPECT_EQ(s.LoadBytes(kHomeFile), kTree); }},
@@ -480,7 +470,7 @@ TEST_P(HostileRecordFile, LoadsReachOnlyARegularFileInside) {
         GetParam().make(tw, outside);
         const auto before = outside.Contents();
         RecordStore store(tw.ws());
-        EXPECT_EQ(FailureKind([&] { op(store); }), GetParam().loads);
+        EXPECT_EQ(qv::testing::FailureKind([&] { op(store); }), GetParam().loads);
         EXPECT_EQ(outside.Contents(), before);
     }
 }
@@ -500,7 +490,7 @@ TEST_P(HostileRecordFile, RewritesReachOnlyARegularFileInside) {
         const auto before = outside.Contents();
         const auto inside = tw.Read("TXT/process.txt");
         RecordStore store(tw.ws());
-        EXPECT_EQ(FailureKind([&] { op(store); }), GetParam().rewrites);
+        EXPECT_EQ(qv::testing::FailureKind([&] { op(store); }), GetParam().rewrites);
         EXPECT_EQ(outside.Contents(), before);
         if (*GetParam().reached) {
             EXPECT_EQ(tw.Read(GetParam().reached), written);
