@@ -6,6 +6,7 @@
 #include "canvas/tms.h"
 #include "canvas/toolbar_states.h"
 #include "commands/editing_commands.h"
+#include "platform/errors.h"
 #include "platform/textfile.h"
 #include "records/record_store.h"
 
@@ -35,7 +36,32 @@ void RestoreRecordFile(const Workspace& ws, const std::string& file, const std::
     } catch (const std::exception&) {
         path = ws.Resolve("TXT\\" + file);
     }
-    WriteFileAtomic(path, bytes);
+    WriteWorkspaceFile(ws, path, bytes);
+}
+
+// The bytes of a file as a step sees it: nullopt where no regular file stands.
+std::optional<std::string> FileBytes(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) return std::nullopt;
+    return TryReadFile(path);
+}
+
+// Turns the files of a step from one side to the other: only a file that
+// holds what the step left on the `from` side is changed, so that nothing
+// somebody else wrote meanwhile is removed or overwritten.
+void TurnFiles(const Workspace& ws, const std::vector<FileChange>& files, bool toBefore) {
+    for (const FileChange& f : files) {
+        const std::optional<std::string>& from = toBefore ? f.after : f.before;
+        const std::optional<std::string>& to = toBefore ? f.before : f.after;
+        if (FileBytes(f.path) != from) continue;
+        if (to) {
+            WriteWorkspaceFile(ws, f.path, *to);
+        } else {
+            std::error_code ec;
+            std::filesystem::remove(f.path, ec);
+            if (ec) throw EInOutError(f.path.string() + ": " + ec.message());
+        }
+    }
 }
 
 bool InSlots(const PageSnapshot& s, const CanvasElement* e) {
@@ -109,26 +135,28 @@ bool PageSnapshot::SameContents(const PageSnapshot& o) const {
 // redo the second. It was taken when it is pushed, so the first redo passes.
 class PageStep : public QUndoCommand {
 public:
-    PageStep(EditHistory& history, TMS& page, QString text, PageSnapshot before, PageSnapshot after)
+    PageStep(EditHistory& history, TMS& page, QString text, PageSnapshot before, PageSnapshot after,
+             std::vector<FileChange> files)
         : QUndoCommand(std::move(text)), mHistory(history), mPage(&page), mBefore(std::move(before)),
-          mAfter(std::move(after)) {}
+          mAfter(std::move(after)), mFiles(std::move(files)) {}
 
-    void undo() override { Restore(mBefore); }
+    void undo() override { Restore(mBefore, true); }
     void redo() override {
         if (std::exchange(mTaken, false)) return;
-        Restore(mAfter);
+        Restore(mAfter, false);
     }
 
 private:
-    void Restore(const PageSnapshot& s);
+    void Restore(const PageSnapshot& s, bool toBefore);
 
     EditHistory& mHistory;
     QPointer<TMS> mPage;
     PageSnapshot mBefore, mAfter;
+    std::vector<FileChange> mFiles;
     bool mTaken = true;
 };
 
-void PageStep::Restore(const PageSnapshot& s) {
+void PageStep::Restore(const PageSnapshot& s, bool toBefore) {
     TMS* page = mPage.data();
     if (!page) {
         mHistory.mFailed = true;
@@ -136,6 +164,8 @@ void PageStep::Restore(const PageSnapshot& s) {
     }
     CanvasHost& host = page->Context().host;
     try {
+        // First the files, so that a picture the page shows again is there.
+        TurnFiles(page->Context().state.workspace, mFiles, toBefore);
         // Elements on the page now that the snapshot does not hold leave it.
         std::vector<CanvasElement*> leaving;
         for (TA* e : page->LivePictures())
@@ -263,6 +293,15 @@ void EditHistory::Keep(CanvasElement* element) {
     if (element && std::find(mKept.begin(), mKept.end(), element) == mKept.end()) mKept.emplace_back(element);
 }
 
+void EditHistory::TrackFiles(const std::vector<std::filesystem::path>& paths) {
+    if (!Recording()) return;
+    for (const std::filesystem::path& path : paths) {
+        const bool known = std::any_of(mTracked.begin(), mTracked.end(),
+                                       [&](const FileChange& f) { return f.path == path; });
+        if (!known) mTracked.push_back({path, FileBytes(path), std::nullopt});
+    }
+}
+
 void EditHistory::PushBoundsChange(CanvasElement& element, const QRect& before, const QRect& after, bool nudge) {
     if (before == after) return;
     Attach(element.Page());
@@ -277,6 +316,7 @@ StepRecorder::StepRecorder(CommandContext& ctx, QString text) : mText(std::move(
     mPage = ctx.page;
     mHistory->Attach(*ctx.page);
     mBefore = PageSnapshot::Take(*ctx.page, true);
+    mHistory->mTracked.clear();
     ++mHistory->mRecording;
 }
 
@@ -286,11 +326,15 @@ StepRecorder::~StepRecorder() {
     TMS* page = mPage.data();
     if (!page || mHistory->Page() != page) return;
     try {
+        std::vector<FileChange> files = std::exchange(mHistory->mTracked, {});
+        for (FileChange& f : files) f.after = FileBytes(f.path);
+        std::erase_if(files, [](const FileChange& f) { return f.before == f.after; });
         PageSnapshot after = PageSnapshot::Take(*page, true);
-        if (after.SameContents(mBefore)) return;
+        if (after.SameContents(mBefore) && files.empty()) return;
         // A file the step did not write needs no copies.
         if (after.recordBytes == mBefore.recordBytes) after.recordBytes.reset(), mBefore.recordBytes.reset();
-        mHistory->mStack.push(new PageStep(*mHistory, *page, mText, std::move(mBefore), std::move(after)));
+        mHistory->mStack.push(
+            new PageStep(*mHistory, *page, mText, std::move(mBefore), std::move(after), std::move(files)));
     } catch (...) {
         mHistory->End();
         page->Context().host.ReportFailure(std::current_exception());

@@ -159,6 +159,9 @@ PictureIntoTp::Outcome PreparePlainPicture(const EditorState& state, Prompt& pro
 bool AddImageIntoTp(CommandContext& ctx, PictureIntoTp& intake) {
     EditorState& state = ctx.state;
     StepRecorder step(ctx, QStringLiteral("添加图片"));
+    // The copy into TP is part of the step: its undo takes the copy away
+    // again (and puts back what it replaced).
+    if (ctx.history) ctx.history->TrackFiles(intake.TouchedFiles());
     if (state.PendingCode == "1") {
         state.PendingPicturePath = intake.Commit().string();
         return AddImage(ctx);
