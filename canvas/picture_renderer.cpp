@@ -20,6 +20,9 @@ namespace {
 // instead of taking the editor's memory.
 constexpr int kDecodeLimitMegabytes = 128;
 
+// The size a loaded picture is first checked at (fitted into it).
+constexpr QSize kLoadCheckSize(256, 256);
+
 std::atomic<int> gDecodes{0};
 
 void SetDecodeLimit() {
@@ -112,18 +115,19 @@ const DecodedPicture& PictureBatch::Decoded(const std::filesystem::path& path, D
 }
 
 void PictureRenderer::Load(const std::filesystem::path& path) {
-    DecodedPicture d = DecodePicture(path);
+    // Read through at a small size: the whole file is checked without
+    // holding its full picture. The small copy stands in should the file go
+    // before the first paint decodes it at the size drawn.
+    DecodedPicture d = DecodePicture(path, {kLoadCheckSize, false});
     if (!d.Ok()) {
         Clear();
         throw EInvalidGraphic("cannot decode picture " + path.string());
     }
-    // The full picture stays until the first paint, in case the file goes
-    // before then.
     mSize = d.pictureSize;
     mSource = path;
-    mScaled = QImage();
+    mScaled = std::move(d.image);
     mScaledFromFull = false;
-    mFull = std::move(d.image);
+    mFull = QImage();
 }
 
 void PictureRenderer::SetDecoded(QSize pictureSize, QImage drawn, std::filesystem::path source) {

@@ -73,8 +73,9 @@ private:
 // its steps do not decode the file each time).
 class PictureRenderer {
 public:
-    // Decodes the file; EInvalidGraphic when it cannot be shown (the
-    // renderer is then empty).
+    // Reads the file through; EInvalidGraphic when it cannot be shown (the
+    // renderer is then empty). The picture is decoded at its size when it
+    // is first drawn.
     void Load(const std::filesystem::path& path);
     // Takes a picture decoded ahead at the size it is first drawn, the
     // picture's own size and the file it came from, read again for other
@@ -106,7 +107,7 @@ private:
     QSize mSize;                          // the picture's own size
     std::filesystem::path mSource;        // read again for other sizes
     bool mHold = false;
-    mutable QImage mFull;                 // the full picture: until first drawn, or while held
+    mutable QImage mFull;                 // the full picture, only while held
     mutable QImage mScaled;               // the copy at the size drawn
     mutable bool mScaledFromFull = false; // made from the held picture, not decoded at its size
     mutable int mScaleCount = 0;
