@@ -11,8 +11,6 @@
 #include "canvas/toolbar_states.h"
 #include "catalogue/QVMem.h"
 #include "platform/desktop/gbk_text.h"
-#include "platform/desktop/prompt.h"
-#include "platform/errors.h"
 #include "platform/gbk.h"
 #include "platform/version.h"
 #include "records/record_grammar.h"
