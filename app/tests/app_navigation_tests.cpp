@@ -882,7 +882,7 @@ TEST_P(SelectionGone, AfterTheStep) {
         ASSERT_EQ(Named(f, "enter.png"), nullptr);
         break;
     case Step::Delete: f.Button3->click(); break;
-    case Step::EmptyPageClick: QTest::mouseClick(f.BuiltPage(), Qt::LeftButton, {}, QPoint(900, 600)); break;
+    case Step::EmptyPageClick: QTest::mouseClick(f.BuiltPage()->Background, Qt::LeftButton, {}, QPoint(900, 600)); break;
     case Step::Escape: QTest::keyClick(&f, Qt::Key_Escape); break;
     }
     ASSERT_TRUE(app.failures.empty());
