@@ -1011,6 +1011,22 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"Cancel", Edit::Moved, Prompt::Answer::Cancel, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A save on closing that fails keeps the window open, with the edits.
+TEST_F(Leaving, ASaveThatFailsOnClosingKeepsTheWindow) {
+    AppUnderTest app(ws);
+    TForm1& f = *app.form;
+    f.Button10->click();
+    ASSERT_NE(Click(f, "hsy.png"), nullptr);
+    Nudge(f, 1);
+    fs::remove(ws.Path("TXT/layout.txt"));
+    app.prompt.answers.push_back(Prompt::Answer::Save);
+    f.close();
+    EXPECT_EQ(app.prompt.shown.size(), 1u);
+    EXPECT_EQ(app.failures.size(), 1u);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_NE(f.BuiltPage(), nullptr);
+}
+
 // The end of the session writes the page without a question, unless the
 // operator chose not to save when closing.
 TEST_F(Leaving, TheSessionsEndWritesThePageWithoutAsking) {
