@@ -732,7 +732,6 @@ protected:
         return f.State().Mode() == EditorMode::Ordering ? OrderingPageRecords(*f.BuiltPage())
                                                          : HomeLevelRecords(*f.BuiltPage());
     }
-    std::string RecordFile(const TForm1& f) const { return ws.ReadBytes("TXT/" + f.State().CurrentRecordFile); }
 
     AppWorkspace ws;
 };
@@ -801,7 +800,9 @@ TEST_P(LeavingRoad, WritesThePageFirst) {
         QTest::mouseClick(f.Strip->CategoryLabels[2], Qt::LeftButton);
         break;
     case Road::NextPage:
-        if (c.home) ASSERT_NE(Click(f, "sub.png"), nullptr);
+        if (c.home) {
+            ASSERT_NE(Click(f, "sub.png"), nullptr);
+        }
         f.Button5->click();
         break;
     case Road::PreviousPage: f.Button6->click(); break;
