@@ -6,6 +6,8 @@
 #include "canvas/selection.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
+#include "platform/desktop/gbk_text.h"
+#include "platform/desktop/prompt.h"
 #include "platform/gbk.h"
 
 #include <QMouseEvent>
@@ -21,9 +23,10 @@ PageBackground::PageBackground(QWidget* parent) : QWidget(parent) {
 }
 
 void PageBackground::paintEvent(QPaintEvent*) {
-    if (!HasPicture()) return;
+    if (!HasPicture() && PlaceholderName.isEmpty()) return;
     QPainter p(this);
-    Picture.DrawStretched(p, rect());
+    if (HasPicture()) Picture.DrawStretched(p, rect());
+    else DrawPicturePlaceholder(p, rect(), PlaceholderName);
 }
 
 void PageBackground::mousePressEvent(QMouseEvent* event) {
@@ -195,6 +198,7 @@ void TMS::SetBackgroundPicture(const std::filesystem::path& path, std::string fi
     Background->Picture.Load(path);
     BackgroundPath = path;
     BackgroundFileName = std::move(fileNameGbk);
+    Background->PlaceholderName.clear();
     Background->update();
 }
 
@@ -202,12 +206,12 @@ void TMS::SetBackgroundPicture(const std::filesystem::path& path) {
     SetBackgroundPicture(path, Utf8ToGbk(path.filename().string()));
 }
 
-void TMS::SetBackgroundPicture(const std::filesystem::path& path, std::string fileNameGbk, QImage decoded,
-                               QImage scaled) {
-    if (decoded.isNull()) return SetBackgroundPicture(path, std::move(fileNameGbk));
-    Background->Picture.SetImage(std::move(decoded), std::move(scaled), path);
+void TMS::SetBackgroundPicture(const std::filesystem::path& path, std::string fileNameGbk,
+                               const DecodedPicture& decoded) {
+    Background->Picture.SetDecoded(decoded.pictureSize, decoded.image, path);
     BackgroundPath = path;
     BackgroundFileName = std::move(fileNameGbk);
+    Background->PlaceholderName.clear();
     Background->update();
 }
 
@@ -215,6 +219,7 @@ void TMS::KeepMissingBackground(const std::filesystem::path& path, std::string f
     Background->Picture.Clear();
     BackgroundPath = path;
     BackgroundFileName = std::move(fileNameGbk);
+    Background->PlaceholderName = FromGbk(LastPathPartGbk(BackgroundFileName));
     Background->update();
 }
 
@@ -222,7 +227,21 @@ void TMS::RemoveBackground() {
     Background->Picture.Clear();
     BackgroundPath.clear();
     BackgroundFileName.clear();
+    Background->PlaceholderName.clear();
     Background->update();
+}
+
+void TMS::TellUnshownPicture(const QString& line) {
+    if (mUnshownPictures.contains(line)) return;
+    mUnshownPictures << line;
+    if (mUnshownPictures.size() == 1)
+        QMetaObject::invokeMethod(this, [this] { ShowUnshownPictures(); }, Qt::QueuedConnection);
+}
+
+void TMS::ShowUnshownPictures() {
+    const QString text = mUnshownPictures.join(QLatin1Char('\n'));
+    mUnshownPictures.clear();
+    if (!text.isEmpty()) mContext.prompt.ShowMessage(text);
 }
 
 } // namespace qv
