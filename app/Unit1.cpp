@@ -2,6 +2,7 @@
 #include "app/Unit1.h"
 
 #include "app/shape_button.h"
+#include "canvas/page_zoom.h"
 #include "canvas/snapping.h"
 #include "canvas/captions.h"
 #include "commands/editing_commands.h"
@@ -41,6 +42,18 @@ namespace {
 
 // The toolbar's and status strip's background: the system's grey-text colour.
 const QColor kGrayText(0x6d, 0x6d, 0x6d);
+
+constexpr int kWindowWidth = 1032;
+constexpr int kToolbarHeight = 57;
+constexpr int kStripHeight = 22;
+// The device's screen is the page's top 768 rows (the category band
+// included); the page control shows them all above the status strip.
+constexpr int kScreenRows = 768;
+// The page's top row inside the page control (the tab widget's frame).
+constexpr int kPageTopInControl = 2;
+constexpr int kPageAreaRows = kPageTopInControl + kScreenRows;
+// A window frame that the window system has not yet put around the window.
+const QMargins kAssumedFrame(4, 32, 4, 4);
 
 void PaintBackground(QWidget* widget, const QColor& color) {
     widget->setAutoFillBackground(true);
@@ -132,16 +145,21 @@ QLabel* TForm1::StripLabel(QWidget* parent, const char* name, const QString& tex
 }
 
 void TForm1::BuildLayout() {
-    setFixedSize(1032, 831);
+    const int windowHeight = kToolbarHeight + kPageAreaRows + kStripHeight + 1;
+    setFixedSize(kWindowWidth, windowHeight);
     PaintBackground(this, Qt::white);
     QFont base = font();
     base.setPixelSize(12);
     setFont(base);
 
-    // The page area first, so that the toolbar and the status strip lie above it.
+    // The page area first, so that the toolbar and the status strip lie above
+    // it; its tabs lie under the status strip.
     PageControl1 = new PageControl(this);
     PageControl1->setObjectName("PageControl1");
-    PageControl1->setGeometry(0, 57, 1032, 831 - 57);
+    PageControl1->setGeometry(0, kToolbarHeight, kWindowWidth, windowHeight - kToolbarHeight);
+    Zoom = new PageZoom(this, PageControl1, QRect(0, 0, kWindowWidth, kPageAreaRows),
+                        QRect(0, kToolbarHeight, kWindowWidth, kPageAreaRows));
+    BuildStartHint();
 
     Image1 = new QLabel(this);
     Image1->setObjectName("Image1");
@@ -165,6 +183,10 @@ void TForm1::BuildLayout() {
     RedoShiftShortcut = shortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
     CopyShortcut = shortcut(Qt::CTRL | Qt::Key_C);
     PasteShortcut = shortcut(Qt::CTRL | Qt::Key_V);
+    ZoomInShortcut = shortcut(Qt::CTRL | Qt::Key_Equal);
+    ZoomInPlusShortcut = shortcut(Qt::CTRL | Qt::Key_Plus);
+    ZoomOutShortcut = shortcut(Qt::CTRL | Qt::Key_Minus);
+    ZoomResetShortcut = shortcut(Qt::CTRL | Qt::Key_0);
 
     PageMenu = new QMenu(this);
     PageMenu->setObjectName("PageMenu");
@@ -191,7 +213,7 @@ void TForm1::BuildToolbar() {
     Panel1 = new QFrame(this);
     Panel1->setObjectName("Panel1");
     Panel1->setFrameShape(QFrame::NoFrame);
-    Panel1->setGeometry(0, 0, 1032, 57);
+    Panel1->setGeometry(0, 0, kWindowWidth, kToolbarHeight);
     PaintBackground(Panel1, kGrayText);
 
     // Beneath the buttons: the page-step label and the measuring label.
@@ -239,7 +261,7 @@ void TForm1::BuildStatusStrip() {
     Panel2->setObjectName("Panel2");
     Panel2->setFrameShape(QFrame::Box);
     Panel2->setLineWidth(1);
-    Panel2->setGeometry(0, 808, 1032, 22);
+    Panel2->setGeometry(0, kToolbarHeight + kPageAreaRows, kWindowWidth, kStripHeight);
     PaintBackground(Panel2, kGrayText);
 
     Button14 = new QPushButton(QStringLiteral("←"), Panel2);
@@ -276,6 +298,41 @@ void TForm1::BuildStatusStrip() {
     }
 }
 
+void TForm1::BuildStartHint() {
+    StartHint = new QLabel(QStringLiteral("点击「首页」编辑首页画面，点击「点菜」编辑点菜画面"), PageControl1);
+    StartHint->setObjectName("StartHint");
+    StartHint->setTextFormat(Qt::PlainText);
+    StartHint->setAlignment(Qt::AlignCenter);
+    QFont font = StartHint->font();
+    font.setPixelSize(20);
+    StartHint->setFont(font);
+    QPalette pal = StartHint->palette();
+    pal.setColor(QPalette::WindowText, kGrayText);
+    StartHint->setPalette(pal);
+    StartHint->setGeometry(0, 0, kWindowWidth, kPageAreaRows);
+}
+
+void TForm1::PlaceWindowParts(int pageAreaRows) {
+    setFixedSize(kWindowWidth, kToolbarHeight + pageAreaRows + kStripHeight + 1);
+    Panel2->move(0, kToolbarHeight + pageAreaRows);
+    Zoom->SetArea(QRect(0, kToolbarHeight, kWindowWidth, pageAreaRows));
+}
+
+void TForm1::FitToScreen(const QRect& available) {
+    QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                   frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    if (frame.isNull()) frame = kAssumedFrame;
+    const QSize room(available.width() - frame.left() - frame.right(),
+                     available.height() - frame.top() - frame.bottom() - (height() - Zoom->Area().height()));
+    const QSize page(kWindowWidth, kPageAreaRows);
+    if (room.width() >= page.width() && room.height() >= page.height()) return;
+    Zoom->SetScale(PageZoom::FitScale(page, room));
+    PlaceWindowParts(std::min(Zoom->ScaledShownSize().height(), kPageAreaRows));
+    const QSize outer = size().grownBy(frame);
+    const QPoint corner = available.center() - QPoint(outer.width() / 2, outer.height() / 2);
+    move(std::max(available.left(), corner.x()), std::max(available.top(), corner.y()));
+}
+
 void TForm1::ConnectSignals() {
     connect(Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
     connect(Button10, &QPushButton::clicked, this, &TForm1::Button10Click);
@@ -303,6 +360,10 @@ void TForm1::ConnectSignals() {
     connect(RedoShiftShortcut, &QShortcut::activated, this, &TForm1::EditRedo);
     connect(CopyShortcut, &QShortcut::activated, this, &TForm1::EditCopy);
     connect(PasteShortcut, &QShortcut::activated, this, &TForm1::EditPaste);
+    connect(ZoomInShortcut, &QShortcut::activated, Zoom, &PageZoom::ZoomIn);
+    connect(ZoomInPlusShortcut, &QShortcut::activated, Zoom, &PageZoom::ZoomIn);
+    connect(ZoomOutShortcut, &QShortcut::activated, Zoom, &PageZoom::ZoomOut);
+    connect(ZoomResetShortcut, &QShortcut::activated, Zoom, [this] { Zoom->SetScale(1.0); });
     connect(MenuUndo, &QAction::triggered, this, &TForm1::EditUndo);
     connect(MenuRedo, &QAction::triggered, this, &TForm1::EditRedo);
     connect(MenuCopy, &QAction::triggered, this, &TForm1::EditCopy);
