@@ -90,10 +90,8 @@ double PageZoom::FitScale(QSize shown, QSize room) {
 void PageZoom::Apply() {
     const bool direct = mScale == 1.0 && mArea.width() >= mShown.width() && mArea.height() >= mShown.height();
     if (direct) {
-        if (Embedded()) {
-            mProxy->setWidget(nullptr);
-            mContent->setParent(mHost, Qt::Widget);
-        }
+        if (Embedded()) mProxy->setWidget(nullptr);
+        if (mContent->parentWidget() != mHost || mContent->isWindow()) mContent->setParent(mHost, Qt::Widget);
         mContent->setGeometry(QRect(mArea.topLeft() - mShown.topLeft(), mContentSize));
         mContent->show();
         // Beneath the host's other children (toolbar, status strip).
