@@ -281,7 +281,8 @@ void TForm1::BuildStatusStrip() {
     tpname->setGeometry(196, 2, 140, std::max(13, tpname->fontMetrics().height()));
     Label1 = StripLabel(Panel2, "Label1", QStringLiteral("当前页面"), 351, 3);
     Label2 = StripLabel(Panel2, "Label2", QStringLiteral("0"), 410, -1);
-    Label2->resize(120, 20);
+    // As wide as the longest counter, so that what follows has its own room.
+    Label2->resize(Label2->fontMetrics().horizontalAdvance(QStringLiteral("999/999")) + 2, 20);
     Label3 = StripLabel(Panel2, "Label3", QStringLiteral("图片左上角坐标X:        "), 590, -1);
     Labelx = StripLabel(Panel2, "Labelx", QStringLiteral("0"), 746, -1);
     Label4 = StripLabel(Panel2, "Label4", QStringLiteral("Y:"), 790, -1);
@@ -331,6 +332,12 @@ void TForm1::FitToScreen(const QRect& available) {
     const QSize outer = size().grownBy(frame);
     const QPoint corner = available.center() - QPoint(outer.width() / 2, outer.height() / 2);
     move(std::max(available.left(), corner.x()), std::max(available.top(), corner.y()));
+}
+
+QRect TForm1::PreviewAddressRoom() const {
+    constexpr int kGap = 8;
+    const int left = Label2->geometry().right() + 1 + kGap;
+    return QRect(left, 3, Label3->x() - kGap - left, 16);
 }
 
 void TForm1::ConnectSignals() {

@@ -261,6 +261,9 @@ private:
     QPushButton* ToolbarButton(const char* name, const QString& caption, int x, int y, int w, int h,
                                bool enabled);
     QLabel* StripLabel(QWidget* parent, const char* name, const QString& text, int x, int y);
+    // The status strip's room for the preview addresses: between the page
+    // counter's room and the coordinates, a gap on either side.
+    QRect PreviewAddressRoom() const;
     QPushButton* CanvasButton(CanvasControl control) const;
     commands::CommandContext Context();
     // True (after telling the operator) when the page shown is one whose

@@ -5,6 +5,7 @@
 #include "canvas/page_zoom.h"
 #include "canvas/ta.h"
 #include "canvas/tms.h"
+#include "preview/preview_server.h"
 
 #include <QApplication>
 #include <QGraphicsView>
@@ -70,6 +71,41 @@ TEST_F(PageArea, EveryRowOfTheDeviceScreenLiesAboveTheStatusStrip) {
     QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&f, lastRow));
     EXPECT_EQ(f.Labely->text(), QStringLiteral("723"));
     EXPECT_EQ(f.State().NextScreenId, "40000");
+    EXPECT_TRUE(app.failures.empty());
+}
+
+TEST_F(PageArea, StatusStripLabelsKeepTheirOwnRoomsWithLongTexts) {
+    const quint16 port = FreeTcpPort();
+    ASSERT_NE(port, 0);
+    AppUnderTest app(ws, port);
+    TForm1& f = *app.form;
+    f.Button10->click();
+    f.Button4->click();
+    ASSERT_TRUE(f.Server() && f.Server()->IsRunning());
+    f.ShowPageCounter(999, 999);
+    f.ShowElementBounds(QRect(-999, -999, 9999, 9999));
+    f.ShowPictureName(QStringLiteral("a_very_long_picture_file_name_of_a_dish.png"));
+    auto* address = f.Panel2->findChild<QLabel*>("LabelAddress");
+    ASSERT_NE(address, nullptr);
+    ASSERT_FALSE(address->text().isEmpty());
+
+    std::vector<QWidget*> parts;
+    for (QWidget* w : f.Panel2->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->isVisible()) parts.push_back(w);
+    for (QWidget* a : parts) {
+        SCOPED_TRACE(a->objectName().toStdString());
+        EXPECT_TRUE(f.Panel2->rect().contains(a->geometry().left(), 3));
+        // Every text whole in its own room; only a file name too long for
+        // the strip is cut at its room's edge.
+        if (auto* label = qobject_cast<QLabel*>(a); label && label != f.tpname)
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << label->text().toStdString();
+        for (QWidget* b : parts)
+            if (a != b) EXPECT_FALSE(a->geometry().intersects(b->geometry())) << b->objectName().toStdString();
+    }
+    // The addresses stand apart from the page counter and the coordinates.
+    EXPECT_GE(address->x() - (f.Label2->x() + f.Label2->fontMetrics().horizontalAdvance(f.Label2->text())), 6);
+    EXPECT_GE(f.Label3->x() - (address->x() + address->fontMetrics().horizontalAdvance(address->text())), 6);
+    f.Button4->click();
     EXPECT_TRUE(app.failures.empty());
 }
 
