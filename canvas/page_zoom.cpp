@@ -51,7 +51,7 @@ PageZoom::PageZoom(QWidget* host, QWidget* content, QRect shown, QRect area)
 }
 
 bool PageZoom::Embedded() const {
-    return mProxy->widget() == mContent;
+    return mContent && mProxy->widget() == mContent;
 }
 
 void PageZoom::SetScale(double scale) {
@@ -88,6 +88,7 @@ double PageZoom::FitScale(QSize shown, QSize room) {
 }
 
 void PageZoom::Apply() {
+    if (!mContent) return;
     const bool direct = mScale == 1.0 && mArea.width() >= mShown.width() && mArea.height() >= mShown.height();
     if (direct) {
         if (Embedded()) mProxy->setWidget(nullptr);
@@ -131,7 +132,8 @@ QPoint PageZoom::MapFromContent(QPoint contentPoint) const {
 
 bool PageZoom::OnPage(QObject* object) const {
     auto* widget = qobject_cast<QWidget*>(object);
-    return widget && (widget == mView->viewport() || widget == mContent || mContent->isAncestorOf(widget));
+    return widget && mContent &&
+           (widget == mView->viewport() || widget == mContent || mContent->isAncestorOf(widget));
 }
 
 bool PageZoom::eventFilter(QObject* watched, QEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -63,7 +64,7 @@ private:
     bool OnPage(QObject* object) const;
 
     QWidget* mHost;
-    QWidget* mContent;
+    QPointer<QWidget> mContent;  // gone first when the host closes
     QSize mContentSize;
     QRect mShown;
     QRect mArea;

@@ -201,6 +201,29 @@ INSTANTIATE_TEST_SUITE_P(
                       DragCase{"BottomRightHandle", {211, 305}, {150, 261, 253, 367}}),
     [](const ::testing::TestParamInfo<DragCase>& info) { return std::string(info.param.name); });
 
+class ZoomedClicks : public Zoomed, public ::testing::WithParamInterface<double> {};
+
+TEST_P(ZoomedClicks, AClickedPictureIsSelectedWithItsHandlesAsAtFullSize) {
+    AppUnderTest app(ws);
+    TForm1& f = *app.form;
+    TA* entry = EnterHome(f, GetParam());
+    ASSERT_NE(entry, nullptr);
+    QApplication::setActiveWindow(&f);
+    QWidget* target = f.Zoom->Embedded() ? f.Zoom->View()->viewport() : static_cast<QWidget*>(entry);
+    const QPoint at = f.Zoom->Embedded() ? InViewport(f, entry, {100, 100}) : QPoint(100, 100);
+    QTest::mouseClick(target, Qt::LeftButton, {}, at);
+    EXPECT_EQ(f.State().SelectedPicture, entry);
+    EXPECT_EQ(f.Labelx->text(), QStringLiteral("150"));
+    // Focused: the handles are drawn in black.
+    EXPECT_TRUE(entry->hasFocus());
+    EXPECT_TRUE(app.failures.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ZoomedClicks, ::testing::Values(1.0, 0.75, 1.5),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                             return "Percent" + std::to_string(int(info.param * 100));
+                         });
+
 TEST_F(Zoomed, DroppedFilesLandAtThePagePointUnderTheMouse) {
     AppWorkspace outside;
     outside.Picture("photo.png", 64, 48);
