@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTabBar>
+#include <QWindow>
 
 namespace qv {
 
@@ -320,8 +321,8 @@ void TForm1::PlaceWindowParts(int pageAreaRows) {
 }
 
 void TForm1::FitToScreen(const QRect& available) {
-    QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
-                   frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    // The window system's frame once the window has one, else a usual one.
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
     if (frame.isNull()) frame = kAssumedFrame;
     const QSize room(available.width() - frame.left() - frame.right(),
                      available.height() - frame.top() - frame.bottom() - (height() - Zoom->Area().height()));
