@@ -3,6 +3,7 @@
 // mouse, the handles and dropped files mapped through it.
 #include "app/tests/app_fixture.h"
 #include "canvas/page_zoom.h"
+#include "canvas/snapping.h"
 #include "canvas/ta.h"
 #include "canvas/tms.h"
 #include "preview/preview_server.h"
@@ -158,18 +159,14 @@ protected:
         const QPoint window = f.Zoom->MapFromContent(w->mapTo(f.PageControl1, local));
         return f.Zoom->View()->viewport()->mapFrom(&f, window);
     }
-    static void Drag(QWidget* viewport, QPoint from, QPoint to) {
-        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
-        QTest::mouseMove(viewport, from + (to - from) / 2);
-        QTest::mouseMove(viewport, to);
-        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
-    }
 };
 
 struct DragCase {
     const char* name;
     QPoint press;    // in the element
-    QRect expected;  // page pixels after a drag of (30, 45) screen pixels at 75 %
+    QPoint drag;     // screen pixels at 75 %
+    QRect expected;  // page pixels afterwards
+    bool guided;     // an alignment holds (and its guide shows) before the release
 };
 
 class ZoomedDrags : public Zoomed, public ::testing::WithParamInterface<DragCase> {};
@@ -184,21 +181,30 @@ TEST_P(ZoomedDrags, ScreenPixelsBecomePagePixelsOverTheScale) {
     ASSERT_EQ(entry->geometry(), QRect(150, 261, 213, 307));
     QWidget* viewport = f.Zoom->View()->viewport();
     const QPoint from = InViewport(f, entry, c.press);
-    Drag(viewport, from, from + QPoint(30, 45));
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QTest::mouseMove(viewport, from + c.drag / 2);
+    QTest::mouseMove(viewport, from + c.drag);
+    const SnapLines& guides = f.BuiltPage()->ShownGuides();
+    EXPECT_EQ(!guides.xs.empty() || !guides.ys.empty(), c.guided);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + c.drag);
     EXPECT_EQ(entry->geometry(), c.expected);
     EXPECT_EQ(f.Labelx->text(), QString::number(c.expected.left()));
+    EXPECT_EQ(f.Labelw->text(), QString::number(c.expected.width()));
     f.Button1->click();
     // Records keep page pixels: top minus 61.
-    const std::string expected = "T000012000000000" + std::to_string(c.expected.left()) + ' ';
-    EXPECT_NE(ws.ReadBytes("TXT/process.txt").find(expected), std::string::npos) << ws.ReadBytes("TXT/process.txt");
+    const std::string record = "T000012000000000" + std::to_string(c.expected.left()) + ' ';
+    EXPECT_NE(ws.ReadBytes("TXT/process.txt").find(record), std::string::npos) << ws.ReadBytes("TXT/process.txt");
     EXPECT_TRUE(app.failures.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Parts, ZoomedDrags,
-    ::testing::Values(DragCase{"Body", {100, 100}, {190, 321, 213, 307}},
+    ::testing::Values(DragCase{"Body", {100, 100}, {30, 45}, {190, 321, 213, 307}, false},
                       // The bottom-right handle sizes it by as much.
-                      DragCase{"BottomRightHandle", {211, 305}, {150, 261, 253, 367}}),
+                      DragCase{"BottomRightHandle", {211, 305}, {30, 45}, {150, 261, 253, 367}, false},
+                      // 148 page pixels to the left come within 2 of the page's left
+                      // edge, where the picture snaps.
+                      DragCase{"OntoAGuide", {100, 100}, {-111, 0}, {0, 261, 213, 307}, true}),
     [](const ::testing::TestParamInfo<DragCase>& info) { return std::string(info.param.name); });
 
 class ZoomedClicks : public Zoomed, public ::testing::WithParamInterface<double> {};
