@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 #include <QWindow>
 
@@ -50,9 +51,6 @@ constexpr int kStripHeight = 22;
 // The device's screen is the page's top 768 rows (the category band
 // included); the page control shows them all above the status strip.
 constexpr int kScreenRows = 768;
-// The page's top row inside the page control (the tab widget's frame).
-constexpr int kPageTopInControl = 2;
-constexpr int kPageAreaRows = kPageTopInControl + kScreenRows;
 // A window frame that the window system has not yet put around the window.
 const QMargins kAssumedFrame(4, 32, 4, 4);
 
@@ -74,6 +72,12 @@ PageControl::PageControl(QWidget* parent) : QTabWidget(parent) {
     tabBar()->installEventFilter(this);
     // Low tabs, so that the status strip covers them completely.
     tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { height: 16px; padding: 0 6px; }"));
+}
+
+int PageControl::PageTop() const {
+    QStyleOptionTabWidgetFrame option;
+    initStyleOption(&option);
+    return style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this).top();
 }
 
 void PageControl::keyPressEvent(QKeyEvent* event) {
@@ -146,20 +150,22 @@ QLabel* TForm1::StripLabel(QWidget* parent, const char* name, const QString& tex
 }
 
 void TForm1::BuildLayout() {
-    const int windowHeight = kToolbarHeight + kPageAreaRows + kStripHeight + 1;
-    setFixedSize(kWindowWidth, windowHeight);
     PaintBackground(this, Qt::white);
     QFont base = font();
     base.setPixelSize(12);
     setFont(base);
 
     // The page area first, so that the toolbar and the status strip lie above
-    // it; its tabs lie under the status strip.
+    // it; its tabs lie under the status strip. It shows the page's rows from
+    // the top down to the last screen row, below the tab widget's frame.
     PageControl1 = new PageControl(this);
     PageControl1->setObjectName("PageControl1");
+    mPageAreaRows = PageControl1->PageTop() + kScreenRows;
+    const int windowHeight = kToolbarHeight + mPageAreaRows + kStripHeight + 1;
+    setFixedSize(kWindowWidth, windowHeight);
     PageControl1->setGeometry(0, kToolbarHeight, kWindowWidth, windowHeight - kToolbarHeight);
-    Zoom = new PageZoom(this, PageControl1, QRect(0, 0, kWindowWidth, kPageAreaRows),
-                        QRect(0, kToolbarHeight, kWindowWidth, kPageAreaRows));
+    Zoom = new PageZoom(this, PageControl1, QRect(0, 0, kWindowWidth, mPageAreaRows),
+                        QRect(0, kToolbarHeight, kWindowWidth, mPageAreaRows));
     BuildStartHint();
 
     Image1 = new QLabel(this);
@@ -262,7 +268,7 @@ void TForm1::BuildStatusStrip() {
     Panel2->setObjectName("Panel2");
     Panel2->setFrameShape(QFrame::Box);
     Panel2->setLineWidth(1);
-    Panel2->setGeometry(0, kToolbarHeight + kPageAreaRows, kWindowWidth, kStripHeight);
+    Panel2->setGeometry(0, kToolbarHeight + mPageAreaRows, kWindowWidth, kStripHeight);
     PaintBackground(Panel2, kGrayText);
 
     Button14 = new QPushButton(QStringLiteral("←"), Panel2);
@@ -311,7 +317,7 @@ void TForm1::BuildStartHint() {
     QPalette pal = StartHint->palette();
     pal.setColor(QPalette::WindowText, kGrayText);
     StartHint->setPalette(pal);
-    StartHint->setGeometry(0, 0, kWindowWidth, kPageAreaRows);
+    StartHint->setGeometry(0, 0, kWindowWidth, mPageAreaRows);
 }
 
 void TForm1::PlaceWindowParts(int pageAreaRows) {
@@ -326,10 +332,10 @@ void TForm1::FitToScreen(const QRect& available) {
     if (frame.isNull()) frame = kAssumedFrame;
     const QSize room(available.width() - frame.left() - frame.right(),
                      available.height() - frame.top() - frame.bottom() - (height() - Zoom->Area().height()));
-    const QSize page(kWindowWidth, kPageAreaRows);
+    const QSize page(kWindowWidth, mPageAreaRows);
     if (room.width() >= page.width() && room.height() >= page.height()) return;
     Zoom->SetScale(PageZoom::FitScale(page, room));
-    PlaceWindowParts(std::min(Zoom->ScaledShownSize().height(), kPageAreaRows));
+    PlaceWindowParts(std::min(Zoom->ScaledShownSize().height(), mPageAreaRows));
     const QSize outer = size().grownBy(frame);
     const QPoint corner = available.center() - QPoint(outer.width() / 2, outer.height() / 2);
     move(std::max(available.left(), corner.x()), std::max(available.top(), corner.y()));

@@ -45,6 +45,8 @@ class PageControl : public QTabWidget {
     Q_OBJECT
 public:
     explicit PageControl(QWidget* parent = nullptr);
+    // Where a page's top row lies in the page control (below its frame).
+    int PageTop() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -286,6 +288,7 @@ private:
     Prompt* mPrompt;
     CanvasContext mCanvas;
     quint16 mPreviewPort;
+    int mPageAreaRows = 0;  // the page control's rows above the status strip
     std::unique_ptr<PreviewServer> mServer;
     GlobalHotKeys* mHotKeys = nullptr;
     AppDialogs mDialogs;
