@@ -230,6 +230,22 @@ INSTANTIATE_TEST_SUITE_P(Scales, ZoomedClicks, ::testing::Values(1.0, 0.75, 1.5)
                              return "Percent" + std::to_string(int(info.param * 100));
                          });
 
+TEST_F(Zoomed, TheCategoryStripTakesClicksThroughTheView) {
+    AppUnderTest app(ws);
+    TForm1& f = *app.form;
+    f.Zoom->SetScale(0.75);
+    f.Button10->click();
+    ASSERT_NE(f.BuiltPage(), nullptr);
+    QCoreApplication::processEvents();
+    ClickLabel* second = f.Strip->CategoryLabels[1];
+    ASSERT_NE(second, nullptr);
+    QTest::mouseClick(f.Zoom->View()->viewport(), Qt::LeftButton, {}, InViewport(f, second, {20, 20}));
+    EXPECT_EQ(f.PageControl1->currentIndex(), 1);
+    EXPECT_NE(f.BuiltPage(), nullptr);
+    EXPECT_EQ(f.Strip->CategoryLabels[1]->fontColor(), QColor(Qt::yellow));
+    EXPECT_TRUE(app.failures.empty());
+}
+
 TEST_F(Zoomed, DroppedFilesLandAtThePagePointUnderTheMouse) {
     AppWorkspace outside;
     outside.Picture("photo.png", 64, 48);
