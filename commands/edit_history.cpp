@@ -1,6 +1,7 @@
 #include "commands/edit_history.h"
 
 #include "canvas/editor_state.h"
+#include "canvas/selection.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
 #include "canvas/tms.h"
@@ -69,27 +70,21 @@ bool InSlots(const PageSnapshot& s, const CanvasElement* e) {
                        [e](const PageSnapshot::Element& x) { return x.element == e; });
 }
 
-bool HomeMode(const EditorState& state) { return state.Mode() == EditorMode::Home; }
-
 // The selection of the snapshot, as a click on the element would make it;
-// nothing selected when that element is not on the page.
-void RestoreSelection(TMS& page, const PageSnapshot& s) {
+// nothing selected when that element is not on the page, or when the step
+// took away the element selected before it (`selectedLeft`).
+void RestoreSelection(TMS& page, const PageSnapshot& s, bool selectedLeft) {
     EditorState& state = page.Context().state;
-    CanvasHost& host = page.Context().host;
     CanvasElement* selected = nullptr;
     if (s.selectedKind == SelectionKind::Picture) selected = s.selectedPicture.data();
     else if (s.selectedKind == SelectionKind::Table) selected = s.selectedTable.data();
-    state.SelectedPicture = InSlots(s, s.selectedPicture.data()) ? s.selectedPicture.data() : nullptr;
-    state.SelectedTable = InSlots(s, s.selectedTable.data()) ? s.selectedTable.data() : nullptr;
-    state.SelectedKind = s.selectedKind;
-    if (selected && InSlots(s, selected) && !selected->isHidden()) {
+    if (!selectedLeft && selected && InSlots(s, selected) && !selected->isHidden()) {
         selected->Select();
         return;
     }
     // As after a delete: the element commands wait for a click, and at home
     // there is no next level without a picture to open it.
-    toolbar::AfterPictureDeleted(host, HomeMode(state));
-    toolbar::AfterTableDeleted(host);
+    ClearSelection(state, page.Context().host);
 }
 
 } // namespace
@@ -172,6 +167,8 @@ void PageStep::Restore(const PageSnapshot& s, bool toBefore) {
             if (!InSlots(s, e)) leaving.push_back(e);
         for (TB* e : page->LiveTables())
             if (!InSlots(s, e)) leaving.push_back(e);
+        CanvasElement* selected = SelectedElement(page->Context().state);
+        const bool selectedLeft = selected && std::find(leaving.begin(), leaving.end(), selected) != leaving.end();
         for (CanvasElement* e : leaving) {
             if (auto* picture = qobject_cast<TA*>(e)) page->RetirePicture(picture);
             else if (auto* table = qobject_cast<TB*>(e)) page->RetireTable(table);
@@ -196,6 +193,7 @@ void PageStep::Restore(const PageSnapshot& s, bool toBefore) {
             page->Background->HasPicture() != s.backgroundDrawn) {
             if (s.backgroundPath.empty()) {
                 page->RemoveBackground();
+                toolbar::AfterBackgroundRemoved(host);
             } else if (s.backgroundDrawn) {
                 page->SetBackgroundPicture(s.backgroundPath, s.backgroundName);
                 toolbar::OnBackgroundShown(host);
@@ -204,7 +202,7 @@ void PageStep::Restore(const PageSnapshot& s, bool toBefore) {
             }
         }
         if (s.recordBytes) RestoreRecordFile(page->Context().state.workspace, s.recordFile, *s.recordBytes);
-        RestoreSelection(*page, s);
+        RestoreSelection(*page, s, selectedLeft);
     } catch (...) {
         mHistory.mFailed = true;
         host.ReportFailure(std::current_exception());

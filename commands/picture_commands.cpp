@@ -1,5 +1,6 @@
 // Adding pictures and dish pictures: the picture-file check, the file
 // dialogs, the add-picture command and AddImage.
+#include "canvas/selection.h"
 #include "canvas/toolbar_states.h"
 #include "commands/editing_commands.h"
 
@@ -204,7 +205,7 @@ bool AddImage(CommandContext& ctx) {
         ShowPicturesFull(ctx.prompt);
         return false;
     }
-    state.SelectedPicture = element;
+    SetSelection(state, element);
     element->Kind = ordering ? element_kind::Dish : element_kind::Link;
     element->BackLink = state.ParentScreenId;
     element->ElementId = elementId;

@@ -2,6 +2,7 @@
 // record files compared byte for byte (also as the page's save would write
 // them), nudges merging, and the ends of the history.
 #include "commands/tests/command_fixture.h"
+#include "canvas/selection.h"
 
 #include "canvas/nudge.h"
 #include "canvas/page_io.h"
@@ -415,14 +416,15 @@ TEST_F(UndoTest, UndoingAnAddSwitchesTheElementCommandsOffAndFreesTheSlot) {
     TMS* page = Home();
     CommandContext ctx = HCtx(page);
     const int last = page->PictureLast;
-    TA* selectedBefore = state.SelectedPicture;
     state.PendingPicturePath = Path("TP/plain.png").string();
     state.PendingCode = "0";
     ASSERT_TRUE(AddImage(ctx));
     QPointer<TA> added = state.SelectedPicture.data();
     history.Undo();
     EXPECT_EQ(page->PictureLast, last);
-    EXPECT_EQ(state.SelectedPicture, selectedBefore);
+    // The element selected went: nothing is, and the status strip says so.
+    EXPECT_EQ(SelectedElement(state), nullptr);
+    EXPECT_TRUE(host.pictureName.isEmpty());
     EXPECT_FALSE(host.IsControlEnabled(CanvasControl::DeletePicture));
     EXPECT_FALSE(host.IsControlEnabled(CanvasControl::NextPage));
     // Kept for a redo until the history ends.
