@@ -7,6 +7,7 @@
 #include "canvas/tb.h"
 #include "canvas/tms.h"
 #include "canvas/toolbar_states.h"
+#include "canvas/written_page.h"
 #include "catalogue/QVMem.h"
 #include "platform/desktop/gbk_text.h"
 #include "platform/gbk.h"
@@ -176,6 +177,7 @@ bool SaveHomeLevel(TMS* page) {
     for (const std::string& record : HomeLevelRecords(*page)) batch.AppendRecord(record);
     for (const std::string& record : page->SurplusRecords) batch.AppendRecord(record);
     batch.Commit();
+    StackAsWritten(*page);
     return true;
 }
 
@@ -200,6 +202,7 @@ bool SaveOrderingPage(TMS* page) {
     for (const std::string& record : OrderingPageRecords(*page)) batch.AppendRecord(record);
     for (const std::string& record : page->SurplusRecords) batch.AppendRecord(record);
     batch.Commit();
+    StackAsWritten(*page);
     return true;
 }
 

@@ -52,6 +52,9 @@ BUTTON_SAVE = (851, 28)            # "保存 "
 BUTTON_SERVER = (921, 28)          # "开启服务"
 PAGE_TOP = 57                      # the page area starts below the toolbar
 BAND = 61
+# Where a new picture comes: one pixel below the device's top edge, the
+# nearest place its record keeps (a stored Y of 0 is read as 61).
+ADDED_TOP = BAND + 1
 
 # Edit dialog "编辑": "确定" is a direct child of the dialog; "默认图片" sits in
 # a group box on the first tab, whose page starts below the tab bar (its
@@ -409,10 +412,10 @@ def main():
         check(os.path.exists(copied) and open(copied, "rb").read() == default_picture,
               "the default picture was copied to TP/%s.jpg" % DISH)
 
-        # The new picture lies at page (0, 61), 300 x 180; drag it from its
+        # The new picture lies at page (0, 62), 300 x 180; drag it from its
         # middle by (+100, +50), with Alt held so that it does not snap to
         # the lines of the elements near its new place.
-        start = (150, PAGE_TOP + BAND + 90)
+        start = (150, PAGE_TOP + ADDED_TOP + 90)
         display.xdotool("keydown", "alt")
         display.drag(main_window, start, (start[0] + 100, start[1] + 50))
         display.xdotool("keyup", "alt")
@@ -436,7 +439,7 @@ def main():
         settle()
         display.screenshot(os.path.join(args.artifacts, "editor-saved.png"), main_window)
 
-        expected = layout_with(elsewhere, commons, category, (101, 111))
+        expected = layout_with(elsewhere, commons, category, (101, 112))
         with open(layout, "rb") as f:
             saved = f.read()
         if not check(saved == expected, "TXT/layout.txt holds the moved and nudged dish picture"):
@@ -456,17 +459,17 @@ def main():
             check("text/html;Charset=utf-8" in head, "sent as text/html;Charset=utf-8")
             check(body == saved, "the server sends layout.txt byte for byte")
             if shutil.which("chromium"):
-                check_preview_page(category, [101, 111, 300, 180])
+                check_preview_page(category, [101, 112, 300, 180])
 
         # A drag that ends 3 pixels right of the right edge of the common
         # picture ydcp.png (page x 513 + 120) snaps onto it; its other edges
         # stay far from every line (the page's centre is near x 513). The
-        # picture lies at page (101, 111), 300 x 180.
-        middle = (101 + 150, PAGE_TOP + 111 + 90)
+        # picture lies at page (101, 112), 300 x 180.
+        middle = (101 + 150, PAGE_TOP + 112 + 90)
         display.drag(main_window, middle, (middle[0] + 535, middle[1] + 300))
         settle()
         snapped = save(display, main_window)
-        expected = layout_with(elsewhere, commons, category, (633, 411))
+        expected = layout_with(elsewhere, commons, category, (633, 412))
         if not check(snapped == expected, "the drag snapped the picture's left edge to x 633"):
             print("expected:", expected)
             print("saved:   ", snapped)
@@ -474,7 +477,7 @@ def main():
         # Drags with Alt held place the picture freely. This one ends with its
         # left edge 2 pixels right of ydcp.png's (page x 513), where it would
         # snap without Alt; saved, layout.txt shows the drag's very place.
-        at = drag_free(display, main_window, (633, 411), (-118, -60))
+        at = drag_free(display, main_window, (633, 412), (-118, -60))
         freed = save(display, main_window)
         if not check(freed == layout_with(elsewhere, commons, category, at),
                      "the Alt-held drag moved the picture to page %s without snapping" % (at,)):
