@@ -40,7 +40,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import x11_capture  # noqa: E402
 from workspace_fixture import (  # noqa: E402
-    demo_page_records, dish_line, ordering_record, quiet_env, stop, wait_for_port, write_lines)
+    check, demo_page_records, dish_line, failures, ordering_record, quiet_env, stop, strip_codes,
+    wait_for_port, write_lines)
 
 MAIN_TITLE = "QV-58电子菜谱界面编辑工具V2.2"
 PREVIEW_PORT = 6061
@@ -71,15 +72,7 @@ DISH = "E0001"
 DISH_NAME = "测试鸡丁"
 DISH_PRICE = "18"
 
-failures = []
 LAYOUT = None  # TXT/layout.txt of the test's workspace
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what)
-    if not condition:
-        failures.append(what)
-    return condition
 
 
 class Display:
@@ -192,7 +185,7 @@ def prepare_workspace(qvdemo, qvedit, folder):
 
     # The test's dish comes first in the dish file, so that the edit dialog
     # offers it first ("全部类别" lists every dish in file order).
-    category = next(c for c in strip_entries(txt) if c != "99")
+    category = next(c for c in strip_codes(os.path.dirname(txt)) if c != "99")
     dishes_path = os.path.join(txt, "菜品表.txt")
     with open(dishes_path, "rb") as f:
         dishes = f.read()
@@ -202,7 +195,7 @@ def prepare_workspace(qvdemo, qvedit, folder):
     # The page the editor opens first is the first strip entry. Another
     # category's page holds the demo's dishes; saving the first page must
     # leave it alone.
-    strip = strip_entries(txt)
+    strip = strip_codes(os.path.dirname(txt))
     first, other = strip[0], strip[1]
     commons = [
         ordering_record("C", "00", 0, 220, 143, 120, 45, "hsy.png", element="001"),
@@ -211,15 +204,6 @@ def prepare_workspace(qvdemo, qvedit, folder):
     elsewhere = demo_page_records(other, 1)
     write_lines(os.path.join(txt, "layout.txt"), commons + elsewhere)
     return first, commons, elsewhere, strip.index(other)
-
-
-def strip_entries(txt):
-    """The category codes in the order of the strip: the set meals ("99")
-    first when there are any, then the categories in file order."""
-    with open(os.path.join(txt, "菜品类别表.txt"), "rb") as f:
-        codes = [l[:2].decode() for l in f.read().split(b"\r\n") if l]
-    meals = os.path.join(txt, "菜品套餐表.txt")
-    return (["99"] if os.path.exists(meals) and os.path.getsize(meals) > 0 else []) + codes
 
 
 def record_files(txt):
@@ -251,7 +235,7 @@ def shoot_demo_menu(display, qvdemo, qvedit, scratch, env, log, shot):
         display.click(main, BUTTON_ORDERING)
         settle()
         check(not display.windows("提示"), "the demo menu's ordering mode entered without a notice")
-        strip = strip_entries(txt)
+        strip = strip_codes(os.path.dirname(txt))
         first_category = next(c for c in strip if c != "99")
         display.click(main, strip_tile(strip.index(first_category)))
         settle()
