@@ -9,6 +9,7 @@
 #include "canvas/tb.h"
 #include "canvas/tms.h"
 #include "canvas/toolbar_states.h"
+#include "canvas/written_page.h"
 #include "catalogue/QVMem.h"
 #include "platform/desktop/gbk_text.h"
 #include "platform/desktop/prompt.h"
@@ -201,6 +202,7 @@ void BuildHomeLevel(TMS& page) {
     std::vector<HomeItem> items = CollectHomeLevel(page, lines);
     PrepareHomeLevel(items, page.rect());
     PlaceHomeLevel(page, items);
+    StackAsBuilt(page);
     page.Built = true;
 }
 
@@ -418,6 +420,7 @@ void BuildOrderingPage(TMS& page) {
     std::vector<OrderingItem> items = CollectOrderingPage(page, lines);
     PrepareOrderingPage(items, page.rect(), cat, ordering);
     PlaceOrderingPage(page, items);
+    StackAsBuilt(page);
     page.Built = true;
 }
 

@@ -6,11 +6,32 @@
 #include "canvas/tms.h"
 #include "records/record_grammar.h"
 
+#include <vector>
+
 namespace qv {
 
+namespace {
+
+// Puts the elements, bottom first, right above the page's background.
+void StackOnBackground(TMS& page, const std::vector<CanvasElement*>& bottomFirst) {
+    for (auto e = bottomFirst.rbegin(); e != bottomFirst.rend(); ++e) (*e)->lower();
+    page.Background->lower();
+}
+
+} // namespace
+
 void StackAsWritten(TMS& page) {
-    for (TA* e : page.LivePictures()) e->raise();
-    for (TB* e : page.LiveTables()) e->raise();
+    std::vector<CanvasElement*> written;
+    for (TA* e : page.LivePictures()) written.push_back(e);
+    for (TB* e : page.LiveTables()) written.push_back(e);
+    StackOnBackground(page, written);
+}
+
+void StackAsBuilt(TMS& page) {
+    std::vector<CanvasElement*> built;
+    for (QObject* child : page.children())
+        if (auto* e = qobject_cast<CanvasElement*>(child)) built.push_back(e);
+    StackOnBackground(page, built);
 }
 
 QRect PlaceAsWritten(const TMS& page, const QRect& bounds) {

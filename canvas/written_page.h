@@ -16,8 +16,13 @@ class TMS;
 // slot order) and then its tables (in slot order) after every other record
 // of the file, so that is the page's stacking once it is written: an
 // element that is added, pasted or dropped takes the place its record will
-// have, and a page that was written is stacked as written.
+// have, and a page that was written is stacked as written. The elements lie
+// beneath what the page shows of the editor's own (the category strip, the
+// alignment guides), as the device's strip lies above its screen.
 void StackAsWritten(TMS& page);
+// A page just built: its elements as the build made them, in record order,
+// beneath the editor's own widgets.
+void StackAsBuilt(TMS& page);
 
 // The place an element at `bounds` has after its page is written and built
 // again: the record's columns clamp it and the builders read a few values

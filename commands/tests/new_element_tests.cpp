@@ -11,6 +11,8 @@
 #include "catalogue/QVMem.h"
 #include "records/record_grammar.h"
 
+#include <QLabel>
+
 #include <algorithm>
 #include <functional>
 #include <ostream>
@@ -199,6 +201,29 @@ TEST_F(NewElementTest, APageIsBuiltInRecordOrderAndStackedAsWrittenOnceSaved) {
     ClearPage(*page);
     BuildOrderingPage(*page);
     EXPECT_EQ(Stacking(*page), shown);
+}
+
+TEST_F(NewElementTest, ElementsLieBeneathTheEditorsOwnWidgetsOnThePage) {
+    TMS* page = Page(false);
+    ClearPage(*page);
+    // As the category strip, which is on the page before it is built.
+    auto* strip = new QLabel(page);
+    strip->setGeometry(0, 0, 60, 60);
+    strip->show();
+    BuildOrderingPage(*page);
+    const auto stripOnTop = [&] {
+        const QObjectList children = page->children();
+        const qsizetype at = children.indexOf(strip);
+        return std::none_of(children.begin() + at, children.end(),
+                            [](QObject* c) { return qobject_cast<CanvasElement*>(c) != nullptr; }) &&
+               children.indexOf(page->Background) < children.indexOf(page->LivePictures().at(0));
+    };
+    EXPECT_TRUE(stripOnTop()) << "built";
+    CommandContext ctx = Ctx(page);
+    Add(ctx, "plain.png", "0");
+    EXPECT_TRUE(stripOnTop()) << "added";
+    ASSERT_TRUE(SaveOrderingPage(page));
+    EXPECT_TRUE(stripOnTop()) << "saved";
 }
 
 } // namespace
