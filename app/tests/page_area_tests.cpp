@@ -48,7 +48,6 @@ const char* const kBottomPicture = "T000014000000000100 662 120 45  hsy.png";
 TEST_F(PageArea, EveryRowOfTheDeviceScreenLiesAboveTheStatusStrip) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button9->click();
     ws.WriteBytes("TXT/process.txt", ws.ReadBytes("TXT/process.txt") + kBottomPicture + "\r\n");
     f.Button9->click();
     ASSERT_NE(f.BuiltPage(), nullptr);
