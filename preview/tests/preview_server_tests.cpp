@@ -1,6 +1,7 @@
 #include "preview/preview_server.h"
 
 #include "http_client.h"
+#include "shaped_link.h"
 #include "platform/errors.h"
 #include "platform/gbk.h"
 #include "platform/textfile.h"
@@ -320,6 +321,116 @@ TEST_F(ServedFolder, ReaderThatKeepsReadingGetsTheWholeFilePastTheTimeOut) {
     EXPECT_TRUE(reply.body == picture);
 }
 
+// A phone on a weak link: the answer leaves far more slowly than the socket's
+// buffer fills, so the socket takes more only every few seconds. A reader that
+// keeps taking bytes gets the whole file however long that takes, and one that
+// takes nothing is still dropped after the time-out. GET is answered by the
+// worker itself, POST by the library; a file leaves from memory or with sendfile.
+struct SlowLinkCase {
+    const char* name;
+    const char* method;
+    size_t inlineFileBytes;
+
+    friend void PrintTo(const SlowLinkCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SlowLink : public ServedFolder, public testing::WithParamInterface<SlowLinkCase> {
+protected:
+    // 64 kbit/s is 8 KB a second; a socket that holds 48 KB takes more only
+    // after a third of it has drained, about two seconds later: twice the
+    // time-out.
+    static constexpr const char* kRate = "64kbit";
+    static constexpr int kSendBuffer = 48 * 1024;
+    static constexpr size_t kFileBytes = 60 * 1024;
+
+    void SetUp() override {
+        ServedFolder::SetUp();
+        mLink = std::make_unique<test::ShapedLink>(kRate, kSendBuffer);
+        if (!mLink->Possible()) GTEST_SKIP() << mLink->Problem();
+        ASSERT_EQ(mLink->Problem(), "");
+        mPicture.resize(kFileBytes);
+        for (size_t i = 0; i < mPicture.size(); ++i) mPicture[i] = static_cast<char>(i * 7 % 253);
+        WriteFile(mRoot / "TP" / "far.jpg", mPicture);
+        PreviewServerOptions options;
+        options.bindAddress = test::ShapedLink::kServerAddress;
+        options.connectionTimeoutSeconds = 1;
+        options.inlineFileBytes = GetParam().inlineFileBytes;
+        mServer = std::make_unique<PreviewServer>(mRoot, 0, options);
+        mServer->Start();
+        mLink->EnterClientSide();
+    }
+    void TearDown() override {
+        ServedFolder::TearDown();  // the server's sockets close within the namespace
+        mLink.reset();
+    }
+
+    // Asks for the picture on a new connection (`receiveBytes` above 0 fixes
+    // the client's receive buffer).
+    int Ask(int receiveBytes = 0) {
+        const int fd = test::ConnectTo(test::ShapedLink::kServerAddress, Port(), receiveBytes);
+        EXPECT_GE(fd, 0);
+        SendAll(fd, std::string(GetParam().method) + " /TP/far.jpg HTTP/1.1\r\nHost: x\r\n\r\n");
+        return fd;
+    }
+
+    std::unique_ptr<test::ShapedLink> mLink;
+    std::string mPicture;
+};
+
+TEST_P(SlowLink, ReaderThatKeepsTakingBytesIsNeverCut) {
+    const auto start = std::chrono::steady_clock::now();
+    const int fd = Ask();
+    bool closed = false;
+    const std::string raw = ReadUntilClosed(fd, 20000, &closed);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ::close(fd);
+    HttpReply reply = test::ParseReply(raw);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body.size(), mPicture.size()) << "cut after " << ms << " ms";
+    EXPECT_TRUE(reply.body == mPicture);
+    // The link is what made the answer take several time-outs.
+    EXPECT_GT(took, std::chrono::seconds(3));
+    RecordProperty("milliseconds", static_cast<int>(ms));
+}
+
+// The worker closes its own connections, the library those it serves.
+class SilentClient : public SlowLink {};
+
+TEST_P(SilentClient, IsDroppedAfterTheTimeOut) {
+    const auto start = std::chrono::steady_clock::now();
+    const int fd = Ask(4096);  // a window of a few KB, soon full
+    auto waitFor = [&](unsigned open) {
+        while (mServer->OpenConnections() != open && std::chrono::steady_clock::now() - start < std::chrono::seconds(15))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return mServer->OpenConnections() == open;
+    };
+    ASSERT_TRUE(waitFor(1));
+    const bool dropped = waitFor(0);
+    const auto held = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(dropped) << "a client that reads nothing was held for 15 s";
+    EXPECT_GE(held, std::chrono::milliseconds(900)) << "dropped before the time-out";
+    RecordProperty("held_milliseconds",
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(held).count()));
+    bool closed = false;
+    const std::string raw = ReadUntilClosed(fd, 20000, &closed);
+    ::close(fd);
+    EXPECT_TRUE(closed);
+    EXPECT_LT(raw.size(), mPicture.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Served, SilentClient,
+                         testing::Values(SlowLinkCase{"get_with_sendfile", "GET", 0},
+                                         SlowLinkCase{"post_with_sendfile", "POST", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Served, SlowLink,
+                         testing::Values(SlowLinkCase{"get_with_sendfile", "GET", 0},
+                                         SlowLinkCase{"get_from_memory", "GET", size_t{1} << 20},
+                                         SlowLinkCase{"post_with_sendfile", "POST", 0},
+                                         SlowLinkCase{"post_from_memory", "POST", size_t{1} << 20}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ServedFolder, UnreadableFileIsAnInternalError) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     WriteFile(mRoot / "locked.html", "x");
@@ -434,6 +545,24 @@ TEST_F(ServedFolder, IdleConnectionTimesOutWhileOthersAreServed) {
     EXPECT_TRUE(closed) << "the idle connection was not dropped";
     ::close(idle);
     EXPECT_TRUE(Eventually([&] { return server.OpenConnections() == 0; }));
+}
+
+// The library reads a request's body: one that stops coming is dropped too.
+TEST_F(ServedFolder, BodyThatStopsComingIsDroppedAfterTheTimeOut) {
+    PreviewServerOptions options;
+    options.connectionTimeoutSeconds = 1;
+    PreviewServer& server = Serve(options);
+    const auto start = std::chrono::steady_clock::now();
+    const int fd = ConnectLoopback(Port());
+    ASSERT_TRUE(SendAll(fd, "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n0123456789"));
+    bool closed = false;
+    ReadUntilClosed(fd, 15000, &closed);
+    const auto held = std::chrono::steady_clock::now() - start;
+    ::close(fd);
+    EXPECT_TRUE(closed) << "a body that stopped coming held its connection for 15 s";
+    EXPECT_GE(held, std::chrono::milliseconds(900)) << "dropped before the time-out";
+    EXPECT_TRUE(Eventually([&] { return server.OpenConnections() == 0; }));
+    EXPECT_EQ(Request(Port(), "GET", "/").status, 200);
 }
 
 // Whether a file leaves from memory (read once from the opened descriptor)
