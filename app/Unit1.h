@@ -24,6 +24,7 @@ class QFrame;
 namespace qv {
 
 class GlobalHotKeys;
+class PageZoom;
 class Prompt;
 class PreviewServer;
 class ShapeButton;
@@ -44,6 +45,8 @@ class PageControl : public QTabWidget {
     Q_OBJECT
 public:
     explicit PageControl(QWidget* parent = nullptr);
+    // Where a page's top row lies in the page control (below its frame).
+    int PageTop() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -120,6 +123,8 @@ public:
     // Page area
     PageControl* PageControl1;
     QLabel* Image1;  // hidden; the category strip's owner
+    QLabel* StartHint;  // what to do first; in the empty page area until a mode is entered
+    PageZoom* Zoom;     // the page area's view scale
 
     // Status strip (Panel2)
     QFrame* Panel2;
@@ -146,6 +151,12 @@ public:
     QShortcut* RedoShiftShortcut; // Ctrl+Shift+Z
     QShortcut* CopyShortcut;      // Ctrl+C
     QShortcut* PasteShortcut;     // Ctrl+V
+    QShortcut* EscapeShortcut;    // Escape: nothing selected
+    // The page area's view scale: Ctrl+= (or Ctrl++), Ctrl+-, Ctrl+0 for 100 %.
+    QShortcut* ZoomInShortcut;
+    QShortcut* ZoomInPlusShortcut;
+    QShortcut* ZoomOutShortcut;
+    QShortcut* ZoomResetShortcut;
 
     // The page's context menu: 撤销, 重做, 复制, 粘贴, 删除 (and 对齐吸附).
     QMenu* PageMenu;
@@ -160,9 +171,23 @@ public:
 
     // Start-up and shutdown
     void FormCreate();
+    // Whether the window may close: when the shown page differs from what its
+    // record file holds, asks 保存 / 不保存 / 取消 (取消, or a failed save,
+    // keeps it open).
+    bool FormCloseQuery();
+    // The end of the session or of the process: the shown page is written
+    // without a question when it differs from its records (unless the
+    // operator chose 不保存 on closing).
+    void SaveBeforeEnd();
+    // SIGTERM: SaveBeforeEnd, then the program ends.
+    void EndOnTermination();
     void FormClose();
     void FormDestroy();
     void RestoreFromSecondStart();
+    // On a screen whose free part (`available`, window frame included) is too
+    // small for the whole window: the page area shown scaled to fit, the
+    // window made as small and centred there.
+    void FitToScreen(const QRect& available);
 
     // Navigation
     void Button9Click();   // home mode
@@ -199,6 +224,7 @@ public:
     void EditCopy();
     void EditPaste();
     void EditDelete();
+    void EditDeselect();  // Escape
     commands::EditHistory& History() { return mHistory; }
     const commands::ElementClipboard& Clipboard() const { return mClipboard; }
     // Each item enabled only when it can act; shown at `globalPos`.
@@ -217,6 +243,7 @@ public:
     void RepaintWindow() override;
     void ShowElementBounds(const QRect& bounds) override;
     void ShowPictureName(const QString& name) override;
+    void ClearElementStatus() override;
     void ShowPageCounter(int pageNo, int pageCount) override;
     Qt::CursorShape WindowCursor() const override;
     void ReportFailure(std::exception_ptr failure) override;
@@ -241,15 +268,24 @@ private:
     void BuildLayout();
     void BuildToolbar();
     void BuildStatusStrip();
+    void BuildStartHint();
+    // The window's height and the status strip's place for a page area of
+    // `pageAreaRows` rows.
+    void PlaceWindowParts(int pageAreaRows);
     void ConnectSignals();
     QPushButton* ToolbarButton(const char* name, const QString& caption, int x, int y, int w, int h,
                                bool enabled);
     QLabel* StripLabel(QWidget* parent, const char* name, const QString& text, int x, int y);
+    // The status strip's room for the preview addresses: between the page
+    // counter's room and the coordinates, a gap on either side.
+    QRect PreviewAddressRoom() const;
     QPushButton* CanvasButton(CanvasControl control) const;
     commands::CommandContext Context();
     // True (after telling the operator) when the page shown is one whose
     // build failed: it shows only part of its records, so it takes no edits.
     bool RefuseUnbuiltPage();
+    // A point of the window (`pos`) in `page`'s pixels.
+    QPoint PagePoint(const TMS& page, const QPoint& pos) const;
     // The built page when a drag at `pos` (window coordinates) lies over it.
     TMS* DropTarget(const QPoint& pos) const;
 
@@ -265,6 +301,7 @@ private:
     Prompt* mPrompt;
     CanvasContext mCanvas;
     quint16 mPreviewPort;
+    int mPageAreaRows = 0;  // the page control's rows above the status strip
     std::unique_ptr<PreviewServer> mServer;
     GlobalHotKeys* mHotKeys = nullptr;
     AppDialogs mDialogs;
@@ -272,6 +309,8 @@ private:
     commands::EditHistory mHistory;
     commands::ElementClipboard mClipboard;
     bool mDestroyed = false;
+    // The operator chose 不保存 on closing: the end writes nothing.
+    bool mEndSettled = false;
 };
 
 // The window's fixed texts.

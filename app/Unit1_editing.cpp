@@ -1,7 +1,10 @@
 // TForm1: the editing commands of the toolbar, each handed to commands/.
 #include "app/Unit1.h"
 
+#include "canvas/page_zoom.h"
+
 #include "canvas/nudge.h"
+#include "canvas/selection.h"
 #include "canvas/snapping.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
@@ -14,6 +17,7 @@
 
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -137,11 +141,20 @@ void TForm1::EditPaste() {
 }
 
 void TForm1::EditDelete() {
-    if (mState.SelectedKind == SelectionKind::Table) {
+    if (SelectedTableElement(mState)) {
         if (IsControlEnabled(CanvasControl::DeleteTable)) Button12Click();
     } else if (IsControlEnabled(CanvasControl::DeletePicture)) {
         Button3Click();
     }
+}
+
+void TForm1::EditDeselect() {
+    ClearSelection(mState, *this);
+}
+
+void TForm1::ClearElementStatus() {
+    tpname->clear();
+    for (QLabel* figure : {Labelx, Labely, Labelw, LabelH}) figure->clear();
 }
 
 void TForm1::UpdatePageMenu() {
@@ -151,8 +164,8 @@ void TForm1::UpdatePageMenu() {
     auto ctx = Context();
     MenuCopy->setEnabled(commands::CanCopy(ctx));
     MenuPaste->setEnabled(commands::CanPaste(ctx, mClipboard));
-    const CanvasControl del = mState.SelectedKind == SelectionKind::Table ? CanvasControl::DeleteTable : CanvasControl::DeletePicture;
-    MenuDelete->setEnabled(BuiltPage() && IsControlEnabled(del));
+    const CanvasControl del = SelectedTableElement(mState) ? CanvasControl::DeleteTable : CanvasControl::DeletePicture;
+    MenuDelete->setEnabled(BuiltPage() && SelectedElement(mState) && IsControlEnabled(del));
     MenuSnap->setChecked(mState.SnapToGuides);
 }
 
@@ -176,19 +189,22 @@ void TForm1::contextMenuEvent(QContextMenuEvent* event) {
     if (event->reason() != QContextMenuEvent::Keyboard) return;
     TMS* page = BuiltPage();
     if (!page) return;
-    CanvasElement* selected = mState.SelectedKind == SelectionKind::Picture ? static_cast<CanvasElement*>(mState.SelectedPicture.data())
-                              : mState.SelectedKind == SelectionKind::Table ? static_cast<CanvasElement*>(mState.SelectedTable.data())
-                                                         : nullptr;
-    const QPoint at = selected && selected->isVisible() ? selected->mapToGlobal(selected->rect().center())
+    CanvasElement* selected = SelectedElement(mState);
+    const QPoint at = selected ? selected->mapToGlobal(selected->rect().center())
                                                         : page->mapToGlobal(page->rect().center());
     ShowPageMenu(at);
 }
 
 // ---- Dropped files -----------------------------------------------------------------
 
+QPoint TForm1::PagePoint(const TMS& page, const QPoint& pos) const {
+    // Through the page area's view scale.
+    return page.mapFrom(PageControl1, Zoom->MapToContent(pos));
+}
+
 TMS* TForm1::DropTarget(const QPoint& pos) const {
     TMS* page = BuiltPage();
-    if (!page || !page->rect().contains(page->mapFrom(this, pos))) return nullptr;
+    if (!page || !page->rect().contains(PagePoint(*page, pos))) return nullptr;
     return page;
 }
 
@@ -209,7 +225,7 @@ void TForm1::dropEvent(QDropEvent* event) {
     QStringList paths;
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile()) paths << url.toLocalFile();
-    const QPoint at = page->mapFrom(this, event->position().toPoint());
+    const QPoint at = PagePoint(*page, event->position().toPoint());
     auto ctx = Context();
     Guarded([&] { commands::DropPictureFiles(ctx, paths, at); });
 }

@@ -24,7 +24,7 @@ void DestroyPages(QTabWidget& pageControl, EditorState& state);
 TMS* ShownPage(const QTabWidget& pageControl);
 
 // Destroys the page's elements and background; both last indexes -1; the
-// page counts as not built.
+// page counts as not built; nothing is selected.
 void ClearPage(TMS& page);
 
 // PageNo one up (PageCount follows), counter, Button6 on, Button3 and
@@ -36,9 +36,12 @@ void PreviousPageNumber(TMS& page);
 
 // Fill the page from the state's CurrentRecordFile: the level CurrentScreenId
 // of "process.txt", or page PageNo of the page's category of "layout.txt".
-// Picture failures of the ordering builder are shown through the prompt and
-// the line skipped; other failures end the build and propagate (the elements
-// built before stay; the page is then not counted as built).
+// A picture that cannot be shown (missing, unreadable, empty, undecodable)
+// leaves a placeholder that keeps its record, and the operator is told the
+// cause once the build's event is over (TMS::TellUnshownPicture); an ordering
+// picture record that cannot be made into an element at all is told and kept
+// as it is. Other failures end the build and propagate (the elements built
+// before stay; the page is then not counted as built).
 void BuildHomeLevel(TMS& page);
 void BuildOrderingPage(TMS& page);
 
@@ -47,6 +50,13 @@ void BuildOrderingPage(TMS& page);
 // false) for no page or a page that was not built.
 bool SaveHomeLevel(TMS* page);
 bool SaveOrderingPage(TMS* page);
+// The writer of the state's mode.
+bool SavePage(TMS* page);
+
+// Whether saving the built page would change its record file: the bytes the
+// writer of the mode would leave, compared with the file's bytes (true when
+// the file cannot be read). False for a page that was not built.
+bool PageDiffersFromRecords(const TMS& page);
 
 // The record lines the writers append for the page, in order (no deletion
 // prefixes); for tests and previews.

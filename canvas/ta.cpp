@@ -2,6 +2,7 @@
 
 #include "canvas/captions.h"
 #include "canvas/editor_state.h"
+#include "canvas/selection.h"
 #include "canvas/tms.h"
 #include "canvas/toolbar_states.h"
 #include "catalogue/QVMem.h"
@@ -18,13 +19,12 @@
 
 namespace qv {
 
-namespace {
-
-
-
-} // namespace
-
-TA::TA(TMS& page) : CanvasElement(page), mCaptionFont(RowFont(page.Context().state)) {}
+TA::TA(TMS& page) : CanvasElement(page), mCaptionFont(RowFont(page.Context().state)) {
+    // The page shows through where the picture does not cover the element
+    // (transparent parts, the room beside a fitted picture), as on the
+    // device.
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
 
 void TA::SetPicture(const std::filesystem::path& path, std::string fileNameGbk) {
     Imager.Load(path);
@@ -37,8 +37,15 @@ void TA::SetPicture(const std::filesystem::path& path) {
     SetPicture(path, Utf8ToGbk(path.filename().string()));
 }
 
-void TA::SetPicture(const std::filesystem::path& path, std::string fileNameGbk, QImage decoded, QImage scaled) {
-    Imager.SetImage(std::move(decoded), std::move(scaled), path);
+void TA::SetPicture(const std::filesystem::path& path, std::string fileNameGbk, const DecodedPicture& decoded) {
+    Imager.SetDecoded(decoded.pictureSize, decoded.image, path);
+    PicturePath = path;
+    FileName = std::move(fileNameGbk);
+    update();
+}
+
+void TA::SetUnshownPicture(const std::filesystem::path& path, std::string fileNameGbk) {
+    Imager.Clear();
     PicturePath = path;
     FileName = std::move(fileNameGbk);
     update();
@@ -117,8 +124,7 @@ void TA::RebuildCaption() {
 void TA::MouseDownRules() {
     EditorState& state = Context().state;
     CanvasHost& host = Context().host;
-    state.SelectedPicture = this;
-    state.SelectedKind = SelectionKind::Picture;
+    SetSelection(state, this);
     const std::string name = FileNamePart();
     host.ShowPictureName(FromGbk(name));
     host.ShowElementBounds(geometry());
@@ -139,8 +145,8 @@ void TA::SizingEnded() {
 
 void TA::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.fillRect(rect(), Page().PageColour());
-    Imager.Draw(p, PictureRect());
+    if (ShowsPlaceholder()) DrawPicturePlaceholder(p, PictureRect(), FromGbk(FileNamePart()));
+    else Imager.Draw(p, PictureRect());
     if (DrawsCaption() && event->region().intersects(CaptionRect())) {
         const QRect r = CaptionRect();
         p.fillRect(r, Qt::white);

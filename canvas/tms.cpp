@@ -3,8 +3,11 @@
 #include "canvas/captions.h"
 #include "canvas/editor_state.h"
 #include "canvas/nudge.h"
+#include "canvas/selection.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
+#include "platform/desktop/gbk_text.h"
+#include "platform/desktop/prompt.h"
 #include "platform/gbk.h"
 
 #include <QMouseEvent>
@@ -20,9 +23,10 @@ PageBackground::PageBackground(QWidget* parent) : QWidget(parent) {
 }
 
 void PageBackground::paintEvent(QPaintEvent*) {
-    if (!HasPicture()) return;
+    if (!HasPicture() && PlaceholderName.isEmpty()) return;
     QPainter p(this);
-    Picture.DrawStretched(p, rect());
+    if (HasPicture()) Picture.DrawStretched(p, rect());
+    else DrawPicturePlaceholder(p, rect(), PlaceholderName);
 }
 
 void PageBackground::mousePressEvent(QMouseEvent* event) {
@@ -94,6 +98,12 @@ TMS::~TMS() = default;
 void TMS::resizeEvent(QResizeEvent*) {
     Background->setGeometry(rect());
     mGuides->setGeometry(rect());
+}
+
+void TMS::mousePressEvent(QMouseEvent* event) {
+    // The background and the strip pictures leave their clicks to the page.
+    ClearSelection(mContext.state, mContext.host);
+    QWidget::mousePressEvent(event);
 }
 
 void TMS::ShowGuides(const SnapLines& lines) { mGuides->SetLines(lines); }
@@ -188,6 +198,7 @@ void TMS::SetBackgroundPicture(const std::filesystem::path& path, std::string fi
     Background->Picture.Load(path);
     BackgroundPath = path;
     BackgroundFileName = std::move(fileNameGbk);
+    Background->PlaceholderName.clear();
     Background->update();
 }
 
@@ -195,12 +206,12 @@ void TMS::SetBackgroundPicture(const std::filesystem::path& path) {
     SetBackgroundPicture(path, Utf8ToGbk(path.filename().string()));
 }
 
-void TMS::SetBackgroundPicture(const std::filesystem::path& path, std::string fileNameGbk, QImage decoded,
-                               QImage scaled) {
-    if (decoded.isNull()) return SetBackgroundPicture(path, std::move(fileNameGbk));
-    Background->Picture.SetImage(std::move(decoded), std::move(scaled), path);
+void TMS::SetBackgroundPicture(const std::filesystem::path& path, std::string fileNameGbk,
+                               const DecodedPicture& decoded) {
+    Background->Picture.SetDecoded(decoded.pictureSize, decoded.image, path);
     BackgroundPath = path;
     BackgroundFileName = std::move(fileNameGbk);
+    Background->PlaceholderName.clear();
     Background->update();
 }
 
@@ -208,6 +219,7 @@ void TMS::KeepMissingBackground(const std::filesystem::path& path, std::string f
     Background->Picture.Clear();
     BackgroundPath = path;
     BackgroundFileName = std::move(fileNameGbk);
+    Background->PlaceholderName = FromGbk(LastPathPartGbk(BackgroundFileName));
     Background->update();
 }
 
@@ -215,7 +227,21 @@ void TMS::RemoveBackground() {
     Background->Picture.Clear();
     BackgroundPath.clear();
     BackgroundFileName.clear();
+    Background->PlaceholderName.clear();
     Background->update();
+}
+
+void TMS::TellUnshownPicture(const QString& line) {
+    if (mUnshownPictures.contains(line)) return;
+    mUnshownPictures << line;
+    if (mUnshownPictures.size() == 1)
+        QMetaObject::invokeMethod(this, [this] { ShowUnshownPictures(); }, Qt::QueuedConnection);
+}
+
+void TMS::ShowUnshownPictures() {
+    const QString text = mUnshownPictures.join(QLatin1Char('\n'));
+    mUnshownPictures.clear();
+    if (!text.isEmpty()) mContext.prompt.ShowMessage(text);
 }
 
 } // namespace qv

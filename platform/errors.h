@@ -27,6 +27,9 @@ QV_FAILURE_KIND(EStreamError, Exception);
 QV_FAILURE_KIND(EFOpenError, EStreamError);     // a file cannot be opened as a stream
 QV_FAILURE_KIND(EFCreateError, EStreamError);   // a file cannot be created
 QV_FAILURE_KIND(EInOutError, Exception);        // reading or writing a text file failed
+QV_FAILURE_KIND(EReadOnlyFile, EInOutError);    // a file without write permission bits is not rewritten
+QV_FAILURE_KIND(ENotRegularFile, EFOpenError);  // a workspace name that is a folder, FIFO, device or socket
+QV_FAILURE_KIND(EOutsideWorkspace, EFOpenError); // a workspace name that leads out of the workspace
 QV_FAILURE_KIND(EConvertError, Exception);      // text that is not a valid number
 QV_FAILURE_KIND(EListError, Exception);         // list index out of bounds
 QV_FAILURE_KIND(EExternal, Exception);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/workspace.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -15,7 +17,8 @@ bool StartsWith(std::string_view line, std::string_view prefix);
 bool HoldsLineBreak(std::string_view text);
 std::string ErrnoText(const std::filesystem::path& path, int err);
 // The whole-file rewrite: every record line ended by CR LF, blank lines left
-// out, written atomically.
-void WriteRecordLines(const std::filesystem::path& path, const std::vector<std::string>& lines);
+// out, written atomically (only a regular file inside the workspace).
+void WriteRecordLines(const Workspace& workspace, const std::filesystem::path& path,
+                      const std::vector<std::string>& lines);
 
 } // namespace qv::records

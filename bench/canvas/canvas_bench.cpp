@@ -1,8 +1,12 @@
 // Page canvas speed on a generated workspace: 5,000 dishes, an ordering page
-// of 21 dish pictures (1024 x 768 JPEGs) and 21 ten-row tables, a 1024 x 768
-// background, and 30 categories.
+// of 21 dish photos (1024 x 768 JPEGs of gradients and noise) and 21 ten-row
+// tables, a 1024 x 768 background, and 30 categories. Entering that page
+// and a page step on it (BM_EnterCategoryWithPaint, BM_PageStepWithPaint)
+// are to stay under 150 ms.
+#include "bench/canvas/bench_workspace.h"
 #include "canvas/editor_state.h"
 #include "canvas/page_io.h"
+#include "canvas/page_zoom.h"
 #include "canvas/recording_canvas_host.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
@@ -14,6 +18,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGraphicsView>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -61,18 +66,10 @@ void WriteJpeg(const std::filesystem::path& path, int seed) {
     image.save(QString::fromStdString(path.string()), "JPG", 85);
 }
 
-struct Fixture {
-    QTemporaryDir dir;
-    std::filesystem::path root{dir.path().toStdString()};
-    EditorState state{Workspace(root)};
-    RecordingCanvasHost host;
-    ScriptedPrompt prompt;
-    QTabWidget pageControl;
+struct Fixture : BenchWorkspace {
     std::vector<std::string> categories;
 
     Fixture() {
-        std::filesystem::create_directories(root / "TXT");
-        std::filesystem::create_directories(root / "TP");
         // 5,000 dishes in 30 categories.
         std::string dishes;
         for (int i = 0; i < 5000; ++i) {
@@ -123,8 +120,6 @@ struct Fixture {
         pageControl.show();
         QCoreApplication::processEvents();
     }
-
-    CanvasContext Context() { return {state, host, prompt}; }
 
     TMS* EnterOrdering() {
         DestroyPages(pageControl, state);
@@ -266,6 +261,63 @@ void BM_DragStepEventLoop(benchmark::State& s) {
 }
 BENCHMARK(BM_DragStepEventLoop)->Unit(benchmark::kMicrosecond);
 
+// The drag step of BM_DragStepEventLoop with the page shown scaled through
+// the page area's view (Arg: the scale in percent): the mouse goes to the
+// view, which hands it to the element in page pixels, and each step repaints
+// what changed, scaled.
+// BM_DragStep with the page shown scaled through the page area's view (Arg:
+// the scale in percent; 100 shows the page unscaled as the host's own child):
+// the mouse goes to the view, which hands it to the element in page pixels,
+// and each step repaints, scaled, what the element left and entered.
+void BM_DragStepZoomed(benchmark::State& s) {
+    Fixture& f = TheFixture();
+    // Snapping off, so that every step moves the picture.
+    f.state.SnapToGuides = false;
+    TMS* page = f.EnterOrdering();
+    QWidget host;
+    host.resize(f.pageControl.size());
+    auto* zoom = new PageZoom(&host, &f.pageControl, f.pageControl.rect(), f.pageControl.rect());
+    zoom->SetScale(s.range(0) / 100.0);
+    host.show();
+    QCoreApplication::processEvents();
+    TA* e = page->LivePictures()[10];
+    e->raise();
+    QWidget* viewport = zoom->View()->viewport();
+    QWidget* target = zoom->Embedded() ? viewport : e;
+    auto send = [&](QEvent::Type type, QPoint elementPoint) {
+        const QPoint at = target->mapFrom(&host, zoom->MapFromContent(e->mapTo(&f.pageControl, elementPoint)));
+        QMouseEvent ev(type, QPointF(at), QPointF(target->mapToGlobal(at)),
+                       type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &ev);
+    };
+    auto inViewport = [&](QPoint pagePoint) {
+        return viewport->mapFrom(&host, zoom->MapFromContent(page->mapTo(&f.pageControl, pagePoint)));
+    };
+    send(QEvent::MouseButtonPress, {150, 90});
+    int step = 0, moved = 0;
+    for (auto _ : s) {
+        const int dx = (step++ / 50) % 2 ? -4 : 4;  // back and forth
+        const QRect before = e->geometry();
+        send(QEvent::MouseMove, {150 + dx, 90 + dx / 4});
+        moved += e->geometry() != before;
+        const QRect dirty = before.united(e->geometry()).adjusted(-4, -4, 4, 4);
+        if (zoom->Embedded()) viewport->repaint(QRect(inViewport(dirty.topLeft()), inViewport(dirty.bottomRight())));
+        else page->repaint(page->rect().intersected(dirty));
+        // Posted updates (the view's own) are painted too.
+        QCoreApplication::processEvents();
+    }
+    send(QEvent::MouseButtonRelease, {150, 90});
+    s.counters["moved_steps_pct"] = step ? 100.0 * moved / step : 0;
+    zoom->SetScale(1.0);
+    f.pageControl.setParent(nullptr);
+    f.pageControl.resize(1032, 774);
+    f.pageControl.show();
+    QCoreApplication::processEvents();
+    f.state.SnapToGuides = true;
+}
+BENCHMARK(BM_DragStepZoomed)->Arg(100)->Arg(75)->Unit(benchmark::kMicrosecond);
+
 // One step of a sizing drag on the bottom-right handle of a dish picture,
 // sweeping 150 pixels out and back so that the size changes on every step
 // and alignments catch and let go: new bounds, caption rebuilt (catalogue
@@ -329,6 +381,30 @@ void BM_PageMemory(benchmark::State& s) {
     }
 }
 BENCHMARK(BM_PageMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Entering the full page's category from another one, as a click on the
+// category strip does: the page left saved and cleared, the full page built
+// and painted (every picture decoded at the size it is drawn).
+void BM_EnterCategoryWithPaint(benchmark::State& s) {
+    Fixture& f = TheFixture();
+    TMS* full = f.EnterOrdering();
+    auto* other = static_cast<TMS*>(f.pageControl.widget(1));
+    auto show = [&](TMS* from, TMS* to) {
+        SaveOrderingPage(from);
+        ClearPage(*from);
+        f.pageControl.setCurrentWidget(to);
+        BuildOrderingPage(*to);
+        to->repaint();
+    };
+    for (auto _ : s) {
+        s.PauseTiming();
+        show(full, other);
+        s.ResumeTiming();
+        show(other, full);
+    }
+    s.counters["pictures"] = static_cast<double>(full->LivePictures().size());
+}
+BENCHMARK(BM_EnterCategoryWithPaint)->Unit(benchmark::kMillisecond);
 
 // Entering ordering mode on the canvas side: 30 pages made, the first built.
 void BM_EnterOrdering30Categories(benchmark::State& s) {
