@@ -11,6 +11,7 @@
 #include "canvas/tb.h"
 #include "canvas/tms.h"
 #include "canvas/toolbar_states.h"
+#include "canvas/written_page.h"
 #include "catalogue/QVMem.h"
 #include "platform/desktop/gbk_text.h"
 #include "platform/gbk.h"
@@ -232,6 +233,7 @@ void BuildHomeLevel(TMS& page) {
     PrepareHomeLevel(items, page.rect(), batch);
     PlaceHomeLevel(page, items);
     if (read.failure) StopHomeLevel(page, read);
+    StackAsBuilt(page);
     page.Built = true;
 }
 
@@ -403,6 +405,7 @@ void BuildOrderingPage(TMS& page) {
         state.SelectedTable = nullptr;
         std::rethrow_exception(read.failure);
     }
+    StackAsBuilt(page);
     page.Built = true;
 }
 

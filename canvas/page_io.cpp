@@ -9,6 +9,7 @@
 #include "canvas/tb.h"
 #include "canvas/tms.h"
 #include "canvas/toolbar_states.h"
+#include "canvas/written_page.h"
 #include "catalogue/QVMem.h"
 #include "platform/desktop/gbk_text.h"
 #include "platform/gbk.h"
@@ -148,6 +149,7 @@ bool Save(TMS* page, EditorMode mode) {
     records::RecordBatch batch(store, state.CurrentRecordFile);
     WritePage(batch, PageOf(*page, mode));
     batch.Commit();
+    StackAsWritten(*page);
     return true;
 }
 
