@@ -124,7 +124,7 @@ namespace {
 // The free slots of the page's rows: the document reads as many elements.
 std::array<size_t, 2> FreeSlots(const TMS& page) {
     auto free = [](int last) { return static_cast<size_t>(std::max(0, TMS::kSlotCount - 1 - last)); };
-    return {free(page.PictureLast), free(page.TableLast)};
+    return {free(page.Pictures.Last), free(page.Tables.Last)};
 }
 
 Location LocationOf(const TMS& page, EditorMode mode) {
@@ -184,7 +184,7 @@ void PrepareHomeLevel(std::vector<PictureItem>& items, const QRect& pageRect, Pi
 void PlaceHomePicture(TMS& page, PictureItem& t) {
     EditorState& state = page.Context().state;
     const Element& r = *t.element;
-    TA* e = page.NewPicture();
+    TA* e = page.Pictures.New();
     state.SelectedPicture = e;
     const bool hidden = state.CurrentScreenId == kRootLevel && r.kind == element_kind::Common;
     e->Removed = 0;
@@ -313,7 +313,7 @@ void PrepareOrderingPage(std::vector<OrderingItem>& items, const QRect& pageRect
 
 void PlaceOrderingTable(TMS& page, OrderingItem& t) {
     const Element& r = *t.picture.element;
-    TB* e = page.NewTable();
+    TB* e = page.Tables.New();
     page.Context().state.SelectedTable = e;
     try {
         e->DishIds = r.dishIds;
@@ -328,7 +328,7 @@ void PlaceOrderingTable(TMS& page, OrderingItem& t) {
         e->show();
     } catch (...) {
         page.UnshownDish = e->UnshownDish;
-        page.DiscardTable(e);
+        page.Tables.Discard(e);
         throw;
     }
 }
@@ -338,7 +338,7 @@ void PlaceOrderingTable(TMS& page, OrderingItem& t) {
 void PlaceOrderingPicture(TMS& page, PictureItem& t) {
     EditorState& state = page.Context().state;
     const Element& r = *t.element;
-    TA* e = page.NewPicture();
+    TA* e = page.Pictures.New();
     state.SelectedPicture = e;
     PreparedPicture& p = t.prepared;
     try {
@@ -359,7 +359,7 @@ void PlaceOrderingPicture(TMS& page, PictureItem& t) {
         Place(*e, r.bounds);
         e->show();
     } catch (const std::exception&) {
-        page.DiscardPicture(e);
+        page.Pictures.Discard(e);
         page.SurplusRecords = SurplusWith(page.SourceRecords, page.SurplusRecords, t.record->line);
         page.TellUnshownPicture(UnshownPictureLine(r.fileName, PictureFault::Undecodable));
     }

@@ -182,7 +182,7 @@ bool AddImageIntoTp(CommandContext& ctx, PictureIntoTp& intake) {
 }
 
 void DiscardUnfinishedPicture(CommandContext& ctx, TA* element) {
-    ctx.page->DiscardPicture(element);
+    ctx.page->Pictures.Discard(element);
     toolbar::AfterPictureDiscarded(ctx.host);
 }
 
@@ -200,7 +200,7 @@ bool AddImage(CommandContext& ctx) {
     // Drawn before the element exists, so that a failure leaves nothing behind.
     const std::string elementId = records::RecordStore(state.workspace).NewElementId();
 
-    TA* element = page->NewPicture();
+    TA* element = page->Pictures.New();
     if (!element) {
         ShowPicturesFull(ctx.prompt);
         return false;
