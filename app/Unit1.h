@@ -204,6 +204,7 @@ public:
     // Preview server
     void Button4Click();
     void StopPreviewServer();
+    bool PreviewRunning() const;
 
     // Editing commands
     void btnAddImageClick();

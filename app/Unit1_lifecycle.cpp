@@ -87,7 +87,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::FormClose() {
-    if (Button4->text() == commands::kServerStopCaption) StopPreviewServer();
+    if (PreviewRunning()) StopPreviewServer();
 }
 
 void TForm1::FormDestroy() {

@@ -21,7 +21,7 @@ void TForm1::Button4Click() {
             ShowNotice();
             return;
         }
-        if (Button4->text() != commands::kServerStartCaption) {
+        if (PreviewRunning()) {
             StopPreviewServer();
             return;
         }
@@ -32,6 +32,8 @@ void TForm1::Button4Click() {
         AnnouncePreviewAddresses(this, Panel2, PreviewAddressRoom(), mPreviewPort);
     });
 }
+
+bool TForm1::PreviewRunning() const { return mServer && mServer->IsRunning(); }
 
 void TForm1::StopPreviewServer() {
     if (mServer) mServer->Stop();
