@@ -668,11 +668,7 @@ TEST_F(Editing, AModeEntryLeavesNoElementCommandEnabled) {
 }
 
 TEST_F(Editing, APageWhoseBuildFailedTakesNoEditsAndSaysSo) {
-    // A root picture whose X is no number: the level cannot be built.
-    ws.WriteBytes("TXT/process.txt", "");
-    records::RecordStore(Workspace(ws.root)).SeedDefaultRecords(records::kHomeFile);
-    ws.WriteBytes("TXT/process.txt",
-                  ws.ReadBytes("TXT/process.txt") + "T0000130000000005x0 0   110 110 dh_meal.png\r\n");
+    ws.UnbuildableHomeRoot();
     AppUnderTest app(ws);
     TForm1& f = *app.form;
     f.Button9->click();
