@@ -45,18 +45,4 @@ QString PadCaption(QString name, const QString& tail, int margin, int width, con
     return name + blank.repeated(n) + tail;
 }
 
-std::string LastPathPartGbk(std::string_view path) {
-    size_t start = 0;
-    for (size_t i = 0; i < path.size();) {
-        const auto c = static_cast<unsigned char>(path[i]);
-        if (c >= 0x81 && c <= 0xFE && i + 1 < path.size()) {
-            i += 2;
-            continue;
-        }
-        if (c == '\\' || c == '/') start = i + 1;
-        ++i;
-    }
-    return std::string(path.substr(start));
-}
-
 } // namespace qv

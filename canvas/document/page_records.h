@@ -1,0 +1,59 @@
+#pragma once
+
+#include "canvas/document/page.h"
+#include "records/record_batch.h"
+
+#include <array>
+#include <cstddef>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The readers and writers between the record files and a Page: plain
+// functions on the records' lines and bytes.
+namespace qv {
+
+// What a reader made of the records of one page.
+struct PageRead {
+    Page page;
+    // The record line of each element, row by row in slot order.
+    std::array<std::vector<std::string>, 2> lines;
+    // The picture names (GBK) of ordering records that could not be made
+    // into elements (a number field that is not a number): they are kept as
+    // surplus records, and the operator is to be told.
+    std::vector<std::string> unreadable;
+    // The failure that stopped the read, with the record it met: a home
+    // picture's or an ordering table's geometry that is not a number. The
+    // page holds what was read before it.
+    std::exception_ptr failure;
+    std::string failedLine;
+};
+
+// Reads the page at `at` from the lines of its record file, in file order:
+// the last background record, then every picture and table of the page while
+// its row has room (`room`, the free slots of each row), the rest kept as
+// surplus records.
+PageRead ReadPage(const std::vector<std::string>& lines, const Location& at,
+                  std::array<size_t, 2> room = {Page::kSlotCount, Page::kSlotCount});
+
+// Takes element `index` of the row out of the page and keeps its record line
+// as a surplus record (in file order among them): for a record the canvas
+// cannot make into an element after all.
+void KeepAsRecord(Page& page, SlotKind row, size_t index, const std::string& line);
+
+// The record lines a save appends for the page's elements, in order (a
+// picture without a file name writes none); not the background, not the
+// surplus records.
+std::vector<std::string> ElementRecords(const Page& page);
+
+// Writes the page over its record file's lines: the page's background,
+// picture and table records are deleted by their prefixes (the common
+// pictures' too), as are the lines it was read from, then its background,
+// its elements and its surplus records are appended. A file the editor wrote
+// this way reads back as the same page and gives the same bytes again.
+void WritePage(records::RecordBatch& batch, const Page& page);
+// The same on the file's bytes: the bytes after the write.
+std::string WritePage(std::string_view fileBytes, const Page& page);
+
+} // namespace qv
