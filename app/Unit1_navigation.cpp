@@ -4,9 +4,9 @@
 
 #include "app/command_table.h"
 
-#include "app/Unit7.h"
-#include "app/Unit9.h"
-#include "adfilm/ui/Unit3.h"
+#include "commands/Unit7.h"
+#include "commands/Unit9.h"
+#include "commands/Unit3.h"
 #include "canvas/page_io.h"
 #include "canvas/tms.h"
 #include "platform/desktop/prompt.h"

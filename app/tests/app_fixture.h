@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Unit1.h"
-#include "app/Unit7.h"
+#include "commands/Unit7.h"
 #include "app/startup.h"
 #include "platform/desktop/scripted_prompt.h"
 #include "platform/gbk.h"
