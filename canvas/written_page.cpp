@@ -48,10 +48,10 @@ QRect PlaceAsWritten(const TMS& page, const QRect& bounds) {
     return QRect(read.Left, read.Top, read.Width, read.Height);
 }
 
-QRect PlaceKeptWhenWritten(const TMS& page, const QRect& bounds) {
+QRect PlaceKeptWhenWritten(const TMS& page, const QRect& bounds, int towards) {
     if (PlaceAsWritten(page, bounds) == bounds) return bounds;
-    const QRect lower = bounds.translated(0, 1);
-    return PlaceAsWritten(page, lower) == lower ? lower : bounds;
+    const QRect next = bounds.translated(0, towards < 0 ? -1 : 1);
+    return PlaceAsWritten(page, next) == next ? next : bounds;
 }
 
 } // namespace qv

@@ -29,9 +29,11 @@ void StackAsBuilt(TMS& page);
 // specially.
 QRect PlaceAsWritten(const TMS& page, const QRect& bounds);
 
-// `bounds`, or one pixel lower where only that survives the writing: an
-// ordering record's Y of 0 is read as 61, so an element on the top edge of
-// the device's screen (page top 61) would come back 61 pixels lower.
-QRect PlaceKeptWhenWritten(const TMS& page, const QRect& bounds);
+// `bounds`, or one pixel further in the direction `towards` (+1 lower, -1
+// higher) where only that survives the writing: an ordering record's Y of 0
+// is read as 61, so an element on the top edge of the device's screen (page
+// top 61) would come back 61 pixels lower. New elements, drags and nudges
+// all pass through here, so the page never holds a place it cannot keep.
+QRect PlaceKeptWhenWritten(const TMS& page, const QRect& bounds, int towards = 1);
 
 } // namespace qv
