@@ -22,13 +22,20 @@ public:
     PageReader(const Location& at, std::array<size_t, 2> room) : mRoom(room) { mRead.page.at = at; }
 
     bool HasRoom(SlotKind row) const { return mRoom[static_cast<size_t>(row)] > 0; }
+    void Background(const std::string& line, std::string fileName) {
+        mRead.page.background = fileName;
+        mRead.page.sources.push_back(line);
+        mRead.records.push_back({ReadRecord::Took::Background, line, SlotKind::Picture, 0, std::move(fileName)});
+    }
     void Keep(const std::string& line) {
         mRead.page.surplus.push_back(line);
         mRead.page.sources.push_back(line);
+        mRead.records.push_back({ReadRecord::Took::Surplus, line, SlotKind::Picture, 0, {}});
     }
     void Take(SlotKind row, Element element, const std::string& line) {
-        mRead.page.Row(row).push_back(std::move(element));
-        mRead.lines[static_cast<size_t>(row)].push_back(line);
+        std::vector<Element>& r = mRead.page.Row(row);
+        mRead.records.push_back({ReadRecord::Took::Element, line, row, r.size(), {}});
+        r.push_back(std::move(element));
         mRead.page.sources.push_back(line);
         --mRoom[static_cast<size_t>(row)];
     }
@@ -45,12 +52,11 @@ private:
 
 PageRead ReadHomeLevel(const std::vector<std::string>& lines, const Location& at, std::array<size_t, 2> room) {
     PageReader reader(at, room);
-    Page& page = reader.Result().page;
     for (const std::string& line : lines) {
         records::HomeRecord r = records::CutHomeLine(line);
         if (!records::BelongsToHomeLevel(r, at.screenId)) continue;
         if (r.Kind == kind::Background) {
-            page.background = r.FileName;
+            reader.Background(line, r.FileName);
             continue;
         }
         if (!reader.HasRoom(SlotKind::Picture)) {
@@ -77,7 +83,7 @@ PageRead ReadOrderingPage(const std::vector<std::string>& lines, const Location&
         if (r.ScreenId != at.screenId) continue;
         if (!records::BelongsToOrderingPage(r, at.category, at.pageNo)) continue;
         if (r.Kind == kind::Background) {
-            read.page.background = r.FileName;
+            reader.Background(line, r.FileName);
             continue;
         }
         const SlotKind row = SlotKindOf(r.Kind);
@@ -131,8 +137,11 @@ void WriteHomeLevel(records::RecordBatch& batch, const Page& page) {
         const std::string name = LastPathPartGbk(*page.background);
         if (!name.empty()) batch.AppendRecord(records::HomeBackgroundRecord(id, name));
     }
-    const std::vector<std::string> prefixes{records::HomePicturesPrefix(id), std::string(records::kHomeCommonPrefix)};
+    std::vector<std::string> prefixes{records::HomePicturesPrefix(id), std::string(records::kHomeCommonPrefix)};
     for (const std::string& prefix : prefixes) batch.DeleteRecordsByPrefix(prefix);
+    // The background written above is reached by its prefix: a source line
+    // of the same bytes must not take it away again.
+    prefixes.push_back(records::HomeBackgroundPrefix(id));
     batch.DeleteRecordLines(RecordsBeyond(page.sources, prefixes));
 }
 
@@ -150,6 +159,7 @@ void WriteOrderingPage(records::RecordBatch& batch, const Page& page) {
     for (const std::string& prefix : prefixes) batch.DeleteRecordsByPrefix(prefix);
     prefixes.push_back(records::OrderingPicturesPrefix(category, pageNo));
     prefixes.push_back(records::OrderingTablesPrefix(category, pageNo));
+    prefixes.push_back(records::OrderingBackgroundPrefix(category, pageNo));
     batch.DeleteRecordLines(RecordsBeyond(page.sources, prefixes));
 }
 

@@ -14,11 +14,23 @@
 // functions on the records' lines and bytes.
 namespace qv {
 
+// One record of a page as the reader took it, in file order, so that a view
+// can make its widgets in the same order.
+struct ReadRecord {
+    enum class Took { Background, Element, Surplus };
+    Took took;
+    std::string line;
+    SlotKind row = SlotKind::Picture;  // an element's row
+    size_t index = 0;                  // an element's index in its row
+    std::string background;            // a background record's picture name
+};
+
 // What a reader made of the records of one page.
 struct PageRead {
     Page page;
-    // The record line of each element, row by row in slot order.
-    std::array<std::vector<std::string>, 2> lines;
+    // Every record of the page in file order: backgrounds (the last one is
+    // the page's), elements and surplus records.
+    std::vector<ReadRecord> records;
     // The picture names (GBK) of ordering records that could not be made
     // into elements (a number field that is not a number): they are kept as
     // surplus records, and the operator is to be told.
@@ -33,7 +45,8 @@ struct PageRead {
 // Reads the page at `at` from the lines of its record file, in file order:
 // the last background record, then every picture and table of the page while
 // its row has room (`room`, the free slots of each row), the rest kept as
-// surplus records.
+// surplus records. The background records are source records too, so that
+// one the prefixes do not reach is not left beside the one a save writes.
 PageRead ReadPage(const std::vector<std::string>& lines, const Location& at,
                   std::array<size_t, 2> room = {Page::kSlotCount, Page::kSlotCount});
 

@@ -20,6 +20,15 @@
 #include <sstream>
 
 namespace qv {
+
+// Pages in failure messages: their records.
+void PrintTo(const Page& page, std::ostream* os) {
+    *os << "background " << GbkToUtf8(page.background.value_or("(none)")) << "\n";
+    for (const std::string& r : ElementRecords(page)) *os << "  [" << GbkToUtf8(r) << "]\n";
+    for (const std::string& r : page.surplus) *os << "  surplus [" << GbkToUtf8(r) << "]\n";
+    for (const std::string& r : page.sources) *os << "  source [" << GbkToUtf8(r) << "]\n";
+}
+
 namespace {
 
 std::string Lines(const std::vector<std::string>& lines) { return JoinLinesCrlf(lines); }
@@ -151,11 +160,26 @@ TEST(ReadPage, AnOrderingPictureWhoseGeometryIsNoNumberIsKeptAsItIs) {
     EXPECT_EQ(read.page.Pictures()[0].thumb, ThumbState::Shown);
 }
 
+// A background record with an element id of its own is no page's prefix; a
+// save replaces it all the same, so that the page never reads back the
+// background it gave up.
+TEST(WritePage, ABackgroundRecordThePrefixesMissIsReplaced) {
+    const std::vector<std::string> lines{"002B0p2010010000111122223333old.jpg", "002V0020100120  19  300 180 10001.jpg"};
+    PageRead read = ReadPage(lines, OrderingPageAt("01", 1));
+    ASSERT_EQ(read.page.background, "old.jpg");
+    SetBackground(read.page, "new.jpg");
+    const std::string bytes = WritePage(Lines(lines), read.page);
+    EXPECT_EQ(bytes.find("old.jpg"), std::string::npos);
+    EXPECT_EQ(ReadPage(SplitLines(bytes), OrderingPageAt("01", 1)).page.background, "new.jpg");
+    SetBackground(read.page, std::nullopt);
+    EXPECT_FALSE(ReadPage(SplitLines(WritePage(Lines(lines), read.page)), OrderingPageAt("01", 1)).page.background);
+}
+
 TEST(KeepAsRecord, TheRecordJoinsTheSurplusInFileOrder) {
     std::vector<std::string> lines;
     for (int i = 0; i < 4; ++i) lines.push_back(HomePicture(i));
     PageRead read = ReadPage(lines, HomeLevelAt("00001"), {3, 0});
-    KeepAsRecord(read.page, SlotKind::Picture, 1, read.lines[0][1]);
+    KeepAsRecord(read.page, SlotKind::Picture, 1, read.records[1].line);
     EXPECT_EQ(read.page.surplus, (std::vector<std::string>{lines[1], lines[3]}));
     EXPECT_EQ(read.page.Pictures().size(), 2u);
 }
