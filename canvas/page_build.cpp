@@ -350,9 +350,8 @@ void PlaceOrderingPicture(TMS& page, PictureItem& t) {
         if (p.existsFailure) std::rethrow_exception(p.existsFailure);
         LoadPrepared(page, *e, t.path, r.fileName, p);
         if (p.exists) {
-            const QString chosen =
-                QString::fromStdString(std::filesystem::path(state.PendingPicturePath).filename().string());
-            e->CreateCaptionGroup(chosen + QStringLiteral("菜品名称"));
+            // Replaced by the dish's name and price when the element is placed.
+            e->CreateCaptionGroup(FromGbk(r.fileName) + QStringLiteral("菜品名称"));
             if (p.itemFailure) e->SetPendingItemFailure(p.itemFailure);
             else if (p.item) e->SetPendingItem(std::move(*p.item));
         }

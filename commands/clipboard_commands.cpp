@@ -178,22 +178,20 @@ int DropPictureFiles(CommandContext& ctx, const QStringList& paths, QPoint at) {
         // dish's picture, as the edit dialog's dish tab makes it.
         const std::string stem = ToGbk(QFileInfo(path).completeBaseName());
         const bool dish = ordering && (stem.size() == 5 || stem.size() == 2) && catalogue.CatalogueItemExists(stem);
-        state.PendingPicturePath = path.toStdString();
         if (!CheckPictureFile(path, ctx.prompt, !dish)) continue;
+        PictureChoice choice{.path = path.toStdString()};
         std::optional<PictureIntoTp> intake;
         bool made = false;
         if (dish) {
-            state.PendingCode = stem;
-            state.PendingShowThumb = true;
+            choice.use = PictureChoice::Use::Dish;
+            choice.code = stem;
             if (!PrepareDishPicture(state, ctx.prompt, stem, path, intake)) continue;
-            made = intake ? AddImageIntoTp(ctx, *intake) : AddImage(ctx);
+            made = intake ? AddImageIntoTp(ctx, choice, *intake) : AddImage(ctx, choice);
         } else {
-            state.PendingCode = "0";
-            state.PendingShowThumb = true;
             switch (PreparePlainPicture(state, ctx.prompt, path, intake)) {
             case PictureIntoTp::Outcome::Declined: continue;
-            case PictureIntoTp::Outcome::Undecodable: made = AddImage(ctx); break;
-            case PictureIntoTp::Outcome::Ready: made = AddImageIntoTp(ctx, *intake); break;
+            case PictureIntoTp::Outcome::Undecodable: made = AddImage(ctx, choice); break;
+            case PictureIntoTp::Outcome::Ready: made = AddImageIntoTp(ctx, choice, *intake); break;
             }
         }
         TA* element = state.SelectedPicture;

@@ -102,7 +102,6 @@ void SetBackgroundCommand(CommandContext& ctx, TForm8& usageDialog) {
     const int scope = usageDialog.BackgroundChoice;
     if (scope < 0) return;
     StepRecorder step(ctx, QStringLiteral("设为背景"));
-    ctx.state.BackgroundScope = scope;
     page->SetBackgroundPicture(element->PicturePath, element->FileNamePart());
     DeletePictureCommand(ctx);
     toolbar::OnBackgroundShown(ctx.host);

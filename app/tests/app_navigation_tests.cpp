@@ -504,6 +504,25 @@ TEST_F(Navigation, PreviewButtonStartsAndStops) {
     EXPECT_EQ(f.Button4->text(), QStringLiteral("开启服务"));
 }
 
+// The button asks the server whether it runs: one that stopped by other
+// means is started again by the next click, not "stopped" once more.
+TEST_F(Navigation, PreviewButtonStartsAServerThatStoppedBehindItsBack) {
+    const quint16 port = FreeTcpPort();
+    ASSERT_NE(port, 0);
+    AppUnderTest app(ws, port);
+    TForm1& f = *app.form;
+    f.Button4->click();
+    ASSERT_TRUE(f.Server() && f.Server()->IsRunning());
+    f.Server()->Stop();
+    f.Button4->click();
+    ASSERT_TRUE(app.failures.empty());
+    EXPECT_TRUE(f.Server()->IsRunning());
+    EXPECT_EQ(f.Button4->text(), QStringLiteral("停止服务"));
+    f.Button4->click();
+    EXPECT_FALSE(f.Server()->IsRunning());
+    EXPECT_EQ(f.Button4->text(), QStringLiteral("开启服务"));
+}
+
 TEST_F(Navigation, PreviewPortInUseReachesTheReporterAndKeepsTheCaption) {
     QTcpServer taken;
     ASSERT_TRUE(taken.listen(QHostAddress::Any, 0));
@@ -649,11 +668,7 @@ TEST_F(Editing, AModeEntryLeavesNoElementCommandEnabled) {
 }
 
 TEST_F(Editing, APageWhoseBuildFailedTakesNoEditsAndSaysSo) {
-    // A root picture whose X is no number: the level cannot be built.
-    ws.WriteBytes("TXT/process.txt", "");
-    records::RecordStore(Workspace(ws.root)).SeedDefaultRecords(records::kHomeFile);
-    ws.WriteBytes("TXT/process.txt",
-                  ws.ReadBytes("TXT/process.txt") + "T0000130000000005x0 0   110 110 dh_meal.png\r\n");
+    ws.UnbuildableHomeRoot();
     AppUnderTest app(ws);
     TForm1& f = *app.form;
     f.Button9->click();

@@ -1,7 +1,7 @@
 // The main window as it starts, the about and notice dialogs, the workspace
 // files made at start-up.
-#include "app/Unit10.h"
-#include "app/Unit9.h"
+#include "commands/Unit10.h"
+#include "commands/Unit9.h"
 #include "app/shape_button.h"
 #include "app/tests/app_fixture.h"
 #include "platform/desktop/fonts.h"

@@ -396,7 +396,6 @@ TEST_F(DishPictureTest, ARefusedPictureChoiceKeepsThePathBox) {
     prompt.files.push_back(std::nullopt);
     form.Button1Click();
     EXPECT_EQ(form.Edit2->text(), "before");
-    EXPECT_TRUE(state.PendingPicturePath.empty());
     // The scope group follows the check box.
     form.CheckBox1->setChecked(true);
     EXPECT_TRUE(form.RadioGroup1->isEnabled());
@@ -494,7 +493,6 @@ TEST_F(DishPictureTest, ADishPictureForAFullPageCopiesNothing) {
 TEST_F(CommandTest, HomeModeGoesStraightThroughTheFileDialog) {
     TMS* page = EnterHome();
     MakePicture("elsewhere/link.png");
-    state.PendingShowThumb = true;
     prompt.files = {std::nullopt};
     CommandContext ctx = Ctx(page);
     TForm2 unused(state, prompt);
@@ -547,6 +545,35 @@ TEST_F(CommandTest, DeletedPicturesFreeNoSlot) {
     ClearPage(*page);
     BuildHomeLevel(*page);
     EXPECT_EQ(page->Pictures.Last, 15);
+}
+
+} // namespace
+} // namespace qv::commands::testing
+
+namespace qv::commands::testing {
+namespace {
+
+// A dish added without its thumbnail leaves nothing behind for the next
+// road: a home picture added afterwards through the file dialog is shown.
+TEST_F(DishPictureTest, AHiddenDishThumbnailDoesNotCarryOverToAHomePicture) {
+    TMS* page = EnterOrdering();
+    MakePicture("elsewhere/a.png");
+    const auto own = OwnPicture("01", "01001", QPath("elsewhere/a.png"));
+    AddDishPicture(page, [&] {
+        own();
+        form.RadioButton2->setChecked(true);
+    });
+    ASSERT_NE(LastPicture(page), nullptr);
+    ASSERT_EQ(LastPicture(page)->ShowState, ThumbState::Hidden);
+
+    TMS* home = EnterHome();
+    MakePicture("elsewhere/link.png");
+    prompt.files = {QPath("elsewhere/link.png")};
+    CommandContext ctx = Ctx(home);
+    AddPictureCommand(ctx, form);
+    ASSERT_EQ(home->Pictures.Live().size(), 1u);
+    EXPECT_EQ(home->Pictures.Live()[0]->DishCode, "0");
+    EXPECT_EQ(home->Pictures.Live()[0]->ShowState, ThumbState::Shown);
 }
 
 } // namespace

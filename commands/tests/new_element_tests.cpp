@@ -81,9 +81,8 @@ public:
     }
 
     void Add(CommandContext& ctx, const std::string& picture, const std::string& code) {
-        state.PendingPicturePath = Path("TP/" + picture).string();
-        state.PendingCode = code;
-        ASSERT_TRUE(AddImage(ctx));
+        const auto use = code == "0" ? PictureChoice::Use::Plain : PictureChoice::Use::Dish;
+        ASSERT_TRUE(AddImage(ctx, PictureChoice{.use = use, .path = Path("TP/" + picture).string(), .code = code}));
     }
 
     void Paste(CommandContext& ctx, CanvasElement* e) {
