@@ -40,8 +40,8 @@ TMS* CreateHomePage(QTabWidget& pageControl, CanvasContext context) {
     auto* page = new TMS(context);
     page->Caption = Gbk("00首页");
     page->CategoryCode = "00";
-    page->PictureLast = -1;
-    page->TableLast = 0;
+    page->Pictures.Last = -1;
+    page->Tables.Last = 0;
     page->PageNo = 1;
     page->PageCount = 1;
     page->setCursor(Qt::CrossCursor);
@@ -55,8 +55,8 @@ TMS* CreateOrderingPage(QTabWidget& pageControl, CanvasContext context, const st
     auto* page = new TMS(context);
     page->Caption = categoryLine;
     page->CategoryCode = categoryLine.substr(0, std::min<size_t>(2, categoryLine.size()));
-    page->PictureLast = 0;
-    page->TableLast = -1;
+    page->Pictures.Last = 0;
+    page->Tables.Last = -1;
     page->PageNo = 1;
     page->PageCount = 0;
     pageControl.addTab(page, FromGbk(categoryLine));
@@ -79,20 +79,8 @@ TMS* ShownPage(const QTabWidget& pageControl) { return qobject_cast<TMS*>(pageCo
 void ClearPage(TMS& page) {
     ClearSelection(page.Context().state, page.Context().host);
     page.RemoveBackground();
-    for (int i = 0; i <= page.PictureLast && i < TMS::kSlotCount; ++i) {
-        if (TA* e = page.Pictures[i]; e && e->Removed == 0) {
-            delete e;
-            page.Pictures[i] = nullptr;
-        }
-    }
-    page.PictureLast = -1;
-    for (int i = 0; i <= page.TableLast && i < TMS::kSlotCount; ++i) {
-        if (TB* e = page.Tables[i]; e && e->Removed == 0) {
-            delete e;
-            page.Tables[i] = nullptr;
-        }
-    }
-    page.TableLast = -1;
+    page.Pictures.Clear();
+    page.Tables.Clear();
     page.SurplusRecords.clear();
     page.SourceRecords.clear();
     page.Built = false;
@@ -119,10 +107,10 @@ Page PageOf(const TMS& page, EditorMode mode) {
     Page out;
     out.at = Location{mode, state.CurrentScreenId, page.CategoryCode, page.PageNo};
     if (!page.BackgroundPath.empty()) out.background = page.BackgroundFileName;
-    for (const TA* e : page.LivePictures())
+    for (const TA* e : page.Pictures.Live())
         out.Row(SlotKind::Picture)
             .push_back(Element{e->Kind, e->ElementId, e->BackLink, BoundsOf(*e), e->FileName, e->ShowState, {}});
-    for (const TB* e : page.LiveTables())
+    for (const TB* e : page.Tables.Live())
         out.Row(SlotKind::Table)
             .push_back(Element{std::string(element_kind::Table), {}, {}, BoundsOf(*e), {}, ThumbState::None, e->DishIds});
     out.surplus = page.SurplusRecords;

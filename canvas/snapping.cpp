@@ -88,8 +88,8 @@ SnapLines CollectSnapLines(const TMS& page, const CanvasElement* moving) {
     auto add = [&](const CanvasElement* e) {
         if (e != moving && e->isVisible()) others.push_back(e->Bounds());
     };
-    for (const TA* e : page.LivePictures()) add(e);
-    for (const TB* e : page.LiveTables()) add(e);
+    for (const TA* e : page.Pictures.Live()) add(e);
+    for (const TB* e : page.Tables.Live()) add(e);
     return SnapLinesOf(page.size(), others);
 }
 

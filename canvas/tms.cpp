@@ -110,89 +110,81 @@ void TMS::ShowGuides(const SnapLines& lines) { mGuides->SetLines(lines); }
 
 QColor TMS::PageColour() const { return palette().color(QPalette::Window); }
 
-TA* TMS::NewPicture() {
-    const int index = PictureLast + 1;
-    if (index < 0 || index >= kSlotCount) return nullptr;
-    auto* element = new TA(*this);
-    Pictures[index] = element;
-    PictureLast = index;
-    return element;
-}
-
-TB* TMS::NewTable() {
-    const int index = TableLast + 1;
-    if (index < 0 || index >= kSlotCount) return nullptr;
-    auto* element = new TB(*this);
-    Tables[index] = element;
-    TableLast = index;
-    return element;
-}
-
 namespace {
 
-template <typename Element, typename Slots>
-void EmptySlots(Slots& slotArray, int last, Element* element) {
-    for (int i = 0; i <= last && i < static_cast<int>(slotArray.size()); ++i)
-        if (slotArray[i] == element) slotArray[i] = nullptr;
+// The selection that names an element of this kind.
+QPointer<TA>& SelectedOfKind(EditorState& state, TA*) { return state.SelectedPicture; }
+QPointer<TB>& SelectedOfKind(EditorState& state, TB*) { return state.SelectedTable; }
+
+template <typename E>
+void Unselect(EditorState& state, E* element) {
+    QPointer<E>& selected = SelectedOfKind(state, element);
+    if (selected == element) selected = nullptr;
 }
 
 } // namespace
 
-void TMS::DiscardPicture(TA* element) {
+template <typename E>
+E* SlotRow<E>::New() {
+    const int index = Last + 1;
+    if (index < 0 || index >= kSlotCount) return nullptr;
+    auto* element = new E(mPage);
+    mSlots[static_cast<size_t>(index)] = element;
+    Last = index;
+    return element;
+}
+
+template <typename E>
+void SlotRow<E>::EmptySlots(int last, E* element) {
+    for (int i = 0; i <= last && i < kSlotCount; ++i)
+        if (mSlots[static_cast<size_t>(i)] == element) mSlots[static_cast<size_t>(i)] = nullptr;
+}
+
+template <typename E>
+void SlotRow<E>::Discard(E* element) {
     if (!element) return;
-    if (PictureLast >= 0 && PictureLast < kSlotCount && Pictures[PictureLast] == element) --PictureLast;
-    EmptySlots(Pictures, kSlotCount - 1, element);
-    if (mContext.state.SelectedPicture == element) mContext.state.SelectedPicture = nullptr;
+    if (Last >= 0 && Last < kSlotCount && mSlots[static_cast<size_t>(Last)] == element) --Last;
+    EmptySlots(kSlotCount - 1, element);
+    Unselect(mPage.Context().state, element);
     delete element;
 }
 
-void TMS::DiscardTable(TB* element) {
+template <typename E>
+void SlotRow<E>::Retire(E* element) {
     if (!element) return;
-    if (TableLast >= 0 && TableLast < kSlotCount && Tables[TableLast] == element) --TableLast;
-    EmptySlots(Tables, kSlotCount - 1, element);
-    if (mContext.state.SelectedTable == element) mContext.state.SelectedTable = nullptr;
-    delete element;
-}
-
-void TMS::RetirePicture(TA* element) {
-    if (!element) return;
-    EmptySlots(Pictures, PictureLast, element);
+    EmptySlots(Last, element);
     element->Removed = -1;
-    if (mContext.state.SelectedPicture == element) mContext.state.SelectedPicture = nullptr;
+    Unselect(mPage.Context().state, element);
     element->hide();
 }
 
-void TMS::RetireTable(TB* element) {
-    if (!element) return;
-    EmptySlots(Tables, TableLast, element);
-    element->Removed = -1;
-    if (mContext.state.SelectedTable == element) mContext.state.SelectedTable = nullptr;
-    element->hide();
-}
-
-void TMS::DeletePicture(TA* element) {
-    RetirePicture(element);
+template <typename E>
+void SlotRow<E>::Delete(E* element) {
+    Retire(element);
     delete element;
 }
 
-void TMS::DeleteTable(TB* element) {
-    RetireTable(element);
-    delete element;
-}
-
-std::vector<TA*> TMS::LivePictures() const {
-    std::vector<TA*> out;
-    for (int i = 0; i <= PictureLast && i < kSlotCount; ++i)
-        if (TA* e = Pictures[i]; e && e->Removed == 0) out.push_back(e);
+template <typename E>
+std::vector<E*> SlotRow<E>::Live() const {
+    std::vector<E*> out;
+    for (int i = 0; i <= Last && i < kSlotCount; ++i)
+        if (E* e = mSlots[static_cast<size_t>(i)]; e && e->Removed == 0) out.push_back(e);
     return out;
 }
 
-std::vector<TB*> TMS::LiveTables() const {
-    std::vector<TB*> out;
-    for (int i = 0; i <= TableLast && i < kSlotCount; ++i)
-        if (TB* e = Tables[i]; e && e->Removed == 0) out.push_back(e);
-    return out;
+template <typename E>
+void SlotRow<E>::Clear() {
+    for (int i = 0; i <= Last && i < kSlotCount; ++i) {
+        if (E* e = mSlots[static_cast<size_t>(i)]; e && e->Removed == 0) {
+            delete e;
+            mSlots[static_cast<size_t>(i)] = nullptr;
+        }
+    }
+    Last = -1;
 }
+
+template class SlotRow<TA>;
+template class SlotRow<TB>;
 
 void TMS::SetBackgroundPicture(const std::filesystem::path& path, std::string fileNameGbk) {
     Background->Picture.Load(path);

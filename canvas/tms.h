@@ -16,6 +16,7 @@ namespace qv {
 
 class TA;
 class TB;
+class TMS;
 
 // The page background: fills the page, stretches its picture, and sends
 // mouse moves to the page's cursor rule.
@@ -61,6 +62,47 @@ private:
     SnapLines mLines;
 };
 
+// One row of a page's element slots, of pictures (TA) or of tables (TB):
+// 21 slots filled from the first, Last the index of the last one used. The
+// elements belong to the page.
+template <typename E>
+class SlotRow {
+public:
+    static constexpr int kSlotCount = 21;
+
+    explicit SlotRow(TMS& page) : mPage(page) {}
+    SlotRow(const SlotRow&) = delete;
+    SlotRow& operator=(const SlotRow&) = delete;
+
+    int Last = -1;
+    QPointer<E>& operator[](int i) { return mSlots[static_cast<size_t>(i)]; }
+    const QPointer<E>& operator[](int i) const { return mSlots[static_cast<size_t>(i)]; }
+
+    // A new element in slot Last + 1, Last raised; nullptr when that slot
+    // would be past the 21st.
+    E* New();
+    // A half-made element: destroyed, its slot emptied, Last lowered when it
+    // was the last, no longer selected.
+    void Discard(E* element);
+    // The delete commands: Removed := -1, every slot holding it emptied, the
+    // element destroyed; Last stays.
+    void Delete(E* element);
+    // As Delete, but the element is only hidden: the editing history keeps
+    // it to put it back when the step is undone, and destroys it when the
+    // history ends.
+    void Retire(E* element);
+    // Live elements (not empty, not removed) from slot 0 to Last.
+    std::vector<E*> Live() const;
+    // Destroys the live elements; Last -1.
+    void Clear();
+
+private:
+    void EmptySlots(int last, E* element);
+
+    TMS& mPage;
+    std::array<QPointer<E>, kSlotCount> mSlots{};
+};
+
 // One page sheet of PageControl1: a background, 21 picture slots and 21
 // table slots. The elements belong to the page. Only the shown page holds
 // elements; the builders and writers of page_io.h fill and write it.
@@ -86,10 +128,8 @@ public:
     std::filesystem::path BackgroundPath;  // empty: no background
     std::string BackgroundFileName;        // GBK name the records write
 
-    int PictureLast = -1;
-    std::array<QPointer<TA>, kSlotCount> Pictures{};
-    int TableLast = -1;
-    std::array<QPointer<TB>, kSlotCount> Tables{};
+    SlotRow<TA> Pictures{*this};
+    SlotRow<TB> Tables{*this};
 
     // Set by a complete build, cleared by ClearPage: only a built page may be
     // saved, so that a page shown without a build never drops its records.
@@ -106,28 +146,6 @@ public:
     // The dish (GBK id and name) whose table row stopped the last build;
     // empty when nothing did.
     std::string UnshownDish;
-
-    // A new element in slot PictureLast + 1 (TableLast + 1), the last index
-    // raised; nullptr when that slot would be past the 21st.
-    TA* NewPicture();
-    TB* NewTable();
-    // A half-made element: destroyed, its slot emptied, the last index
-    // lowered when it was the last, no longer selected.
-    void DiscardPicture(TA* element);
-    void DiscardTable(TB* element);
-    // The delete commands: Removed := -1, every slot holding it emptied, the
-    // element destroyed; the last index stays.
-    void DeletePicture(TA* element);
-    void DeleteTable(TB* element);
-    // As the delete commands, but the element is only hidden: the editing
-    // history keeps it to put it back when the step is undone, and destroys
-    // it when the history ends.
-    void RetirePicture(TA* element);
-    void RetireTable(TB* element);
-
-    // Live elements (not empty, not removed) from slot 0 to the last index.
-    std::vector<TA*> LivePictures() const;
-    std::vector<TB*> LiveTables() const;
 
     // Background picture: EInvalidGraphic when it cannot be decoded (the
     // page then keeps the background it had).

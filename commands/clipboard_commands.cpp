@@ -31,9 +31,9 @@ bool IsAdminEntry(const TA& e) { return e.PicturePath.filename() == records::kAd
 
 // Whether an element of the page has its top-left corner at `at`.
 bool PlaceTaken(const TMS& page, QPoint at) {
-    for (const TA* e : page.LivePictures())
+    for (const TA* e : page.Pictures.Live())
         if (e->Bounds().topLeft() == at) return true;
-    for (const TB* e : page.LiveTables())
+    for (const TB* e : page.Tables.Live())
         if (e->Bounds().topLeft() == at) return true;
     return false;
 }
@@ -52,7 +52,7 @@ bool PastePicture(CommandContext& ctx, const ElementClipboard& clip) {
     // A fresh id, as for an added picture: at home it names the new level.
     const std::string elementId = records::RecordStore(state.workspace).NewElementId();
     const QRect bounds = PlaceKeptWhenWritten(page, FreePlace(page, clip.bounds));
-    TA* element = page.NewPicture();
+    TA* element = page.Pictures.New();
     if (!element) {
         ShowPicturesFull(ctx.prompt);
         return false;
@@ -84,7 +84,7 @@ bool PasteTable(CommandContext& ctx, const ElementClipboard& clip) {
     TMS& page = *ctx.page;
     if (!RoomForTable(page, ctx.prompt)) return false;
     const QRect bounds = FreePlace(page, clip.bounds);
-    TB* table = page.NewTable();
+    TB* table = page.Tables.New();
     if (!table) {
         ShowTablesFull(ctx.prompt);
         return false;

@@ -137,7 +137,7 @@ bool AddTable(CommandContext& ctx, const std::vector<std::string>& ids, int coun
     if (ids.empty() || !OrderingMode(ctx.state) || !page) return false;
     StepRecorder step(ctx, QStringLiteral("添加菜品列表"));
     if (!RoomForTable(*page, ctx.prompt)) return false;
-    TB* table = page->NewTable();
+    TB* table = page->Tables.New();
     if (!table) {
         ShowTablesFull(ctx.prompt);
         return false;
@@ -201,7 +201,7 @@ void ThumbnailCommand(CommandContext& ctx) {
 }
 
 bool HasAdminEntry(const TMS& page) {
-    for (const TA* element : page.LivePictures()) {
+    for (const TA* element : page.Pictures.Live()) {
         if (element->Removed == 0 && element->PicturePath.filename() == records::kAdminEntryPicture) return true;
     }
     return false;
@@ -216,7 +216,7 @@ void AddAdminCommand(CommandContext& ctx) {
         return;
     }
     StepRecorder step(ctx, QStringLiteral("添加管理员"));
-    TA* element = page->NewPicture();
+    TA* element = page->Pictures.New();
     if (!element) {
         ShowPicturesFull(ctx.prompt);
         return;

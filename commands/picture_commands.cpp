@@ -180,7 +180,7 @@ bool AddImageIntoTp(CommandContext& ctx, const PictureChoice& choice, PictureInt
 }
 
 void DiscardUnfinishedPicture(CommandContext& ctx, TA* element) {
-    ctx.page->DiscardPicture(element);
+    ctx.page->Pictures.Discard(element);
     toolbar::AfterPictureDiscarded(ctx.host);
 }
 
@@ -198,7 +198,7 @@ bool AddImage(CommandContext& ctx, const PictureChoice& choice) {
     // Drawn before the element exists, so that a failure leaves nothing behind.
     const std::string elementId = records::RecordStore(state.workspace).NewElementId();
 
-    TA* element = page->NewPicture();
+    TA* element = page->Pictures.New();
     if (!element) {
         ShowPicturesFull(ctx.prompt);
         return false;

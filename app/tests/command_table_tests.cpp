@@ -18,7 +18,7 @@ protected:
     void SetUp() override { ws.Complete(); }
 
     static TA* Named(TMS& page, const std::string& file) {
-        for (TA* a : page.LivePictures())
+        for (TA* a : page.Pictures.Live())
             if (a->FileNamePart() == file && !a->isHidden()) return a;
         return nullptr;
     }
@@ -111,11 +111,11 @@ TEST_F(Commands, ACommandWhoseRuleIsOffDoesNothing) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
     f.Run(CommandId::Ordering);
-    const size_t pictures = f.BuiltPage()->LivePictures().size();
+    const size_t pictures = f.BuiltPage()->Pictures.Live().size();
     f.Run(CommandId::DeleteKey);
     f.Run(CommandId::Delete);
     f.Run(CommandId::Paste);
-    EXPECT_EQ(f.BuiltPage()->LivePictures().size(), pictures);
+    EXPECT_EQ(f.BuiltPage()->Pictures.Live().size(), pictures);
     EXPECT_TRUE(app.prompt.shown.empty());
 }
 

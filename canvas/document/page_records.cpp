@@ -27,10 +27,10 @@ public:
         mRead.page.sources.push_back(line);
         mRead.records.push_back({ReadRecord::Took::Background, line, SlotKind::Picture, 0, std::move(fileName)});
     }
-    void Keep(const std::string& line) {
+    void Keep(const std::string& line, ReadRecord::Took took = ReadRecord::Took::Surplus, std::string fileName = {}) {
         mRead.page.surplus.push_back(line);
         mRead.page.sources.push_back(line);
-        mRead.records.push_back({ReadRecord::Took::Surplus, line, SlotKind::Picture, 0, {}});
+        mRead.records.push_back({took, line, SlotKind::Picture, 0, std::move(fileName)});
     }
     void Take(SlotKind row, Element element, const std::string& line) {
         std::vector<Element>& r = mRead.page.Row(row);
@@ -108,8 +108,7 @@ PageRead ReadOrderingPage(const std::vector<std::string>& lines, const Location&
                 e.bounds = records::OrderingBounds(r);
             } catch (const std::exception&) {
                 // A picture record that cannot be placed is kept as it is.
-                read.unreadable.push_back(e.fileName);
-                reader.Keep(line);
+                reader.Keep(line, ReadRecord::Took::Unreadable, e.fileName);
                 continue;
             }
         }
@@ -117,6 +116,11 @@ PageRead ReadOrderingPage(const std::vector<std::string>& lines, const Location&
     }
     return std::move(read);
 }
+
+// The picture name a record is written with: the part after the last
+// separator, without the blanks and control bytes the reader would trim
+// from it (the name would not read back otherwise).
+std::string WrittenName(std::string_view name) { return std::string(records::TrimField(LastPathPartGbk(name))); }
 
 // The source records that none of the prefixes the writer deletes reaches.
 std::vector<std::string> RecordsBeyond(const std::vector<std::string>& sources,
@@ -134,7 +138,7 @@ void WriteHomeLevel(records::RecordBatch& batch, const Page& page) {
     const std::string& id = page.at.screenId;
     batch.DeleteRecordsByPrefix(records::HomeBackgroundPrefix(id));
     if (page.background) {
-        const std::string name = LastPathPartGbk(*page.background);
+        const std::string name = WrittenName(*page.background);
         if (!name.empty()) batch.AppendRecord(records::HomeBackgroundRecord(id, name));
     }
     std::vector<std::string> prefixes{records::HomePicturesPrefix(id), std::string(records::kHomeCommonPrefix)};
@@ -150,7 +154,7 @@ void WriteOrderingPage(records::RecordBatch& batch, const Page& page) {
     const int pageNo = page.at.pageNo;
     batch.DeleteRecordsByPrefix(records::OrderingBackgroundPrefix(category, pageNo));
     if (page.background) {
-        const std::string name = LastPathPartGbk(*page.background);
+        const std::string name = WrittenName(*page.background);
         if (!name.empty()) batch.AppendRecord(records::OrderingBackgroundRecord(category, pageNo, name));
     }
     batch.DeleteRecordsByPrefix(records::OrderingPicturesPrefix(category, pageNo));
@@ -180,23 +184,28 @@ PageRead ReadPage(const std::vector<std::string>& lines, const Location& at, std
 
 void KeepAsRecord(Page& page, SlotKind row, size_t index, const std::string& line) {
     DeleteElement(page, row, index);
+    page.surplus = SurplusWith(page.sources, page.surplus, line);
+}
+
+std::vector<std::string> SurplusWith(const std::vector<std::string>& sources, const std::vector<std::string>& surplus,
+                                     const std::string& line) {
     std::unordered_map<std::string_view, size_t> kept;
-    for (const std::string& s : page.surplus) ++kept[s];
+    for (const std::string& s : surplus) ++kept[s];
     ++kept[line];
-    std::vector<std::string> surplus;
-    for (const std::string& s : page.sources) {
+    std::vector<std::string> out;
+    for (const std::string& s : sources) {
         auto found = kept.find(s);
         if (found == kept.end() || found->second == 0) continue;
         --found->second;
-        surplus.push_back(s);
+        out.push_back(s);
     }
-    page.surplus = std::move(surplus);
+    return out;
 }
 
 std::vector<std::string> ElementRecords(const Page& page) {
     std::vector<std::string> out;
     for (const Element& e : page.Pictures()) {
-        const std::string name = LastPathPartGbk(e.fileName);
+        const std::string name = WrittenName(e.fileName);
         if (!name.empty()) out.push_back(PictureRecord(page, e, name));
     }
     if (page.at.mode == EditorMode::Ordering)

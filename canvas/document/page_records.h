@@ -17,12 +17,15 @@ namespace qv {
 // One record of a page as the reader took it, in file order, so that a view
 // can make its widgets in the same order.
 struct ReadRecord {
-    enum class Took { Background, Element, Surplus };
+    // Unreadable: an ordering picture record that could not be made into an
+    // element (a number field that is not a number), kept as a surplus
+    // record; the operator is to be told.
+    enum class Took { Background, Element, Surplus, Unreadable };
     Took took;
     std::string line;
     SlotKind row = SlotKind::Picture;  // an element's row
     size_t index = 0;                  // an element's index in its row
-    std::string background;            // a background record's picture name
+    std::string fileName;              // a background's or unreadable picture's name
 };
 
 // What a reader made of the records of one page.
@@ -31,10 +34,6 @@ struct PageRead {
     // Every record of the page in file order: backgrounds (the last one is
     // the page's), elements and surplus records.
     std::vector<ReadRecord> records;
-    // The picture names (GBK) of ordering records that could not be made
-    // into elements (a number field that is not a number): they are kept as
-    // surplus records, and the operator is to be told.
-    std::vector<std::string> unreadable;
     // The failure that stopped the read, with the record it met: a home
     // picture's or an ordering table's geometry that is not a number. The
     // page holds what was read before it.
@@ -54,6 +53,10 @@ PageRead ReadPage(const std::vector<std::string>& lines, const Location& at,
 // as a surplus record (in file order among them): for a record the canvas
 // cannot make into an element after all.
 void KeepAsRecord(Page& page, SlotKind row, size_t index, const std::string& line);
+// The surplus records with `line` (one of the sources) among them, in the
+// sources' order.
+std::vector<std::string> SurplusWith(const std::vector<std::string>& sources, const std::vector<std::string>& surplus,
+                                     const std::string& line);
 
 // The record lines a save appends for the page's elements, in order (a
 // picture without a file name writes none); not the background, not the

@@ -92,7 +92,7 @@ public:
     }
 
     TA* PictureNamed(TMS* page, const std::string& name) {
-        for (TA* e : page->LivePictures())
+        for (TA* e : page->Pictures.Live())
             if (e->PicturePath.filename() == name) return e;
         return nullptr;
     }
@@ -215,7 +215,7 @@ const StepCase kSteps[] = {
      }},
     {"OrderingDeleteTable", Shown::OrderingFirstPage,
      [](UndoTest& t, TMS* page, CommandContext& ctx) {
-         t.state.SelectedTable = page->LiveTables().at(0);
+         t.state.SelectedTable = page->Tables.Live().at(0);
          t.state.SelectedKind = SelectionKind::Table;
          DeleteTableCommand(ctx);
      }},
@@ -258,7 +258,7 @@ const StepCase kSteps[] = {
     {"OrderingPastePlainPicture", Shown::OrderingFirstPage,
      [](UndoTest& t, TMS* page, CommandContext& ctx) { t.CopyAndPaste(ctx, t.PictureNamed(page, "hsy.png")); }},
     {"OrderingPasteTable", Shown::OrderingFirstPage,
-     [](UndoTest& t, TMS* page, CommandContext& ctx) { t.CopyAndPaste(ctx, page->LiveTables().at(0)); }},
+     [](UndoTest& t, TMS* page, CommandContext& ctx) { t.CopyAndPaste(ctx, page->Tables.Live().at(0)); }},
     {"OrderingDropPictureFile", Shown::OrderingFirstPage,
      [](UndoTest& t, TMS*, CommandContext& ctx) {
          ASSERT_EQ(DropPictureFiles(ctx, t.Dropped({"drop.png"}), QPoint(500, 320)), 1);
@@ -410,11 +410,11 @@ TEST_F(UndoTest, UndoingAHomeDeleteBringsThePictureBackWithItsLevelToStepInto) {
 TEST_F(UndoTest, UndoingAnAddSwitchesTheElementCommandsOffAndFreesTheSlot) {
     TMS* page = Home();
     CommandContext ctx = HCtx(page);
-    const int last = page->PictureLast;
+    const int last = page->Pictures.Last;
     ASSERT_TRUE(AddImage(ctx, PictureChoice{.path = Path("TP/plain.png").string()}));
     QPointer<TA> added = state.SelectedPicture.data();
     history.Undo();
-    EXPECT_EQ(page->PictureLast, last);
+    EXPECT_EQ(page->Pictures.Last, last);
     // The element selected went: nothing is, and the status strip says so.
     EXPECT_EQ(SelectedElement(state), nullptr);
     EXPECT_TRUE(host.pictureName.isEmpty());
@@ -450,7 +450,7 @@ class UndoMoveTest : public UndoTest, public ::testing::WithParamInterface<MoveC
 
 TEST_P(UndoMoveTest, AMoveOrResizeIsOneStep) {
     TMS* page = Ordering();
-    CanvasElement* e = GetParam().table ? static_cast<CanvasElement*>(page->LiveTables().at(0))
+    CanvasElement* e = GetParam().table ? static_cast<CanvasElement*>(page->Tables.Live().at(0))
                                         : PictureNamed(page, "01001.png");
     ASSERT_NE(e, nullptr);
     const Bytes before = Now(page);

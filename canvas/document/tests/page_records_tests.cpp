@@ -153,7 +153,9 @@ TEST(ReadPage, AnOrderingPictureWhoseGeometryIsNoNumberIsKeptAsItIs) {
                                          "002G0020100120  239 400 300 1000110002"};
     const PageRead read = ReadPage(lines, OrderingPageAt("01", 1));
     ASSERT_FALSE(read.failure);
-    EXPECT_EQ(read.unreadable, std::vector<std::string>{"bad.jpg"});
+    ASSERT_EQ(read.records.size(), 3u);
+    EXPECT_EQ(read.records[1].took, ReadRecord::Took::Unreadable);
+    EXPECT_EQ(read.records[1].fileName, "bad.jpg");
     EXPECT_EQ(read.page.surplus, std::vector<std::string>{lines[1]});
     ASSERT_EQ(read.page.Tables().size(), 1u);
     EXPECT_EQ(read.page.Tables()[0].dishIds, (std::vector<std::string>{"10001", "10002"}));
@@ -173,6 +175,21 @@ TEST(WritePage, ABackgroundRecordThePrefixesMissIsReplaced) {
     EXPECT_EQ(ReadPage(SplitLines(bytes), OrderingPageAt("01", 1)).page.background, "new.jpg");
     SetBackground(read.page, std::nullopt);
     EXPECT_FALSE(ReadPage(SplitLines(WritePage(Lines(lines), read.page)), OrderingPageAt("01", 1)).page.background);
+}
+
+// The reader trims a name's blanks and control bytes: the writer leaves
+// them out, so that the name reads back as written.
+TEST(WritePage, APictureNameIsWrittenAsItReadsBack) {
+    Page page;
+    page.at = HomeLevelAt("00001");
+    ASSERT_TRUE(AddElement(page, SlotKind::Picture,
+                           Element{"T", "00200", "00000", {0, 61, 30, 30}, std::string("TP\\\0 a.png ", 11), {}, {}}));
+    SetBackground(page, "x\\\tbg.png");
+    const PageRead read = ReadPage(SplitLines(WritePage("", page)), page.at);
+    ASSERT_EQ(read.page.Pictures().size(), 1u);
+    EXPECT_EQ(read.page.Pictures()[0].fileName, "a.png");
+    EXPECT_EQ(read.page.background, "bg.png");
+    EXPECT_EQ(WritePage("", read.page), WritePage("", page));
 }
 
 TEST(KeepAsRecord, TheRecordJoinsTheSurplusInFileOrder) {
