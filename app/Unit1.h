@@ -314,6 +314,18 @@ private:
     void Guarded(F&& body) {
         ReportFailures(*this, std::forward<F>(body));
     }
+    // The command policy around `body` (Run's, and that of the few commands
+    // that take an argument: a category label, a hot key, dropped files):
+    // refused or the history ended first, failures reported, the actions'
+    // enable rules worked out afterwards.
+    template <typename F>
+    void Apply(CommandPolicy policy, F&& body) {
+        if (!BeginCommand(policy)) return;
+        Guarded(std::forward<F>(body));
+        UpdateActions();
+    }
+    // False when the command is refused.
+    bool BeginCommand(CommandPolicy policy);
 
     EditorState mState;
     std::unique_ptr<Prompt> mOwnPrompt;

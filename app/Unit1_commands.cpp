@@ -144,15 +144,16 @@ void TForm1::Run(CommandId id) {
     // A command that follows an enable rule does nothing while the rule is
     // off, however it is reached.
     if (row.enabled && !(this->*row.enabled)()) return;
-    switch (row.policy) {
+    Apply(row.policy, [&] { (this->*row.handler)(); });
+}
+
+bool TForm1::BeginCommand(CommandPolicy policy) {
+    switch (policy) {
     case CommandPolicy::Plain: break;
-    case CommandPolicy::Edit:
-        if (RefuseUnbuiltPage()) return;
-        break;
+    case CommandPolicy::Edit: return !RefuseUnbuiltPage();
     case CommandPolicy::SavePoint: mHistory.End(); break;
     }
-    Guarded([&] { (this->*row.handler)(); });
-    UpdateActions();
+    return true;
 }
 
 void TForm1::UpdateActions() {

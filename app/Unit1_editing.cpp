@@ -105,8 +105,9 @@ void TForm1::Button1Click() {
 
 void TForm1::hotykey(int modifier, int virtualKey) {
     auto ctx = Context();
-    Guarded([&] { commands::NudgeCommand(ctx, static_cast<unsigned>(modifier), static_cast<unsigned>(virtualKey)); });
-    UpdateActions();
+    Apply(CommandPolicy::Plain, [&] {
+        commands::NudgeCommand(ctx, static_cast<unsigned>(modifier), static_cast<unsigned>(virtualKey));
+    });
 }
 
 // ---- Undo history, copy and paste, the page's context menu -------------------
@@ -201,8 +202,7 @@ void TForm1::dropEvent(QDropEvent* event) {
         if (url.isLocalFile()) paths << url.toLocalFile();
     const QPoint at = PagePoint(*page, event->position().toPoint());
     auto ctx = Context();
-    Guarded([&] { commands::DropPictureFiles(ctx, paths, at); });
-    UpdateActions();
+    Apply(CommandPolicy::Plain, [&] { commands::DropPictureFiles(ctx, paths, at); });
 }
 
 } // namespace qv

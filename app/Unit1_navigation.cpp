@@ -76,12 +76,10 @@ void TForm1::Button10Click() {
 void TForm1::updatePage(ClickLabel* sender) {
     if (!sender) return;
     // A category label is no command of the table, but a save point all the same.
-    mHistory.End();
-    Guarded([&] {
+    Apply(CommandPolicy::SavePoint, [&] {
         auto ctx = NavigationContext();
         commands::ShowCategory(ctx, sender->hint, sender->textGbk());
     });
-    UpdateActions();
 }
 
 void TForm1::Button5Click() {

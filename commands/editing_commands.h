@@ -132,6 +132,10 @@ QString StandardPictureFilter();
 // "设为背景" (Button2): asks the scope in the picture-usage dialog, makes the
 // selected picture the background and deletes the element.
 void SetBackgroundCommand(CommandContext& ctx, TForm8& usageDialog);
+// The selected picture as the page's background; `scope` is the item of
+// BackgroundScopeItems: this page (0), also every other created page of the
+// category (1), or those of them without a background (2).
+void SetBackground(CommandContext& ctx, int scope);
 
 // The background from a picture file (the edit dialog's check box).
 void SetBackgroundFromFile(CommandContext& ctx, const std::string& picturePath, int scope);

@@ -94,13 +94,16 @@ void SetBackgroundFromFile(CommandContext& ctx, const std::string& picturePath, 
 }
 
 void SetBackgroundCommand(CommandContext& ctx, TForm8& usageDialog) {
+    if (!ctx.page || !SelectedPictureElement(ctx.state)) return;
+    usageDialog.BackgroundChoice = -1;
+    ctx.prompt.ExecDialog(usageDialog);
+    if (usageDialog.BackgroundChoice >= 0) SetBackground(ctx, usageDialog.BackgroundChoice);
+}
+
+void SetBackground(CommandContext& ctx, int scope) {
     TMS* page = ctx.page;
     TA* element = SelectedPictureElement(ctx.state);
     if (!page || !element) return;
-    usageDialog.BackgroundChoice = -1;
-    ctx.prompt.ExecDialog(usageDialog);
-    const int scope = usageDialog.BackgroundChoice;
-    if (scope < 0) return;
     StepRecorder step(ctx, QStringLiteral("设为背景"));
     page->SetBackgroundPicture(element->PicturePath, element->FileNamePart());
     DeletePictureCommand(ctx);

@@ -73,6 +73,20 @@ TEST_F(BackgroundTest, ScopeOneGivesEveryOtherCreatedPageOfTheCategoryThisBackgr
     EXPECT_EQ(std::find(lines.begin(), lines.end(), kPicture), lines.end());
 }
 
+// The command takes the scope as a value: no dialog is needed to run it.
+TEST_F(BackgroundTest, TheScopeIsAValueTheCommandTakes) {
+    TMS* page = ThreeCreatedPages();
+    SetSelection(state, page->Pictures.Live()[0]);
+    const std::vector<std::string> before = ReadLines("TXT/layout.txt");
+    CommandContext ctx = Ctx(page);
+    SetBackground(ctx, 0);
+    EXPECT_EQ(page->BackgroundPath, Path("TP/bg.jpg"));
+    EXPECT_TRUE(page->Pictures.Live().empty());
+    EXPECT_TRUE(prompt.shown.empty());
+    // This page alone: the other pages' records are as they were.
+    EXPECT_EQ(ReadLines("TXT/layout.txt"), before);
+}
+
 TEST_F(BackgroundTest, ScopeTwoFromTheEditDialogFillsOnlyPagesWithoutOne) {
     TMS* page = ThreeCreatedPages();
     const int lastBefore = page->Pictures.Last;
