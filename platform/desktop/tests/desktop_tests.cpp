@@ -6,6 +6,7 @@
 #include "qstring_printer.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -94,7 +96,7 @@ TEST(Translations, StandardButtonsAreChinese) {
     EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8("取消"));
 }
 
-// ---- hot keys without X11: application-wide shortcuts
+// ---- hot keys: taken from the application's own key events
 
 struct KeyCase {
     Qt::KeyboardModifiers modifiers;
@@ -172,6 +174,47 @@ TEST_F(FallbackHotKeys, KeysReachTheEditorWhileAnotherOfItsWindowsIsActive) {
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).toInt(), 4);
     EXPECT_EQ(spy.at(0).at(1).toInt(), 0x28);
+}
+
+// The keys belong to a text field with the focus (word jumps, selection) and
+// to a modal dialog in front of the editor; the editor gets them again once
+// the field loses the focus or the dialog closes.
+TEST_F(FallbackHotKeys, AFocusedTextFieldKeepsItsWordJumpsAndSelection) {
+    qv::GlobalHotKeys keys;
+    keys.Register(&mWindow);
+    QSignalSpy spy(&keys, &qv::GlobalHotKeys::hotKey);
+    QLineEdit edit(QStringLiteral("two words"), &mWindow);
+    QPushButton button(QStringLiteral("ok"), &mWindow);
+    edit.show();
+    button.show();
+    edit.setFocus();
+    edit.setCursorPosition(9);
+    QTest::keyClick(mWindow.windowHandle(), Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(edit.cursorPosition(), 4);
+    QTest::keyClick(mWindow.windowHandle(), Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(edit.selectedText(), QStringLiteral("w"));
+    EXPECT_EQ(spy.count(), 0);
+    button.setFocus();
+    QTest::keyClick(mWindow.windowHandle(), Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST_F(FallbackHotKeys, AModalDialogKeepsTheKeys) {
+    qv::GlobalHotKeys keys;
+    keys.Register(&mWindow);
+    QSignalSpy spy(&keys, &qv::GlobalHotKeys::hotKey);
+    QDialog dialog(&mWindow);
+    QPushButton inDialog(QStringLiteral("ok"), &dialog);
+    dialog.open(); // window-modal, as exec() makes it, without a nested loop
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    QTest::keyClick(dialog.windowHandle(), Qt::Key_Up, Qt::ShiftModifier);
+    QTest::keyClick(&inDialog, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(spy.count(), 0);
+    dialog.reject();
+    QTest::keyClick(&mWindow, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(spy.count(), 1);
 }
 
 // ---- screen capture
