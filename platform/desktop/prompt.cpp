@@ -10,6 +10,7 @@ namespace qv {
 void WidgetPrompt::ShowMessage(const QString& text) {
     // A plain box carries the program's name as its caption.
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok, mParent);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
@@ -31,6 +32,9 @@ Prompt::Answer WidgetPrompt::MessageBox(const QString& caption, const QString& t
     }
     QMessageBox box(qIcon, caption.isEmpty() ? QCoreApplication::applicationName() : caption, text, qButtons,
                     mParent);
+    // Messages carry file, dish and category names from the workspace: never
+    // markup.
+    box.setTextFormat(Qt::PlainText);
     switch (box.exec()) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;

@@ -1,5 +1,6 @@
 #include "platform/desktop/fonts.h"
 #include "platform/desktop/hotkeys.h"
+#include "platform/desktop/prompt.h"
 #include "platform/desktop/screen_capture.h"
 #include "platform/desktop/single_instance.h"
 #include "probe_process.h"
@@ -15,6 +16,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -22,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextLayout>
+#include <QTimer>
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QWidget>
@@ -216,6 +219,37 @@ TEST_F(FallbackHotKeys, AModalDialogKeepsTheKeys) {
     QTest::keyClick(&mWindow, Qt::Key_Up, Qt::ShiftModifier);
     EXPECT_EQ(spy.count(), 1);
 }
+
+// ---- prompts
+
+// Message boxes show their text as plain text: messages carry names from the
+// workspace.
+class PlainTextPrompt : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PlainTextPrompt, MessageBoxShowsMarkupAsText) {
+    const QString text = QStringLiteral("<img src=g.png>.png图片不存在!");
+    qv::WidgetPrompt prompt;
+    Qt::TextFormat format = Qt::AutoText;
+    QString shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            format = box->textFormat();
+            shown = box->text();
+            box->accept();
+        }
+    });
+    poll.start(10);
+    if (GetParam()) prompt.ShowMessage(text);
+    else prompt.MessageBox(QStringLiteral("提示"), text, qv::Prompt::Icon::Information, qv::Prompt::Buttons::Ok);
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(shown, text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, PlainTextPrompt, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ShowMessage" : "MessageBox");
+                         });
 
 // ---- screen capture
 
