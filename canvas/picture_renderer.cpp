@@ -36,7 +36,9 @@ QImage DecodePicture(const std::filesystem::path& path) {
 
 void PictureRenderer::Load(const std::filesystem::path& path) {
     QImage image = DecodePicture(path);
-    if (image.isNull()) throw EInvalidGraphic("cannot decode picture " + path.string());
+    if (image.isNull())
+        throw EInvalidGraphic(
+            FailureDetail{"cannot decode picture " + path.string(), FailureCause::UndecodablePicture, 0, path.string()});
     SetImage(std::move(image), {}, path);
 }
 

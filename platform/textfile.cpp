@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ErrnoText(const fs::path& path, int err) {
-    return path.string() + ": " + std::strerror(err);
+FailureDetail ErrnoText(const fs::path& path, int err) {
+    return FileFailure(path, err);
 }
 
 } // namespace
@@ -165,9 +165,9 @@ void RewriteInPlace(int fd, const fs::path& path, const fs::path& target, std::s
     if (::ftruncate(fd, 0) == 0 && PwriteAll(fd, bytes) && ::fsync(fd) == 0) return;
     int err = errno;
     bool restored = ::ftruncate(fd, 0) == 0 && PwriteAll(fd, *old) && ::fsync(fd) == 0;
-    std::string text = ErrnoText(path, err);
-    if (!restored) text += " (the old contents could not be put back)";
-    throw EInOutError(text);
+    FailureDetail failure = ErrnoText(path, err);
+    if (!restored) failure.message += " (the old contents could not be put back)";
+    throw EInOutError(failure);
 }
 
 // Closes a descriptor when it goes out of scope.
@@ -189,7 +189,9 @@ void WriteFileAtomic(const fs::path& path, std::string_view bytes) {
     struct stat old {};
     if (existing.fd >= 0) {
         if (::fstat(existing.fd, &old) != 0) throw EInOutError(ErrnoText(path, errno));
-        if (!S_ISREG(old.st_mode)) throw EInOutError(path.string() + ": not a regular file");
+        if (!S_ISREG(old.st_mode))
+            throw EInOutError(FailureDetail{path.string() + ": not a regular file", FailureCause::NotRegularFile, 0,
+                                            path.string()});
     } else if (errno != ENOENT) {
         throw EInOutError(ErrnoText(path, errno));
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/errors.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -13,7 +15,8 @@ namespace qv::records {
 std::string RelativeRecordPath(std::string_view file);
 bool StartsWith(std::string_view line, std::string_view prefix);
 bool HoldsLineBreak(std::string_view text);
-std::string ErrnoText(const std::filesystem::path& path, int err);
+// "<path>: <strerror>", with the cause the reporter tells the operator.
+FailureDetail ErrnoText(const std::filesystem::path& path, int err);
 // The whole-file rewrite: every record line ended by CR LF, blank lines left
 // out, written atomically.
 void WriteRecordLines(const std::filesystem::path& path, const std::vector<std::string>& lines);
