@@ -11,8 +11,6 @@
 #include "canvas/toolbar_states.h"
 #include "catalogue/QVMem.h"
 #include "platform/desktop/gbk_text.h"
-#include "platform/desktop/prompt.h"
-#include "platform/errors.h"
 #include "platform/gbk.h"
 #include "platform/version.h"
 #include "records/record_grammar.h"
@@ -40,7 +38,7 @@ std::optional<std::filesystem::path> FindPicture(const Workspace& ws, std::strin
 // thread); failures are kept and raised where the build would meet them.
 struct PreparedPicture {
     bool wanted = false;
-    QImage image, scaled;
+    const DecodedPicture* decoded = nullptr;  // in the build's batch; null: not decoded
     bool exists = false;
     std::exception_ptr existsFailure;
     std::optional<catalogue::CatalogueItem> item;
@@ -71,10 +69,45 @@ std::optional<records::Bounds> TryBounds(F f) {
     }
 }
 
-void LoadPrepared(TA& element, const std::filesystem::path& path, const std::string& fileName,
-                  PreparedPicture& prepared) {
-    if (prepared.image.isNull()) element.SetPicture(path, fileName);  // raises the decoding failure
-    else element.SetPicture(path, fileName, std::move(prepared.image), std::move(prepared.scaled));
+// The operator's words for a picture a record names that cannot be shown.
+QString UnshownPictureLine(const std::string& fileNameGbk, PictureFault fault) {
+    const QString name = FromGbk(fileNameGbk);
+    switch (fault) {
+    case PictureFault::Missing: return name + QStringLiteral("图片文件不存在!");
+    case PictureFault::Unreadable: return name + QStringLiteral("图片文件不能读取!");
+    case PictureFault::Empty: return name + QStringLiteral("无效图片!");
+    case PictureFault::None:
+    case PictureFault::Undecodable: break;
+    }
+    return name + QStringLiteral("图片格式错误!");
+}
+
+PictureFault FaultOf(const PreparedPicture& p) {
+    return p.decoded ? p.decoded->fault : PictureFault::Missing;
+}
+
+// The picture into the element, or, when it cannot be shown, a placeholder
+// that keeps the record and a line for the operator.
+void LoadPrepared(TMS& page, TA& element, const std::filesystem::path& path, const std::string& fileName,
+                  const PreparedPicture& prepared) {
+    if (prepared.decoded && prepared.decoded->Ok()) {
+        element.SetPicture(path, fileName, *prepared.decoded);
+        return;
+    }
+    element.SetUnshownPicture(path, fileName);
+    page.TellUnshownPicture(UnshownPictureLine(fileName, FaultOf(prepared)));
+}
+
+// A background record's picture, or its placeholder.
+void PlaceBackground(TMS& page, const std::filesystem::path& path, const std::string& fileName,
+                     const PreparedPicture& prepared) {
+    if (prepared.decoded && prepared.decoded->Ok()) {
+        page.SetBackgroundPicture(path, fileName, *prepared.decoded);
+    } else {
+        page.KeepMissingBackground(path, fileName);
+        page.TellUnshownPicture(UnshownPictureLine(fileName, FaultOf(prepared)));
+    }
+    toolbar::OnBackgroundShown(page.Context().host);
 }
 
 void Place(CanvasElement& e, const records::Bounds& b) { e.SetBounds(b.Left, b.Top, b.Width, b.Height); }
@@ -114,29 +147,25 @@ std::vector<HomeItem> CollectHomeLevel(const TMS& page, const std::vector<std::s
         HomeItem t{&line, std::move(r), {}, {}, {}};
         t.found = FindPicture(ws, t.r.FileName);
         t.picture = t.found ? *t.found : ws.ResolveGbk(PictureRelative(t.r.FileName));
-        t.prepared.wanted = t.found && (t.r.Kind == element_kind::Background || freeSlots-- > 0);
+        t.prepared.wanted = t.r.Kind == element_kind::Background || freeSlots-- > 0;
         items.push_back(std::move(t));
     }
     return items;
 }
 
-// Decodes and scales the wanted pictures on worker threads.
-void PrepareHomeLevel(std::vector<HomeItem>& items, const QRect& pageRect) {
+// Decodes the wanted pictures on worker threads, each at the size it is
+// first drawn.
+void PrepareHomeLevel(std::vector<HomeItem>& items, const QRect& pageRect, PictureBatch& batch) {
     std::vector<std::function<void()>> tasks;
     for (HomeItem& t : items) {
-        if (!t.prepared.wanted) continue;
-        tasks.push_back([&t, pageRect] {
-            try {
-                t.prepared.image = DecodePicture(t.picture);
-                if (t.r.Kind == element_kind::Background) {
-                    t.prepared.scaled = ScaleForTarget(t.prepared.image, pageRect, true);
-                    return;
-                }
-                auto rect = FirstPictureRect(TryBounds([&] { return records::HomeBounds(t.r); }), t.r.Kind, false);
-                if (rect) t.prepared.scaled = ScaleForTarget(t.prepared.image, *rect, false);
-            } catch (...) {
-                t.prepared.image = QImage();  // decoded again on this thread, failing there
+        if (!t.prepared.wanted || !t.found) continue;
+        tasks.push_back([&t, pageRect, &batch] {
+            if (t.r.Kind == element_kind::Background) {
+                t.prepared.decoded = &batch.Decoded(t.picture, {pageRect.size(), true});
+                return;
             }
+            auto rect = FirstPictureRect(TryBounds([&] { return records::HomeBounds(t.r); }), t.r.Kind, false);
+            if (rect) t.prepared.decoded = &batch.Decoded(t.picture, {rect->size(), false});
         });
     }
     RunAll(tasks);
@@ -159,9 +188,9 @@ void PlaceHomePicture(TMS& page, HomeItem& t) {
         e->ElementId = r.ElementId;
         e->BackLink = r.BackLink;
         if (r.Kind == element_kind::Link) state.ParentScreenId = r.BackLink;
-        if (!t.found) throw EFOpenError("cannot open file " + t.picture.string());
-        LoadPrepared(*e, t.picture, r.FileName, t.prepared);
-        Place(*e, records::HomeBounds(r));
+        const records::Bounds bounds = records::HomeBounds(r);
+        LoadPrepared(page, *e, t.picture, r.FileName, t.prepared);
+        Place(*e, bounds);
         if (!hidden) e->show();
         page.SourceRecords.push_back(*t.line);
     } catch (...) {
@@ -172,20 +201,12 @@ void PlaceHomePicture(TMS& page, HomeItem& t) {
 
 // Makes the elements in record order on the page's thread.
 void PlaceHomeLevel(TMS& page, std::vector<HomeItem>& items) {
-    CanvasHost& host = page.Context().host;
     for (HomeItem& t : items) {
-        if (t.r.Kind != element_kind::Background) {
-            PlaceHomePicture(page, t);
-            continue;
-        }
-        // A background picture missing from TP (one chosen from another
-        // folder records only its name) must not stop the level from
-        // being built, or the level could no longer be edited or saved.
-        if (!t.found) page.KeepMissingBackground(t.picture, t.r.FileName);
-        else
-            page.SetBackgroundPicture(t.picture, t.r.FileName, std::move(t.prepared.image),
-                                      std::move(t.prepared.scaled));
-        toolbar::OnBackgroundShown(host);
+        if (t.r.Kind != element_kind::Background) PlaceHomePicture(page, t);
+        // A background picture that cannot be shown (one chosen from
+        // another folder records only its name) must not stop the level
+        // from being built, or the level could no longer be edited or saved.
+        else PlaceBackground(page, t.picture, t.r.FileName, t.prepared);
     }
 }
 
@@ -199,7 +220,8 @@ void BuildHomeLevel(TMS& page) {
     page.SurplusRecords.clear();
     page.SourceRecords.clear();
     std::vector<HomeItem> items = CollectHomeLevel(page, lines);
-    PrepareHomeLevel(items, page.rect());
+    PictureBatch batch;
+    PrepareHomeLevel(items, page.rect(), batch);
     PlaceHomeLevel(page, items);
     page.Built = true;
 }
@@ -212,8 +234,8 @@ struct OrderingItem {
     const std::string* line;
     records::OrderingRecord r;
     records::PictureName name;
-    std::optional<std::filesystem::path> picture;
-    bool empty = false;
+    std::optional<std::filesystem::path> picture;  // the file, if there
+    std::filesystem::path path;                    // where it is or would be
     PreparedPicture prepared;
     PreparedTable table;
 };
@@ -230,19 +252,20 @@ std::vector<OrderingItem> CollectOrderingPage(const TMS& page, const std::vector
         records::OrderingRecord r = records::CutOrderingLine(line);
         if (r.ScreenId != state.CurrentScreenId) continue;
         if (!records::BelongsToOrderingPage(r, page.CategoryCode, page.PageNo)) continue;
-        OrderingItem t{&line, std::move(r), {}, {}, false, {}, {}};
+        OrderingItem t{&line, std::move(r), {}, {}, {}, {}, {}};
         if (t.r.Kind == element_kind::Background) {
             t.picture = FindPicture(ws, t.r.FileName);
-            t.prepared.wanted = t.picture.has_value();
+            t.prepared.wanted = true;
         } else if (t.r.Kind == element_kind::Table) {
             t.table.wanted = freeTables-- > 0;
         } else {
             t.name = records::SplitThumbFlag(t.r.FileName);
             t.picture = FindPicture(ws, t.name.FileName);
-            std::error_code ec;
-            t.empty = t.picture && std::filesystem::file_size(*t.picture, ec) == 0 && !ec;
-            t.prepared.wanted = t.picture && !t.empty && freePictures-- > 0;
+            t.prepared.wanted = freePictures-- > 0;
         }
+        t.path = t.picture ? *t.picture
+                           : ws.ResolveGbk(PictureRelative(t.r.Kind == element_kind::Background ? t.r.FileName
+                                                                                                : t.name.FileName));
         items.push_back(std::move(t));
     }
     return items;
@@ -258,8 +281,9 @@ void PrepareTable(OrderingItem& t, const catalogue::Catalogue& cat) {
     }
 }
 
-// A dish picture's look-ups and its decoded, scaled picture.
-void PrepareDishPicture(OrderingItem& t, const catalogue::Catalogue& cat, bool ordering) {
+// A dish picture's look-ups and its picture, decoded at the size it is
+// first drawn.
+void PrepareDishPicture(OrderingItem& t, const catalogue::Catalogue& cat, bool ordering, PictureBatch& batch) {
     PreparedPicture& p = t.prepared;
     const std::string code = WithoutExtension(t.name.FileName);
     try {
@@ -274,49 +298,28 @@ void PrepareDishPicture(OrderingItem& t, const catalogue::Catalogue& cat, bool o
     } catch (...) {
         p.existsFailure = std::current_exception();
     }
-    try {
-        p.image = DecodePicture(*t.picture);
-        const bool caption = ordering && t.r.Kind == element_kind::Dish && p.exists;
-        auto rect = FirstPictureRect(TryBounds([&] { return records::OrderingBounds(t.r); }), t.r.Kind, caption);
-        if (rect) p.scaled = ScaleForTarget(p.image, *rect, false);
-    } catch (...) {
-        p.image = QImage();
-    }
+    if (!t.picture) return;
+    const bool caption = ordering && t.r.Kind == element_kind::Dish && p.exists;
+    auto rect = FirstPictureRect(TryBounds([&] { return records::OrderingBounds(t.r); }), t.r.Kind, caption);
+    if (rect) p.decoded = &batch.Decoded(*t.picture, {rect->size(), false});
 }
 
-// Reads the catalogue and decodes and scales the wanted pictures on worker
-// threads.
+// Reads the catalogue and decodes the wanted pictures on worker threads.
 void PrepareOrderingPage(std::vector<OrderingItem>& items, const QRect& pageRect, const catalogue::Catalogue& cat,
-                         bool ordering) {
+                         bool ordering, PictureBatch& batch) {
     std::vector<std::function<void()>> tasks;
     for (OrderingItem& t : items) {
         if (t.table.wanted) tasks.push_back([&t, &cat] { PrepareTable(t, cat); });
         if (t.prepared.wanted && t.r.Kind == element_kind::Background) {
-            tasks.push_back([&t, pageRect] {
-                try {
-                    t.prepared.image = DecodePicture(*t.picture);
-                    t.prepared.scaled = ScaleForTarget(t.prepared.image, pageRect, true);
-                } catch (...) {
-                    t.prepared.image = QImage();
-                }
-            });
+            if (t.picture)
+                tasks.push_back([&t, pageRect, &batch] {
+                    t.prepared.decoded = &batch.Decoded(*t.picture, {pageRect.size(), true});
+                });
         } else if (t.prepared.wanted) {
-            tasks.push_back([&t, &cat, ordering] { PrepareDishPicture(t, cat, ordering); });
+            tasks.push_back([&t, &cat, ordering, &batch] { PrepareDishPicture(t, cat, ordering, batch); });
         }
     }
     RunAll(tasks);
-}
-
-void PlaceOrderingBackground(TMS& page, OrderingItem& t) {
-    const records::OrderingRecord& r = t.r;
-    // As on a home level: a missing background picture leaves the page
-    // without a picture but still built, its record kept.
-    if (!t.picture)
-        page.KeepMissingBackground(page.Context().state.workspace.ResolveGbk(PictureRelative(r.FileName)),
-                                   r.FileName);
-    else
-        page.SetBackgroundPicture(*t.picture, r.FileName, std::move(t.prepared.image), std::move(t.prepared.scaled));
-    toolbar::OnBackgroundShown(page.Context().host);
 }
 
 void PlaceOrderingTable(TMS& page, OrderingItem& t) {
@@ -347,20 +350,13 @@ void PlaceOrderingTable(TMS& page, OrderingItem& t) {
     }
 }
 
-// Picture failures are told through the prompt and the record skipped.
+// A picture that cannot be shown stands as a placeholder; a record that
+// cannot be made into an element at all (a number field that is not a
+// number, a catalogue that cannot be read) is told and kept as it is.
 void PlaceOrderingPicture(TMS& page, OrderingItem& t) {
     EditorState& state = page.Context().state;
-    Prompt& prompt = page.Context().prompt;
     const records::OrderingRecord& r = t.r;
     const std::string& name = t.name.FileName;
-    if (!t.picture) {
-        prompt.ShowMessage(FromGbk(name) + QStringLiteral("图片格式错误!"));
-        return;
-    }
-    if (t.empty) {
-        prompt.ShowMessage(FromGbk(name) + QStringLiteral("无效图片!"));
-        return;
-    }
     TA* e = page.NewPicture();
     if (!e) {
         page.SurplusRecords.push_back(*t.line);
@@ -375,8 +371,9 @@ void PlaceOrderingPicture(TMS& page, OrderingItem& t) {
         e->Removed = 0;
         e->Kind = r.Kind;
         e->ElementId = r.ElementId;
-        LoadPrepared(*e, *t.picture, name, p);
+        const records::Bounds bounds = records::OrderingBounds(r);
         if (p.existsFailure) std::rethrow_exception(p.existsFailure);
+        LoadPrepared(page, *e, t.path, name, p);
         if (p.exists) {
             const QString chosen =
                 QString::fromStdString(std::filesystem::path(state.PendingPicturePath).filename().string());
@@ -384,19 +381,21 @@ void PlaceOrderingPicture(TMS& page, OrderingItem& t) {
             if (p.itemFailure) e->SetPendingItemFailure(p.itemFailure);
             else if (p.item) e->SetPendingItem(std::move(*p.item));
         }
-        Place(*e, records::OrderingBounds(r));
+        Place(*e, bounds);
         e->show();
         page.SourceRecords.push_back(*t.line);
     } catch (const std::exception&) {
         page.DiscardPicture(e);
-        prompt.ShowMessage(FromGbk(name) + QStringLiteral("图片格式错误!"));
+        page.SurplusRecords.push_back(*t.line);
+        page.SourceRecords.push_back(*t.line);
+        page.TellUnshownPicture(UnshownPictureLine(name, PictureFault::Undecodable));
     }
 }
 
 // Makes the elements in record order on the page's thread.
 void PlaceOrderingPage(TMS& page, std::vector<OrderingItem>& items) {
     for (OrderingItem& t : items) {
-        if (t.r.Kind == element_kind::Background) PlaceOrderingBackground(page, t);
+        if (t.r.Kind == element_kind::Background) PlaceBackground(page, t.path, t.r.FileName, t.prepared);
         else if (t.r.Kind == element_kind::Table) PlaceOrderingTable(page, t);
         else PlaceOrderingPicture(page, t);
     }
@@ -416,7 +415,8 @@ void BuildOrderingPage(TMS& page) {
     page.SourceRecords.clear();
     page.UnshownDish.clear();
     std::vector<OrderingItem> items = CollectOrderingPage(page, lines);
-    PrepareOrderingPage(items, page.rect(), cat, ordering);
+    PictureBatch batch;
+    PrepareOrderingPage(items, page.rect(), cat, ordering, batch);
     PlaceOrderingPage(page, items);
     page.Built = true;
 }

@@ -36,9 +36,12 @@ void PreviousPageNumber(TMS& page);
 
 // Fill the page from the state's CurrentRecordFile: the level CurrentScreenId
 // of "process.txt", or page PageNo of the page's category of "layout.txt".
-// Picture failures of the ordering builder are shown through the prompt and
-// the line skipped; other failures end the build and propagate (the elements
-// built before stay; the page is then not counted as built).
+// A picture that cannot be shown (missing, unreadable, empty, undecodable)
+// leaves a placeholder that keeps its record, and the operator is told the
+// cause once the build's event is over (TMS::TellUnshownPicture); an ordering
+// picture record that cannot be made into an element at all is told and kept
+// as it is. Other failures end the build and propagate (the elements built
+// before stay; the page is then not counted as built).
 void BuildHomeLevel(TMS& page);
 void BuildOrderingPage(TMS& page);
 

@@ -18,13 +18,12 @@
 
 namespace qv {
 
-namespace {
-
-
-
-} // namespace
-
-TA::TA(TMS& page) : CanvasElement(page), mCaptionFont(RowFont(page.Context().state)) {}
+TA::TA(TMS& page) : CanvasElement(page), mCaptionFont(RowFont(page.Context().state)) {
+    // The page shows through where the picture does not cover the element
+    // (transparent parts, the room beside a fitted picture), as on the
+    // device.
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
 
 void TA::SetPicture(const std::filesystem::path& path, std::string fileNameGbk) {
     Imager.Load(path);
@@ -37,8 +36,15 @@ void TA::SetPicture(const std::filesystem::path& path) {
     SetPicture(path, Utf8ToGbk(path.filename().string()));
 }
 
-void TA::SetPicture(const std::filesystem::path& path, std::string fileNameGbk, QImage decoded, QImage scaled) {
-    Imager.SetImage(std::move(decoded), std::move(scaled), path);
+void TA::SetPicture(const std::filesystem::path& path, std::string fileNameGbk, const DecodedPicture& decoded) {
+    Imager.SetDecoded(decoded.pictureSize, decoded.image, path);
+    PicturePath = path;
+    FileName = std::move(fileNameGbk);
+    update();
+}
+
+void TA::SetUnshownPicture(const std::filesystem::path& path, std::string fileNameGbk) {
+    Imager.Clear();
     PicturePath = path;
     FileName = std::move(fileNameGbk);
     update();
@@ -139,8 +145,8 @@ void TA::SizingEnded() {
 
 void TA::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.fillRect(rect(), Page().PageColour());
-    Imager.Draw(p, PictureRect());
+    if (ShowsPlaceholder()) DrawPicturePlaceholder(p, PictureRect(), FromGbk(FileNamePart()));
+    else Imager.Draw(p, PictureRect());
     if (DrawsCaption() && event->region().intersects(CaptionRect())) {
         const QRect r = CaptionRect();
         p.fillRect(r, Qt::white);

@@ -40,10 +40,13 @@ public:
     // name from the path.
     void SetPicture(const std::filesystem::path& path, std::string fileNameGbk);
     void SetPicture(const std::filesystem::path& path);
-    // Takes an already decoded picture and optionally its copy scaled for
-    // the first layout (builders decode ahead).
-    void SetPicture(const std::filesystem::path& path, std::string fileNameGbk, QImage decoded,
-                    QImage scaled = {});
+    // Takes a picture decoded ahead at the size of the first layout
+    // (builders decode ahead).
+    void SetPicture(const std::filesystem::path& path, std::string fileNameGbk, const DecodedPicture& decoded);
+    // A record whose picture cannot be shown: the element keeps the record's
+    // file and name and draws a placeholder until it is given a picture.
+    void SetUnshownPicture(const std::filesystem::path& path, std::string fileNameGbk);
+    bool ShowsPlaceholder() const { return Imager.IsEmpty(); }
 
     // The file name part of FileName (GBK), as the status strip and the
     // writers use it.

@@ -5,6 +5,8 @@
 #include "canvas/nudge.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
+#include "platform/desktop/gbk_text.h"
+#include "platform/desktop/prompt.h"
 #include "platform/gbk.h"
 
 #include <QMouseEvent>
@@ -20,9 +22,10 @@ PageBackground::PageBackground(QWidget* parent) : QWidget(parent) {
 }
 
 void PageBackground::paintEvent(QPaintEvent*) {
-    if (!HasPicture()) return;
+    if (!HasPicture() && PlaceholderName.isEmpty()) return;
     QPainter p(this);
-    Picture.DrawStretched(p, rect());
+    if (HasPicture()) Picture.DrawStretched(p, rect());
+    else DrawPicturePlaceholder(p, rect(), PlaceholderName);
 }
 
 void PageBackground::mousePressEvent(QMouseEvent* event) {
@@ -188,6 +191,7 @@ void TMS::SetBackgroundPicture(const std::filesystem::path& path, std::string fi
     Background->Picture.Load(path);
     BackgroundPath = path;
     BackgroundFileName = std::move(fileNameGbk);
+    Background->PlaceholderName.clear();
     Background->update();
 }
 
@@ -195,12 +199,12 @@ void TMS::SetBackgroundPicture(const std::filesystem::path& path) {
     SetBackgroundPicture(path, Utf8ToGbk(path.filename().string()));
 }
 
-void TMS::SetBackgroundPicture(const std::filesystem::path& path, std::string fileNameGbk, QImage decoded,
-                               QImage scaled) {
-    if (decoded.isNull()) return SetBackgroundPicture(path, std::move(fileNameGbk));
-    Background->Picture.SetImage(std::move(decoded), std::move(scaled), path);
+void TMS::SetBackgroundPicture(const std::filesystem::path& path, std::string fileNameGbk,
+                               const DecodedPicture& decoded) {
+    Background->Picture.SetDecoded(decoded.pictureSize, decoded.image, path);
     BackgroundPath = path;
     BackgroundFileName = std::move(fileNameGbk);
+    Background->PlaceholderName.clear();
     Background->update();
 }
 
@@ -208,6 +212,7 @@ void TMS::KeepMissingBackground(const std::filesystem::path& path, std::string f
     Background->Picture.Clear();
     BackgroundPath = path;
     BackgroundFileName = std::move(fileNameGbk);
+    Background->PlaceholderName = FromGbk(LastPathPartGbk(BackgroundFileName));
     Background->update();
 }
 
@@ -215,7 +220,21 @@ void TMS::RemoveBackground() {
     Background->Picture.Clear();
     BackgroundPath.clear();
     BackgroundFileName.clear();
+    Background->PlaceholderName.clear();
     Background->update();
+}
+
+void TMS::TellUnshownPicture(const QString& line) {
+    if (mUnshownPictures.contains(line)) return;
+    mUnshownPictures << line;
+    if (mUnshownPictures.size() == 1)
+        QMetaObject::invokeMethod(this, [this] { ShowUnshownPictures(); }, Qt::QueuedConnection);
+}
+
+void TMS::ShowUnshownPictures() {
+    const QString text = mUnshownPictures.join(QLatin1Char('\n'));
+    mUnshownPictures.clear();
+    if (!text.isEmpty()) mContext.prompt.ShowMessage(text);
 }
 
 } // namespace qv

@@ -25,6 +25,8 @@ public:
     explicit PageBackground(QWidget* parent);
     PictureRenderer Picture;
     bool HasPicture() const { return !Picture.IsEmpty(); }
+    // Drawn as a placeholder while there is no picture; empty: nothing.
+    QString PlaceholderName;
 
 signals:
     void mouseMoved(QPoint pos);
@@ -131,13 +133,21 @@ public:
     // page then keeps the background it had).
     void SetBackgroundPicture(const std::filesystem::path& path, std::string fileNameGbk);
     void SetBackgroundPicture(const std::filesystem::path& path);
-    // With the picture decoded ahead (and optionally scaled to the page).
-    void SetBackgroundPicture(const std::filesystem::path& path, std::string fileNameGbk, QImage decoded,
-                              QImage scaled = {});
+    // With the picture decoded ahead at the page's size.
+    void SetBackgroundPicture(const std::filesystem::path& path, std::string fileNameGbk,
+                              const DecodedPicture& decoded);
     void RemoveBackground();
-    // A background record whose picture is not in TP: nothing is drawn, but
-    // the page keeps the record's name so that saving writes it again.
+    // A background record whose picture cannot be shown (not in TP, empty,
+    // damaged): a placeholder is drawn, and the page keeps the record's name
+    // so that saving writes it again.
     void KeepMissingBackground(const std::filesystem::path& path, std::string fileNameGbk);
+
+    // Tells the operator which pictures a build could not show, one line a
+    // picture, once the event that built the page is over: a message box in
+    // the middle of a build would hold the page half made, without its
+    // category strip, until it is closed. Lines already waiting are not
+    // repeated.
+    void TellUnshownPicture(const QString& line);
 
     // The colour of the page (tables built from records take it).
     QColor PageColour() const;
@@ -150,8 +160,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void ShowUnshownPictures();
+
     CanvasContext mContext;
     GuideOverlay* mGuides;
+    QStringList mUnshownPictures;
 };
 
 } // namespace qv

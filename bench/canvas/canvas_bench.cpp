@@ -1,6 +1,9 @@
 // Page canvas speed on a generated workspace: 5,000 dishes, an ordering page
-// of 21 dish pictures (1024 x 768 JPEGs) and 21 ten-row tables, a 1024 x 768
-// background, and 30 categories.
+// of 21 dish photos (1024 x 768 JPEGs of gradients and noise) and 21 ten-row
+// tables, a 1024 x 768 background, and 30 categories. Entering that page
+// and a page step on it (BM_EnterCategoryWithPaint, BM_PageStepWithPaint)
+// are to stay under 150 ms.
+#include "bench/canvas/bench_workspace.h"
 #include "canvas/editor_state.h"
 #include "canvas/page_io.h"
 #include "canvas/recording_canvas_host.h"
@@ -61,18 +64,10 @@ void WriteJpeg(const std::filesystem::path& path, int seed) {
     image.save(QString::fromStdString(path.string()), "JPG", 85);
 }
 
-struct Fixture {
-    QTemporaryDir dir;
-    std::filesystem::path root{dir.path().toStdString()};
-    EditorState state{Workspace(root)};
-    RecordingCanvasHost host;
-    ScriptedPrompt prompt;
-    QTabWidget pageControl;
+struct Fixture : BenchWorkspace {
     std::vector<std::string> categories;
 
     Fixture() {
-        std::filesystem::create_directories(root / "TXT");
-        std::filesystem::create_directories(root / "TP");
         // 5,000 dishes in 30 categories.
         std::string dishes;
         for (int i = 0; i < 5000; ++i) {
@@ -123,8 +118,6 @@ struct Fixture {
         pageControl.show();
         QCoreApplication::processEvents();
     }
-
-    CanvasContext Context() { return {state, host, prompt}; }
 
     TMS* EnterOrdering() {
         DestroyPages(pageControl, state);
@@ -329,6 +322,30 @@ void BM_PageMemory(benchmark::State& s) {
     }
 }
 BENCHMARK(BM_PageMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Entering the full page's category from another one, as a click on the
+// category strip does: the page left saved and cleared, the full page built
+// and painted (every picture decoded at the size it is drawn).
+void BM_EnterCategoryWithPaint(benchmark::State& s) {
+    Fixture& f = TheFixture();
+    TMS* full = f.EnterOrdering();
+    auto* other = static_cast<TMS*>(f.pageControl.widget(1));
+    auto show = [&](TMS* from, TMS* to) {
+        SaveOrderingPage(from);
+        ClearPage(*from);
+        f.pageControl.setCurrentWidget(to);
+        BuildOrderingPage(*to);
+        to->repaint();
+    };
+    for (auto _ : s) {
+        s.PauseTiming();
+        show(full, other);
+        s.ResumeTiming();
+        show(other, full);
+    }
+    s.counters["pictures"] = static_cast<double>(full->LivePictures().size());
+}
+BENCHMARK(BM_EnterCategoryWithPaint)->Unit(benchmark::kMillisecond);
 
 // Entering ordering mode on the canvas side: 30 pages made, the first built.
 void BM_EnterOrdering30Categories(benchmark::State& s) {

@@ -10,6 +10,7 @@
 #include "platform/textfile.h"
 #include "records/record_store.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 namespace qv::testing {
@@ -351,30 +352,36 @@ TEST_F(OrderingPageTest, BatchWriteEqualsTheRecordByRecordSequence) {
     EXPECT_EQ(OrderingFile(), *expected);
 }
 
-TEST_F(OrderingPageTest, PictureFailuresAreShownAndBuildingGoesOn) {
+// Every picture the build could not show is told in one message once the
+// build is over; the pictures stand as placeholders in their slots, and a
+// record that cannot be made into an element at all (a number field that is
+// not a number) is kept as it is.
+TEST_F(OrderingPageTest, PictureFailuresAreToldOnceAndNoRecordIsLost) {
     Write("TP/empty.png", "");
     Write("TP/bad.png", "not a picture at all");
     WritePicture("TP/good.png");
-    const std::string good = "002V00201001" "5   5   300 180 good.png";
-    Write("TXT/layout.txt", Lines({"002V00201001" "1   1   300 180 empty.pngN",
-                                   "002V00201001" "1   1   300 180 missing.png",
-                                   "002V00201001" "1   1   300 180 bad.png",
-                                   "002V00201001" "ab  1   300 180 plain.png",
-                                   good}));
+    const std::string lines = Lines({"002V00201001" "1   1   300 180 empty.pngN",
+                                     "002V00201001" "1   1   300 180 missing.png",
+                                     "002V00201001" "1   1   300 180 bad.png",
+                                     "002V00201001" "5   5   300 180 good.png",
+                                     "002V00201001" "ab  1   300 180 plain.png"});
+    Write("TXT/layout.txt", lines);
     TMS& page = OrderingPage(G("01热菜"));
     BuildOrderingPage(page);
-    EXPECT_EQ(prompt.Texts(), QStringList({QStringLiteral("empty.png无效图片!"),
-                                           QStringLiteral("missing.png图片格式错误!"),
-                                           QStringLiteral("bad.png图片格式错误!"),
-                                           QStringLiteral("plain.png图片格式错误!")}));
+    EXPECT_TRUE(prompt.Texts().isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompt.Texts(), QStringList{QStringLiteral("empty.png无效图片!\nmissing.png图片文件不存在!\n"
+                                                         "bad.png图片格式错误!\nplain.png图片格式错误!")});
     ASSERT_TRUE(page.Built);
-    // The discarded elements gave their slot back: the good one is in slot 1.
-    EXPECT_EQ(page.PictureLast, 1);
-    ASSERT_FALSE(page.Pictures[1].isNull());
-    EXPECT_EQ(page.Pictures[1]->FileName, "good.png");
-    EXPECT_EQ(state.SelectedPicture.data(), page.Pictures[1].data());
+    // The element that could not be made gave its slot back.
+    EXPECT_EQ(page.PictureLast, 4);
+    ASSERT_EQ(page.LivePictures().size(), 4u);
+    EXPECT_TRUE(page.Pictures[1]->ShowsPlaceholder());
+    EXPECT_EQ(page.Pictures[4]->FileName, "good.png");
+    EXPECT_FALSE(page.Pictures[4]->ShowsPlaceholder());
+    EXPECT_EQ(state.SelectedPicture.data(), nullptr);  // the last one was discarded
     ASSERT_TRUE(SaveOrderingPage(&page));
-    EXPECT_EQ(OrderingFile(), Lines({good}));  // only built elements are written
+    EXPECT_EQ(OrderingFile(), lines);
 }
 
 TEST_F(OrderingPageTest, ATableFailureEndsTheBuild) {

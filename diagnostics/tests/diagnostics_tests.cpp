@@ -354,7 +354,9 @@ TEST_P(OperatorWords, BoxSaysWhatFailedAndWhatToDoAndTheLogKeepsTheTechnicalLine
     if (c.setup != Setup::NoFolder) fs::create_directory(txt);
     if (c.setup == Setup::File || c.setup == Setup::ReadOnlyFile) std::ofstream(path) << "V\r\n";
     if (c.setup == Setup::ReadOnlyFile) fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
-    if (c.setup == Setup::Fifo) ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    if (c.setup == Setup::Fifo) {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    }
     try {
         c.raise(path);
         FAIL() << "nothing failed";

@@ -28,9 +28,13 @@ public:
     // rejects.
     std::deque<std::function<int(QDialog&)>> dialogs;
     QStringList openFileFolders;              // the folder each file dialog started in
+    // Called as each plain message is shown, to look at the windows while
+    // the box would be open.
+    std::function<void(const QString&)> onMessage;
 
     void ShowMessage(const QString& text) override {
         shown.push_back({QString(), text, Icon::None, Buttons::Ok});
+        if (onMessage) onMessage(text);
     }
 
     Answer MessageBox(const QString& caption, const QString& text, Icon icon, Buttons buttons) override {
