@@ -9,9 +9,7 @@ namespace qv::adfilm {
 std::optional<StoredVideoSettings> ReadVideoSettings(const Workspace& workspace) {
     auto path = workspace.Find(kVideoFile);
     if (!path) return std::nullopt;
-    auto bytes = TryReadFile(*path);
-    if (!bytes) throw EFOpenError("Cannot open file \"" + path->string() + "\"");
-    std::vector<std::string> lines = SplitLines(*bytes);
+    std::vector<std::string> lines = SplitLines(ReadWorkspaceFile(workspace, *path));
     StoredVideoSettings out;
     std::optional<std::string>* fields[] = {&out.Enabled, &out.FileName, &out.Delay, &out.Unit};
     for (size_t i = 0; i < 4 && i < lines.size(); ++i) *fields[i] = std::move(lines[i]);
@@ -23,7 +21,7 @@ std::string FormatVideoSettings(const VideoSettings& settings) {
 }
 
 void WriteVideoSettings(const Workspace& workspace, const VideoSettings& settings) {
-    WriteFileAtomic(workspace.Resolve(kVideoFile), FormatVideoSettings(settings));
+    WriteWorkspaceFile(workspace, workspace.Resolve(kVideoFile), FormatVideoSettings(settings));
 }
 
 bool CreateVideoSettingsIfMissing(const Workspace& workspace) {

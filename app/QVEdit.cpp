@@ -47,6 +47,9 @@ int main(int argc, char** argv) {
         QObject::connect(&instance, &qv::SingleInstance::restoreRequested, &form1,
                          &qv::TForm1::RestoreFromSecondStart);
         qv::CreateDialogs(form1);
+        // A SIGTERM writes the page and ends the program, as the session's end does.
+        qv::TerminationRequests termination;
+        QObject::connect(&termination, &qv::TerminationRequests::requested, &form1, &qv::TForm1::EndOnTermination);
         form1.show();
         result = app.exec();
         reporterPrompt.SetParent(nullptr);

@@ -166,6 +166,7 @@ void TForm1::BuildLayout() {
     RedoShiftShortcut = shortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
     CopyShortcut = shortcut(Qt::CTRL | Qt::Key_C);
     PasteShortcut = shortcut(Qt::CTRL | Qt::Key_V);
+    EscapeShortcut = shortcut(Qt::Key_Escape);
 
     PageMenu = new QMenu(this);
     PageMenu->setObjectName("PageMenu");
@@ -306,17 +307,13 @@ void TForm1::ConnectSignals() {
     connect(RedoShiftShortcut, &QShortcut::activated, this, &TForm1::EditRedo);
     connect(CopyShortcut, &QShortcut::activated, this, &TForm1::EditCopy);
     connect(PasteShortcut, &QShortcut::activated, this, &TForm1::EditPaste);
+    connect(EscapeShortcut, &QShortcut::activated, this, &TForm1::EditDeselect);
     connect(MenuUndo, &QAction::triggered, this, &TForm1::EditUndo);
     connect(MenuRedo, &QAction::triggered, this, &TForm1::EditRedo);
     connect(MenuCopy, &QAction::triggered, this, &TForm1::EditCopy);
     connect(MenuPaste, &QAction::triggered, this, &TForm1::EditPaste);
     connect(MenuDelete, &QAction::triggered, this, &TForm1::EditDelete);
     connect(MenuSnap, &QAction::triggered, this, [this](bool on) { SetSnapToGuides(mState, on); });
-}
-
-void TForm1::closeEvent(QCloseEvent* event) {
-    FormClose();
-    QWidget::closeEvent(event);
 }
 
 // ---- commands::CommandHost ------------------------------------------------------

@@ -146,6 +146,7 @@ public:
     QShortcut* RedoShiftShortcut; // Ctrl+Shift+Z
     QShortcut* CopyShortcut;      // Ctrl+C
     QShortcut* PasteShortcut;     // Ctrl+V
+    QShortcut* EscapeShortcut;    // Escape: nothing selected
 
     // The page's context menu: 撤销, 重做, 复制, 粘贴, 删除 (and 对齐吸附).
     QMenu* PageMenu;
@@ -160,6 +161,16 @@ public:
 
     // Start-up and shutdown
     void FormCreate();
+    // Whether the window may close: when the shown page differs from what its
+    // record file holds, asks 保存 / 不保存 / 取消 (取消, or a failed save,
+    // keeps it open).
+    bool FormCloseQuery();
+    // The end of the session or of the process: the shown page is written
+    // without a question when it differs from its records (unless the
+    // operator chose 不保存 on closing).
+    void SaveBeforeEnd();
+    // SIGTERM: SaveBeforeEnd, then the program ends.
+    void EndOnTermination();
     void FormClose();
     void FormDestroy();
     void RestoreFromSecondStart();
@@ -199,6 +210,7 @@ public:
     void EditCopy();
     void EditPaste();
     void EditDelete();
+    void EditDeselect();  // Escape
     commands::EditHistory& History() { return mHistory; }
     const commands::ElementClipboard& Clipboard() const { return mClipboard; }
     // Each item enabled only when it can act; shown at `globalPos`.
@@ -217,6 +229,7 @@ public:
     void RepaintWindow() override;
     void ShowElementBounds(const QRect& bounds) override;
     void ShowPictureName(const QString& name) override;
+    void ClearElementStatus() override;
     void ShowPageCounter(int pageNo, int pageCount) override;
     Qt::CursorShape WindowCursor() const override;
     void ReportFailure(std::exception_ptr failure) override;
@@ -272,6 +285,8 @@ private:
     commands::EditHistory mHistory;
     commands::ElementClipboard mClipboard;
     bool mDestroyed = false;
+    // The operator chose 不保存 on closing: the end writes nothing.
+    bool mEndSettled = false;
 };
 
 // The window's fixed texts.

@@ -2,6 +2,7 @@
 #include "app/Unit1.h"
 
 #include "canvas/nudge.h"
+#include "canvas/selection.h"
 #include "canvas/snapping.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
@@ -14,6 +15,7 @@
 
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -137,11 +139,20 @@ void TForm1::EditPaste() {
 }
 
 void TForm1::EditDelete() {
-    if (mState.SelectedKind == SelectionKind::Table) {
+    if (SelectedTableElement(mState)) {
         if (IsControlEnabled(CanvasControl::DeleteTable)) Button12Click();
     } else if (IsControlEnabled(CanvasControl::DeletePicture)) {
         Button3Click();
     }
+}
+
+void TForm1::EditDeselect() {
+    ClearSelection(mState, *this);
+}
+
+void TForm1::ClearElementStatus() {
+    tpname->clear();
+    for (QLabel* figure : {Labelx, Labely, Labelw, LabelH}) figure->clear();
 }
 
 void TForm1::UpdatePageMenu() {
@@ -151,8 +162,8 @@ void TForm1::UpdatePageMenu() {
     auto ctx = Context();
     MenuCopy->setEnabled(commands::CanCopy(ctx));
     MenuPaste->setEnabled(commands::CanPaste(ctx, mClipboard));
-    const CanvasControl del = mState.SelectedKind == SelectionKind::Table ? CanvasControl::DeleteTable : CanvasControl::DeletePicture;
-    MenuDelete->setEnabled(BuiltPage() && IsControlEnabled(del));
+    const CanvasControl del = SelectedTableElement(mState) ? CanvasControl::DeleteTable : CanvasControl::DeletePicture;
+    MenuDelete->setEnabled(BuiltPage() && SelectedElement(mState) && IsControlEnabled(del));
     MenuSnap->setChecked(mState.SnapToGuides);
 }
 
@@ -176,10 +187,8 @@ void TForm1::contextMenuEvent(QContextMenuEvent* event) {
     if (event->reason() != QContextMenuEvent::Keyboard) return;
     TMS* page = BuiltPage();
     if (!page) return;
-    CanvasElement* selected = mState.SelectedKind == SelectionKind::Picture ? static_cast<CanvasElement*>(mState.SelectedPicture.data())
-                              : mState.SelectedKind == SelectionKind::Table ? static_cast<CanvasElement*>(mState.SelectedTable.data())
-                                                         : nullptr;
-    const QPoint at = selected && selected->isVisible() ? selected->mapToGlobal(selected->rect().center())
+    CanvasElement* selected = SelectedElement(mState);
+    const QPoint at = selected ? selected->mapToGlobal(selected->rect().center())
                                                         : page->mapToGlobal(page->rect().center());
     ShowPageMenu(at);
 }

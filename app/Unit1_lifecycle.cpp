@@ -2,13 +2,21 @@
 #include "app/Unit1.h"
 
 #include "app/shape_button.h"
+#include "canvas/page_io.h"
+#include "canvas/tms.h"
 #include "commands/editing_commands.h"
 #include "platform/desktop/hotkeys.h"
+#include "platform/desktop/prompt.h"
 #include "platform/desktop/single_instance.h"
 #include "preview/preview_server.h"
 #include "records/workspace_files.h"
 
+#include <QCloseEvent>
+#include <QGuiApplication>
 #include <QPushButton>
+#if QT_CONFIG(sessionmanager)
+#include <QSessionManager>
+#endif
 
 namespace qv {
 
@@ -24,8 +32,58 @@ void TForm1::FormCreate() {
     connect(mHotKeys, &GlobalHotKeys::hotKey, this, &TForm1::hotykey);
     mHotKeys->Register(this);
 
+    // The session may end, or the program be told to quit, with the window
+    // open: the page is written then without a question, which nobody could
+    // answer.
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(app, &QCoreApplication::aboutToQuit, this, &TForm1::SaveBeforeEnd);
+#if QT_CONFIG(sessionmanager)
+        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { SaveBeforeEnd(); });
+#endif
+    }
+
     // Empty record and ad-film files and the log folder; failures are silent.
     records::EnsureWorkspaceFiles(mState.workspace);
+}
+
+bool TForm1::FormCloseQuery() {
+    TMS* page = BuiltPage();
+    // The records decide, not a flag: a page moved and moved back loses nothing.
+    if (!page || !PageDiffersFromRecords(*page)) return true;
+    switch (mPrompt->MessageBox(QStringLiteral("提示"), QStringLiteral("本页的修改尚未保存，是否保存？"),
+                                Prompt::Icon::Information, Prompt::Buttons::SaveDiscardCancel)) {
+    case Prompt::Answer::Save: {
+        bool saved = false;
+        Guarded([&] { saved = SavePage(page); });
+        return saved;
+    }
+    case Prompt::Answer::Discard:
+        mEndSettled = true;
+        return true;
+    default: return false;
+    }
+}
+
+void TForm1::SaveBeforeEnd() {
+    if (mEndSettled) return;
+    TMS* page = BuiltPage();
+    if (page && PageDiffersFromRecords(*page)) Guarded([&] { SavePage(page); });
+}
+
+void TForm1::EndOnTermination() {
+    SaveBeforeEnd();
+    mEndSettled = true;
+    // Every event loop ends, a modal one too; no window is asked to close.
+    QCoreApplication::exit(0);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (!mEndSettled && !FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    QWidget::closeEvent(event);
 }
 
 void TForm1::FormClose() {

@@ -11,15 +11,23 @@
 #include "commands/Unit8.h"
 #include "platform/desktop/prompt.h"
 #include "platform/desktop/single_instance.h"
+#include "platform/errors.h"
 #include "platform/stale_temps.h"
 #include "platform/workspace.h"
 #include "records/record_store.h"
 
 #include <QDir>
+#include <QSocketNotifier>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <map>
+#include <stdexcept>
 #include <string>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace qv {
 
@@ -83,21 +91,76 @@ std::vector<std::filesystem::path> RemoveStaleWorkspaceTemporaries(const Workspa
         const std::filesystem::path path = workspace.Resolve(relative);
         add(path);
         // A record file that is a symbolic link is rewritten beside its
-        // target, under the target's name.
+        // target, under the target's name, where that stays inside the
+        // workspace (the clean-up passes over any other folder).
         std::error_code ec;
-        if (std::filesystem::is_symlink(path, ec))
-            if (const auto target = std::filesystem::canonical(path, ec); !ec) add(target);
+        if (std::filesystem::is_symlink(path, ec)) {
+            try {
+                add(workspace.Confine(path));
+            } catch (const EFOpenError&) {
+                // Not rewritten there, so nothing of ours lies beside it.
+            }
+        }
     }
     std::vector<std::filesystem::path> removed;
     for (const auto& [folder, names] : byFolder) {
-        auto some = RemoveStaleTemporaryFiles(folder, names);
+        auto some = RemoveStaleTemporaryFiles(workspace, folder, names);
         removed.insert(removed.end(), some.begin(), some.end());
     }
     // Pictures are brought into TP through a hidden copy that takes its name
     // once it is whole.
-    auto copies = RemoveStalePictureCopies(workspace.Resolve("TP"));
+    auto copies = RemoveStalePictureCopies(workspace, workspace.Resolve("TP"));
     removed.insert(removed.end(), copies.begin(), copies.end());
     return removed;
+}
+
+namespace {
+
+// The socket pair of the one TerminationRequests: [0] read by the notifier,
+// [1] written by the handler.
+int gTermination[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+    // Only async-signal-safe calls here; errno belongs to the interrupted code.
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(gTermination[1], &byte, 1);
+    errno = saved;
+}
+
+} // namespace
+
+TerminationRequests::TerminationRequests(QObject* parent) : QObject(parent) {
+    if (gTermination[0] >= 0) throw std::logic_error("a second TerminationRequests");
+    // Non-blocking both ways: the handler never waits, the drain never blocks.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, gTermination) != 0)
+        throw std::runtime_error("socketpair failed");
+    mNotifier = new QSocketNotifier(gTermination[0], QSocketNotifier::Read, this);
+    connect(mNotifier, &QSocketNotifier::activated, this, &TerminationRequests::Drain);
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+TerminationRequests::~TerminationRequests() {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    delete mNotifier;
+    for (int& fd : gTermination) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+void TerminationRequests::Drain() {
+    char bytes[64];
+    bool any = false;
+    while (::read(gTermination[0], bytes, sizeof bytes) > 0) any = true;
+    if (any) emit requested();
 }
 
 } // namespace qv

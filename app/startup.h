@@ -2,10 +2,13 @@
 
 #include "app/Unit1.h"
 
+#include <QObject>
 #include <QString>
 
 #include <filesystem>
 #include <vector>
+
+class QSocketNotifier;
 
 namespace qv {
 
@@ -43,5 +46,24 @@ QString WorkspaceOpenElsewhereMessage(const SingleInstance& instance);
 // running editor's rewrite in progress looks the same.
 std::vector<std::filesystem::path> RemoveStaleWorkspaceTemporaries(const Workspace& workspace,
                                                                    const QString& programName);
+
+// SIGTERM (a kiosk's shutdown, `kill`) as a Qt signal: the signal handler
+// only writes one byte into a socket pair, and a QSocketNotifier on its other
+// end emits requested() from the event loop, where the editor can save. One
+// at a time; the default action comes back when it is destroyed.
+class TerminationRequests : public QObject {
+    Q_OBJECT
+public:
+    explicit TerminationRequests(QObject* parent = nullptr);
+    ~TerminationRequests() override;
+
+signals:
+    void requested();
+
+private:
+    void Drain();
+
+    QSocketNotifier* mNotifier = nullptr;
+};
 
 } // namespace qv

@@ -1,6 +1,7 @@
 #include "canvas/canvas_element.h"
 
 #include "canvas/editor_state.h"
+#include "canvas/selection.h"
 #include "canvas/tms.h"
 
 #include <QMouseEvent>
@@ -121,7 +122,8 @@ void CanvasElement::leaveEvent(QEvent*) {
 }
 
 void CanvasElement::PaintHandles(QPainter& painter) const {
-    const QColor colour = hasFocus() ? QColor(Qt::black) : UnfocusedHandleColour();
+    // Dark handles mark the selection, the element the commands act on.
+    const QColor colour = IsSelected(Context().state, *this) ? QColor(Qt::black) : UnfocusedHandleColour();
     for (const HandleRect& h : mHandles)
         painter.fillRect(QRect(h.left, h.top, h.right - h.left, h.bottom - h.top), colour);
 }

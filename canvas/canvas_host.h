@@ -42,6 +42,8 @@ public:
     // including the 61-pixel band) and tpname.
     virtual void ShowElementBounds(const QRect& bounds) = 0;
     virtual void ShowPictureName(const QString& name) = 0;
+    // Nothing selected: tpname and the four figures emptied.
+    virtual void ClearElementStatus() = 0;
 
     // Label2: "PageNo/PageCount".
     virtual void ShowPageCounter(int pageNo, int pageCount) = 0;

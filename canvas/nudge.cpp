@@ -1,29 +1,17 @@
 #include "canvas/nudge.h"
 
 #include "canvas/editor_state.h"
+#include "canvas/selection.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
 #include "canvas/tms.h"
 
 namespace qv {
 
-namespace {
-
-CanvasElement* Target(EditorState& state) {
-    CanvasElement* target = nullptr;
-    if (state.SelectedKind == SelectionKind::Picture) target = state.SelectedPicture.data();
-    else if (state.SelectedKind == SelectionKind::Table) target = state.SelectedTable.data();
-    if (target && target->Removed != 0) return nullptr;
-    // A hidden element (a common element on the top level) is not the
-    // operator's to move: nobody would see it go.
-    if (target && target->isHidden()) return nullptr;
-    return target;
-}
-
-} // namespace
-
 bool hotykey(EditorState& state, unsigned modifiers, unsigned key) {
-    CanvasElement* target = Target(state);
+    // Only the element the operator sees selected moves: never a hidden one
+    // (a common element on the top level), nor one a step left behind.
+    CanvasElement* target = SelectedElement(state);
     if (!target) return false;
     QRect b = target->Bounds();
     bool applied = true;

@@ -3,6 +3,7 @@
 
 #include "canvas/captions.h"
 #include "canvas/editor_state.h"
+#include "canvas/selection.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
 #include "canvas/tms.h"
@@ -66,6 +67,7 @@ void DestroyPages(QTabWidget& pageControl, EditorState& state) {
         pageControl.removeTab(0);
         delete w;
     }
+    state.SelectedKind = SelectionKind::Nothing;
     state.SelectedPicture = nullptr;
     state.SelectedTable = nullptr;
 }
@@ -73,6 +75,7 @@ void DestroyPages(QTabWidget& pageControl, EditorState& state) {
 TMS* ShownPage(const QTabWidget& pageControl) { return qobject_cast<TMS*>(pageControl.currentWidget()); }
 
 void ClearPage(TMS& page) {
+    ClearSelection(page.Context().state, page.Context().host);
     page.RemoveBackground();
     for (int i = 0; i <= page.PictureLast && i < TMS::kSlotCount; ++i) {
         if (TA* e = page.Pictures[i]; e && e->Removed == 0) {
@@ -91,7 +94,6 @@ void ClearPage(TMS& page) {
     page.SurplusRecords.clear();
     page.SourceRecords.clear();
     page.Built = false;
-    // The selection pointers clear themselves when their element dies.
     toolbar::AfterPageCleared(page.Context().host);
 }
 
@@ -158,23 +160,56 @@ std::vector<std::string> OrderingPageRecords(const TMS& page) {
     return out;
 }
 
-bool SaveHomeLevel(TMS* page) {
-    if (!page || !page->Built) return false;
-    const EditorState& state = page->Context().state;
-    const std::string& id = state.CurrentScreenId;
-    const records::RecordStore store(state.workspace);
-    records::RecordBatch batch(store, state.CurrentRecordFile);
+namespace {
+
+// The deletions and appends of a page save, in the order of the
+// record-by-record operations they stand for.
+void FillHomeLevelBatch(records::RecordBatch& batch, const TMS& page) {
+    const std::string& id = page.Context().state.CurrentScreenId;
     batch.DeleteRecordsByPrefix(records::HomeBackgroundPrefix(id));
-    if (!page->BackgroundPath.empty()) {
-        const std::string name = LastPathPartGbk(page->BackgroundFileName);
+    if (!page.BackgroundPath.empty()) {
+        const std::string name = LastPathPartGbk(page.BackgroundFileName);
         if (!name.empty()) batch.AppendRecord(records::HomeBackgroundRecord(id, name));
     }
     batch.DeleteRecordsByPrefix(records::HomePicturesPrefix(id));
     batch.DeleteRecordsByPrefix(records::kHomeCommonPrefix);
-    batch.DeleteRecordLines(RecordsBeyond(page->SourceRecords, {records::HomePicturesPrefix(id),
-                                                                std::string(records::kHomeCommonPrefix)}));
-    for (const std::string& record : HomeLevelRecords(*page)) batch.AppendRecord(record);
-    for (const std::string& record : page->SurplusRecords) batch.AppendRecord(record);
+    batch.DeleteRecordLines(RecordsBeyond(page.SourceRecords, {records::HomePicturesPrefix(id),
+                                                               std::string(records::kHomeCommonPrefix)}));
+    for (const std::string& record : HomeLevelRecords(page)) batch.AppendRecord(record);
+    for (const std::string& record : page.SurplusRecords) batch.AppendRecord(record);
+}
+
+void FillOrderingPageBatch(records::RecordBatch& batch, const TMS& page) {
+    batch.DeleteRecordsByPrefix(records::OrderingBackgroundPrefix(page.CategoryCode, page.PageNo));
+    if (!page.BackgroundPath.empty()) {
+        const std::string name = LastPathPartGbk(page.BackgroundFileName);
+        if (!name.empty())
+            batch.AppendRecord(records::OrderingBackgroundRecord(page.CategoryCode, page.PageNo, name));
+    }
+    batch.DeleteRecordsByPrefix(records::OrderingPicturesPrefix(page.CategoryCode, page.PageNo));
+    batch.DeleteRecordsByPrefix(records::OrderingTablesPrefix(page.CategoryCode, page.PageNo));
+    std::vector<std::string> prefixes = records::OrderingCommonPrefixes();
+    for (const std::string& prefix : prefixes) batch.DeleteRecordsByPrefix(prefix);
+    prefixes.push_back(records::OrderingPicturesPrefix(page.CategoryCode, page.PageNo));
+    prefixes.push_back(records::OrderingTablesPrefix(page.CategoryCode, page.PageNo));
+    batch.DeleteRecordLines(RecordsBeyond(page.SourceRecords, prefixes));
+    for (const std::string& record : OrderingPageRecords(page)) batch.AppendRecord(record);
+    for (const std::string& record : page.SurplusRecords) batch.AppendRecord(record);
+}
+
+void FillPageBatch(records::RecordBatch& batch, const TMS& page) {
+    if (page.Context().state.Mode() == EditorMode::Ordering) FillOrderingPageBatch(batch, page);
+    else FillHomeLevelBatch(batch, page);
+}
+
+} // namespace
+
+bool SaveHomeLevel(TMS* page) {
+    if (!page || !page->Built) return false;
+    const EditorState& state = page->Context().state;
+    const records::RecordStore store(state.workspace);
+    records::RecordBatch batch(store, state.CurrentRecordFile);
+    FillHomeLevelBatch(batch, *page);
     batch.Commit();
     return true;
 }
@@ -184,23 +219,28 @@ bool SaveOrderingPage(TMS* page) {
     const EditorState& state = page->Context().state;
     const records::RecordStore store(state.workspace);
     records::RecordBatch batch(store, state.CurrentRecordFile);
-    batch.DeleteRecordsByPrefix(records::OrderingBackgroundPrefix(page->CategoryCode, page->PageNo));
-    if (!page->BackgroundPath.empty()) {
-        const std::string name = LastPathPartGbk(page->BackgroundFileName);
-        if (!name.empty())
-            batch.AppendRecord(records::OrderingBackgroundRecord(page->CategoryCode, page->PageNo, name));
-    }
-    batch.DeleteRecordsByPrefix(records::OrderingPicturesPrefix(page->CategoryCode, page->PageNo));
-    batch.DeleteRecordsByPrefix(records::OrderingTablesPrefix(page->CategoryCode, page->PageNo));
-    std::vector<std::string> prefixes = records::OrderingCommonPrefixes();
-    for (const std::string& prefix : prefixes) batch.DeleteRecordsByPrefix(prefix);
-    prefixes.push_back(records::OrderingPicturesPrefix(page->CategoryCode, page->PageNo));
-    prefixes.push_back(records::OrderingTablesPrefix(page->CategoryCode, page->PageNo));
-    batch.DeleteRecordLines(RecordsBeyond(page->SourceRecords, prefixes));
-    for (const std::string& record : OrderingPageRecords(*page)) batch.AppendRecord(record);
-    for (const std::string& record : page->SurplusRecords) batch.AppendRecord(record);
+    FillOrderingPageBatch(batch, *page);
     batch.Commit();
     return true;
+}
+
+bool SavePage(TMS* page) {
+    if (!page) return false;
+    return page->Context().state.Mode() == EditorMode::Ordering ? SaveOrderingPage(page) : SaveHomeLevel(page);
+}
+
+bool PageDiffersFromRecords(const TMS& page) {
+    if (!page.Built) return false;
+    const EditorState& state = page.Context().state;
+    const records::RecordStore store(state.workspace);
+    try {
+        records::RecordBatch batch(store, state.CurrentRecordFile);
+        FillPageBatch(batch, page);
+        return batch.Bytes() != store.LoadBytes(state.CurrentRecordFile);
+    } catch (const std::exception&) {
+        // A record file that cannot be read cannot be shown to hold the page.
+        return true;
+    }
 }
 
 } // namespace qv

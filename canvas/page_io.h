@@ -24,7 +24,7 @@ void DestroyPages(QTabWidget& pageControl, EditorState& state);
 TMS* ShownPage(const QTabWidget& pageControl);
 
 // Destroys the page's elements and background; both last indexes -1; the
-// page counts as not built.
+// page counts as not built; nothing is selected.
 void ClearPage(TMS& page);
 
 // PageNo one up (PageCount follows), counter, Button6 on, Button3 and
@@ -50,6 +50,13 @@ void BuildOrderingPage(TMS& page);
 // false) for no page or a page that was not built.
 bool SaveHomeLevel(TMS* page);
 bool SaveOrderingPage(TMS* page);
+// The writer of the state's mode.
+bool SavePage(TMS* page);
+
+// Whether saving the built page would change its record file: the bytes the
+// writer of the mode would leave, compared with the file's bytes (true when
+// the file cannot be read). False for a page that was not built.
+bool PageDiffersFromRecords(const TMS& page);
 
 // The record lines the writers append for the page, in order (no deletion
 // prefixes); for tests and previews.

@@ -15,6 +15,7 @@ public:
     QString thumbSwitchCaption;
     QRect bounds;
     int boundsUpdates = 0;
+    int statusClears = 0;  // ClearElementStatus calls
     QString pictureName;
     int pageNo = 0, pageCount = 0;
     Qt::CursorShape windowCursor = Qt::ArrowCursor;
@@ -29,6 +30,11 @@ public:
     void SetThumbSwitchCaption(const QString& caption) override { thumbSwitchCaption = caption; }
     void ShowElementBounds(const QRect& b) override { bounds = b; ++boundsUpdates; }
     void ShowPictureName(const QString& name) override { pictureName = name; }
+    void ClearElementStatus() override {
+        pictureName.clear();
+        bounds = QRect();
+        ++statusClears;
+    }
     void ShowPageCounter(int no, int count) override { pageNo = no; pageCount = count; }
     Qt::CursorShape WindowCursor() const override { return windowCursor; }
     void ReportFailure(std::exception_ptr failure) override { failures.push_back(failure); }

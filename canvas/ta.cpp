@@ -2,6 +2,7 @@
 
 #include "canvas/captions.h"
 #include "canvas/editor_state.h"
+#include "canvas/selection.h"
 #include "canvas/tms.h"
 #include "canvas/toolbar_states.h"
 #include "catalogue/QVMem.h"
@@ -123,8 +124,7 @@ void TA::RebuildCaption() {
 void TA::MouseDownRules() {
     EditorState& state = Context().state;
     CanvasHost& host = Context().host;
-    state.SelectedPicture = this;
-    state.SelectedKind = SelectionKind::Picture;
+    SetSelection(state, this);
     const std::string name = FileNamePart();
     host.ShowPictureName(FromGbk(name));
     host.ShowElementBounds(geometry());

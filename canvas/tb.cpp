@@ -2,6 +2,7 @@
 
 #include "canvas/captions.h"
 #include "canvas/editor_state.h"
+#include "canvas/selection.h"
 #include "canvas/tms.h"
 #include "canvas/toolbar_states.h"
 #include "platform/desktop/gbk_text.h"
@@ -73,8 +74,7 @@ void TB::SizeChanged() {
 void TB::MouseDownRules() {
     EditorState& state = Context().state;
     CanvasHost& host = Context().host;
-    state.SelectedTable = this;
-    state.SelectedKind = SelectionKind::Table;
+    SetSelection(state, this);
     host.ShowElementBounds(geometry());
     toolbar::OnTableSelected(host);
 }

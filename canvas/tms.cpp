@@ -3,6 +3,7 @@
 #include "canvas/captions.h"
 #include "canvas/editor_state.h"
 #include "canvas/nudge.h"
+#include "canvas/selection.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
 #include "platform/desktop/gbk_text.h"
@@ -97,6 +98,12 @@ TMS::~TMS() = default;
 void TMS::resizeEvent(QResizeEvent*) {
     Background->setGeometry(rect());
     mGuides->setGeometry(rect());
+}
+
+void TMS::mousePressEvent(QMouseEvent* event) {
+    // The background and the strip pictures leave their clicks to the page.
+    ClearSelection(mContext.state, mContext.host);
+    QWidget::mousePressEvent(event);
 }
 
 void TMS::ShowGuides(const SnapLines& lines) { mGuides->SetLines(lines); }

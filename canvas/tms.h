@@ -158,6 +158,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // A click on the page where no element stands clears the selection.
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void ShowUnshownPictures();

@@ -19,6 +19,8 @@ void ElementCommandsOff(CanvasHost& host) {
 
 void AfterHomeEntry(CanvasHost& host) {
     ElementCommandsOff(host);
+    host.SetControlEnabled(C::DeleteBackground, false);
+    host.SetControlEnabled(C::AddTable, false);
     host.SetControlEnabled(C::AddAdmin, true);
     host.SetControlEnabled(C::Save, true);
     host.SetControlEnabled(C::AddPicture, true);
@@ -26,12 +28,10 @@ void AfterHomeEntry(CanvasHost& host) {
     host.SetControlEnabled(C::NextPage, false);
 }
 
-void BeforeOrderingEntry(CanvasHost& host) {
-    host.SetControlEnabled(C::Save, true);
-}
-
 void AfterOrderingEntry(CanvasHost& host) {
     ElementCommandsOff(host);
+    host.SetControlEnabled(C::DeleteBackground, false);
+    host.SetControlEnabled(C::Save, true);
     host.SetControlEnabled(C::AddAdmin, false);
     host.SetControlEnabled(C::AddPicture, true);
     host.SetControlEnabled(C::AddTable, true);
@@ -47,10 +47,8 @@ void AfterLeavingCategory(CanvasHost& host) {
 }
 
 void AfterPageCleared(CanvasHost& host) {
-    // The builder leaves its last element as the selection, which nobody
-    // chose: the thumbnail switch and the table delete wait for a click.
-    host.SetControlEnabled(C::ThumbSwitch, false);
-    host.SetControlEnabled(C::DeleteTable, false);
+    // The next build switches it on again for a page with a background.
+    host.SetControlEnabled(C::DeleteBackground, false);
 }
 
 void AfterNextPage(CanvasHost& host) {
@@ -82,6 +80,10 @@ void OnBackgroundShown(CanvasHost& host) {
     host.SetControlEnabled(C::DeleteBackground, true);
 }
 
+void AfterBackgroundRemoved(CanvasHost& host) {
+    host.SetControlEnabled(C::DeleteBackground, false);
+}
+
 void OnPictureSelected(CanvasHost& host, bool thumbSwitch, bool nextPage) {
     host.SetControlEnabled(C::ThumbSwitch, thumbSwitch);
     host.SetControlEnabled(C::NextPage, nextPage);
@@ -95,6 +97,11 @@ void OnTableSelected(CanvasHost& host) {
     host.SetControlEnabled(C::DeleteTable, true);
     host.SetControlEnabled(C::DeletePicture, false);
     host.SetControlEnabled(C::SetBackground, false);
+}
+
+void OnSelectionCleared(CanvasHost& host, bool homeMode) {
+    ElementCommandsOff(host);
+    if (homeMode) host.SetControlEnabled(C::NextPage, false);
 }
 
 void AfterPictureAdded(CanvasHost& host) {

@@ -9,19 +9,20 @@ class CanvasHost;
 // state. "on"/"off" below; "=" for a state the transition works out.
 //
 //   transition            SetBg DelPic Next  Prev  DelTbl Thumb DelBg AddPic AddTbl Admin Save
-//   AfterHomeEntry        off   off    off   off   off    off         on            on    on
-//   BeforeOrderingEntry                                                                   on
-//   AfterOrderingEntry    off   off    on    off   off    off         on     on     off
+//   AfterHomeEntry        off   off    off   off   off    off   off   on     off    on    on
+//   AfterOrderingEntry    off   off    on    off   off    off   off   on     on     off   on
 //   AfterLeavingCategory  off   off          off   off
-//   AfterPageCleared                               off    off
+//   AfterPageCleared                                            off
 //   AfterNextPage         off   off          on
 //   AfterPreviousPage     off   off    on    =1
 //   AfterHomeStep                      off
 //   AfterStepShown                                                                  =root
 //   AfterBackToLevel                         =>1
 //   OnBackgroundShown                                           on
+//   AfterBackgroundRemoved                                      off
 //   OnPictureSelected     on    on     =           off    =
 //   OnTableSelected       off   off                on     off
+//   OnSelectionCleared    off   off    =home       off    off
 //   AfterPictureAdded     on    on
 //   AfterPictureDiscarded off   off                       off
 //   AfterPictureDeleted   off   off    =                  off
@@ -31,14 +32,17 @@ class CanvasHost;
 // (=1: off at page 1; =>1: on past page 1; =root: on at the root level;
 // = after a selection: the thumbnail switch for a dish picture in ordering
 // mode, the next step unless a home common picture or the root's
-// "enter.png"; = after a delete: off in home mode.)
+// "enter.png"; = after a delete, =home: off in home mode, where the next
+// level is the selected picture's.)
+//
+// A command is on only where it can act: a mode entry switches off what the
+// mode has no use for (no dish tables at home), "保存 " waits for a page, and
+// "删除背景" for a background.
 namespace toolbar {
 
-// Mode entries: no element is selected by the operator after one (the
-// builders leave the last built one as the selection), so the element
-// commands wait for a click.
+// Mode entries: nothing is selected after one, so the element commands
+// wait for a click.
 void AfterHomeEntry(CanvasHost& host);
-void BeforeOrderingEntry(CanvasHost& host);
 void AfterOrderingEntry(CanvasHost& host);
 // A category label clicked while another category's page was shown.
 void AfterLeavingCategory(CanvasHost& host);
@@ -55,8 +59,11 @@ void AfterBackToLevel(CanvasHost& host, int pageNo);
 
 // Elements and backgrounds.
 void OnBackgroundShown(CanvasHost& host);
+void AfterBackgroundRemoved(CanvasHost& host);
 void OnPictureSelected(CanvasHost& host, bool thumbSwitch, bool nextPage);
 void OnTableSelected(CanvasHost& host);
+// The selection was cleared (canvas/selection.h ClearSelection).
+void OnSelectionCleared(CanvasHost& host, bool homeMode);
 void AfterPictureAdded(CanvasHost& host);
 void AfterPictureDiscarded(CanvasHost& host);
 void AfterPictureDeleted(CanvasHost& host, bool homeMode);

@@ -1,6 +1,7 @@
 // Copy and paste of elements, and picture files dropped onto the page.
 #include "commands/editing_commands.h"
 
+#include "canvas/selection.h"
 #include "canvas/captions.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
@@ -118,15 +119,9 @@ bool PasteTable(CommandContext& ctx, const ElementClipboard& clip) {
 bool CanCopy(const CommandContext& ctx) {
     const EditorState& state = ctx.state;
     if (!ctx.page) return false;
-    if (state.SelectedKind == SelectionKind::Picture) {
-        const TA* e = state.SelectedPicture;
-        return e && e->Removed == 0 && !e->isHidden() && !IsAdminEntry(*e) &&
-               ctx.host.IsControlEnabled(CanvasControl::DeletePicture);
-    }
-    if (state.SelectedKind == SelectionKind::Table) {
-        const TB* e = state.SelectedTable;
-        return e && e->Removed == 0 && ctx.host.IsControlEnabled(CanvasControl::DeleteTable);
-    }
+    if (const TA* e = SelectedPictureElement(state))
+        return !IsAdminEntry(*e) && ctx.host.IsControlEnabled(CanvasControl::DeletePicture);
+    if (SelectedTableElement(state)) return ctx.host.IsControlEnabled(CanvasControl::DeleteTable);
     return false;
 }
 
@@ -135,8 +130,8 @@ void CopyCommand(CommandContext& ctx, ElementClipboard& clipboard) {
     const EditorState& state = ctx.state;
     ElementClipboard clip;
     clip.recordFile = state.CurrentRecordFile;
-    if (state.SelectedKind == SelectionKind::Picture) {
-        const TA& e = *state.SelectedPicture;
+    if (const TA* picture = SelectedPictureElement(state)) {
+        const TA& e = *picture;
         clip.content = ElementClipboard::Content::Picture;
         clip.bounds = e.Bounds();
         clip.picturePath = e.PicturePath;
@@ -145,7 +140,7 @@ void CopyCommand(CommandContext& ctx, ElementClipboard& clipboard) {
         clip.showState = e.ShowState;
         clip.caption = e.HasCaptionGroup();
     } else {
-        const TB& e = *state.SelectedTable;
+        const TB& e = *SelectedTableElement(state);
         clip.content = ElementClipboard::Content::Table;
         clip.bounds = e.Bounds();
         clip.dishIds = e.DishIds;

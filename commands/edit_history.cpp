@@ -1,11 +1,13 @@
 #include "commands/edit_history.h"
 
 #include "canvas/editor_state.h"
+#include "canvas/selection.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
 #include "canvas/tms.h"
 #include "canvas/toolbar_states.h"
 #include "commands/editing_commands.h"
+#include "platform/errors.h"
 #include "platform/textfile.h"
 #include "records/record_store.h"
 
@@ -35,7 +37,32 @@ void RestoreRecordFile(const Workspace& ws, const std::string& file, const std::
     } catch (const std::exception&) {
         path = ws.Resolve("TXT\\" + file);
     }
-    WriteFileAtomic(path, bytes);
+    WriteWorkspaceFile(ws, path, bytes);
+}
+
+// The bytes of a file as a step sees it: nullopt where no regular file stands.
+std::optional<std::string> FileBytes(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) return std::nullopt;
+    return TryReadFile(path);
+}
+
+// Turns the files of a step from one side to the other: only a file that
+// holds what the step left on the `from` side is changed, so that nothing
+// somebody else wrote meanwhile is removed or overwritten.
+void TurnFiles(const Workspace& ws, const std::vector<FileChange>& files, bool toBefore) {
+    for (const FileChange& f : files) {
+        const std::optional<std::string>& from = toBefore ? f.after : f.before;
+        const std::optional<std::string>& to = toBefore ? f.before : f.after;
+        if (FileBytes(f.path) != from) continue;
+        if (to) {
+            WriteWorkspaceFile(ws, f.path, *to);
+        } else {
+            std::error_code ec;
+            std::filesystem::remove(f.path, ec);
+            if (ec) throw EInOutError(f.path.string() + ": " + ec.message());
+        }
+    }
 }
 
 bool InSlots(const PageSnapshot& s, const CanvasElement* e) {
@@ -43,27 +70,21 @@ bool InSlots(const PageSnapshot& s, const CanvasElement* e) {
                        [e](const PageSnapshot::Element& x) { return x.element == e; });
 }
 
-bool HomeMode(const EditorState& state) { return state.Mode() == EditorMode::Home; }
-
 // The selection of the snapshot, as a click on the element would make it;
-// nothing selected when that element is not on the page.
-void RestoreSelection(TMS& page, const PageSnapshot& s) {
+// nothing selected when that element is not on the page, or when the step
+// took away the element selected before it (`selectedLeft`).
+void RestoreSelection(TMS& page, const PageSnapshot& s, bool selectedLeft) {
     EditorState& state = page.Context().state;
-    CanvasHost& host = page.Context().host;
     CanvasElement* selected = nullptr;
     if (s.selectedKind == SelectionKind::Picture) selected = s.selectedPicture.data();
     else if (s.selectedKind == SelectionKind::Table) selected = s.selectedTable.data();
-    state.SelectedPicture = InSlots(s, s.selectedPicture.data()) ? s.selectedPicture.data() : nullptr;
-    state.SelectedTable = InSlots(s, s.selectedTable.data()) ? s.selectedTable.data() : nullptr;
-    state.SelectedKind = s.selectedKind;
-    if (selected && InSlots(s, selected) && !selected->isHidden()) {
+    if (!selectedLeft && selected && InSlots(s, selected) && !selected->isHidden()) {
         selected->Select();
         return;
     }
     // As after a delete: the element commands wait for a click, and at home
     // there is no next level without a picture to open it.
-    toolbar::AfterPictureDeleted(host, HomeMode(state));
-    toolbar::AfterTableDeleted(host);
+    ClearSelection(state, page.Context().host);
 }
 
 } // namespace
@@ -109,26 +130,28 @@ bool PageSnapshot::SameContents(const PageSnapshot& o) const {
 // redo the second. It was taken when it is pushed, so the first redo passes.
 class PageStep : public QUndoCommand {
 public:
-    PageStep(EditHistory& history, TMS& page, QString text, PageSnapshot before, PageSnapshot after)
+    PageStep(EditHistory& history, TMS& page, QString text, PageSnapshot before, PageSnapshot after,
+             std::vector<FileChange> files)
         : QUndoCommand(std::move(text)), mHistory(history), mPage(&page), mBefore(std::move(before)),
-          mAfter(std::move(after)) {}
+          mAfter(std::move(after)), mFiles(std::move(files)) {}
 
-    void undo() override { Restore(mBefore); }
+    void undo() override { Restore(mBefore, true); }
     void redo() override {
         if (std::exchange(mTaken, false)) return;
-        Restore(mAfter);
+        Restore(mAfter, false);
     }
 
 private:
-    void Restore(const PageSnapshot& s);
+    void Restore(const PageSnapshot& s, bool toBefore);
 
     EditHistory& mHistory;
     QPointer<TMS> mPage;
     PageSnapshot mBefore, mAfter;
+    std::vector<FileChange> mFiles;
     bool mTaken = true;
 };
 
-void PageStep::Restore(const PageSnapshot& s) {
+void PageStep::Restore(const PageSnapshot& s, bool toBefore) {
     TMS* page = mPage.data();
     if (!page) {
         mHistory.mFailed = true;
@@ -136,12 +159,16 @@ void PageStep::Restore(const PageSnapshot& s) {
     }
     CanvasHost& host = page->Context().host;
     try {
+        // First the files, so that a picture the page shows again is there.
+        TurnFiles(page->Context().state.workspace, mFiles, toBefore);
         // Elements on the page now that the snapshot does not hold leave it.
         std::vector<CanvasElement*> leaving;
         for (TA* e : page->LivePictures())
             if (!InSlots(s, e)) leaving.push_back(e);
         for (TB* e : page->LiveTables())
             if (!InSlots(s, e)) leaving.push_back(e);
+        CanvasElement* selected = SelectedElement(page->Context().state);
+        const bool selectedLeft = selected && std::find(leaving.begin(), leaving.end(), selected) != leaving.end();
         for (CanvasElement* e : leaving) {
             if (auto* picture = qobject_cast<TA*>(e)) page->RetirePicture(picture);
             else if (auto* table = qobject_cast<TB*>(e)) page->RetireTable(table);
@@ -166,6 +193,7 @@ void PageStep::Restore(const PageSnapshot& s) {
             page->Background->HasPicture() != s.backgroundDrawn) {
             if (s.backgroundPath.empty()) {
                 page->RemoveBackground();
+                toolbar::AfterBackgroundRemoved(host);
             } else if (s.backgroundDrawn) {
                 page->SetBackgroundPicture(s.backgroundPath, s.backgroundName);
                 toolbar::OnBackgroundShown(host);
@@ -174,7 +202,7 @@ void PageStep::Restore(const PageSnapshot& s) {
             }
         }
         if (s.recordBytes) RestoreRecordFile(page->Context().state.workspace, s.recordFile, *s.recordBytes);
-        RestoreSelection(*page, s);
+        RestoreSelection(*page, s, selectedLeft);
     } catch (...) {
         mHistory.mFailed = true;
         host.ReportFailure(std::current_exception());
@@ -263,6 +291,15 @@ void EditHistory::Keep(CanvasElement* element) {
     if (element && std::find(mKept.begin(), mKept.end(), element) == mKept.end()) mKept.emplace_back(element);
 }
 
+void EditHistory::TrackFiles(const std::vector<std::filesystem::path>& paths) {
+    if (!Recording()) return;
+    for (const std::filesystem::path& path : paths) {
+        const bool known = std::any_of(mTracked.begin(), mTracked.end(),
+                                       [&](const FileChange& f) { return f.path == path; });
+        if (!known) mTracked.push_back({path, FileBytes(path), std::nullopt});
+    }
+}
+
 void EditHistory::PushBoundsChange(CanvasElement& element, const QRect& before, const QRect& after, bool nudge) {
     if (before == after) return;
     Attach(element.Page());
@@ -277,6 +314,7 @@ StepRecorder::StepRecorder(CommandContext& ctx, QString text) : mText(std::move(
     mPage = ctx.page;
     mHistory->Attach(*ctx.page);
     mBefore = PageSnapshot::Take(*ctx.page, true);
+    mHistory->mTracked.clear();
     ++mHistory->mRecording;
 }
 
@@ -286,11 +324,15 @@ StepRecorder::~StepRecorder() {
     TMS* page = mPage.data();
     if (!page || mHistory->Page() != page) return;
     try {
+        std::vector<FileChange> files = std::exchange(mHistory->mTracked, {});
+        for (FileChange& f : files) f.after = FileBytes(f.path);
+        std::erase_if(files, [](const FileChange& f) { return f.before == f.after; });
         PageSnapshot after = PageSnapshot::Take(*page, true);
-        if (after.SameContents(mBefore)) return;
+        if (after.SameContents(mBefore) && files.empty()) return;
         // A file the step did not write needs no copies.
         if (after.recordBytes == mBefore.recordBytes) after.recordBytes.reset(), mBefore.recordBytes.reset();
-        mHistory->mStack.push(new PageStep(*mHistory, *page, mText, std::move(mBefore), std::move(after)));
+        mHistory->mStack.push(
+            new PageStep(*mHistory, *page, mText, std::move(mBefore), std::move(after), std::move(files)));
     } catch (...) {
         mHistory->End();
         page->Context().host.ReportFailure(std::current_exception());

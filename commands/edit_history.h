@@ -60,6 +60,13 @@ struct PageSnapshot {
     bool SameContents(const PageSnapshot& other) const;
 };
 
+// A file beside the record files that a step changes (a picture it brings
+// into TP): its bytes before and after the step, nullopt where no file stood.
+struct FileChange {
+    std::filesystem::path path;
+    std::optional<std::string> before, after;
+};
+
 // The undo history of the shown page: one QUndoStack of steps, each a change
 // of the page (a move or resize, an add, a delete, a background, the
 // thumbnail flag) together with the record file bytes a step wrote at once.
@@ -102,6 +109,14 @@ public:
     // A step is being recorded: inner commands add to it.
     bool Recording() const { return mRecording > 0; }
 
+    // While a step is recorded: the files at `paths` (inside the workspace)
+    // are about to change. The step keeps their bytes from before and after,
+    // so that its undo puts back what stood there (a file the step itself
+    // brought is removed, one that was there before gets its bytes back) and
+    // its redo brings the step's own bytes again. A file somebody changed
+    // since is left as it is. Outside a recording nothing is kept.
+    void TrackFiles(const std::vector<std::filesystem::path>& paths);
+
 private:
     friend class StepRecorder;
     friend class PageStep;
@@ -113,6 +128,7 @@ private:
     QPointer<TMS> mPage;
     std::vector<QPointer<CanvasElement>> mKept;
     int mRecording = 0;
+    std::vector<FileChange> mTracked;  // the files of the step being recorded, `after` not yet taken
     bool mFailed = false;  // a step failed while being undone or redone
 };
 

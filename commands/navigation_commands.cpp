@@ -1,6 +1,7 @@
 #include "commands/navigation_commands.h"
 
 #include "canvas/page_io.h"
+#include "canvas/selection.h"
 #include "canvas/tms.h"
 #include "canvas/toolbar_states.h"
 #include "catalogue/QVMem.h"
@@ -72,6 +73,19 @@ void BuildOrderingPageReported(NavigationContext& ctx, TMS& page) {
     }
 }
 
+// Every road away from the shown page writes it first, as a page step does:
+// its elements are the only copy of the operator's edits. A write that fails
+// stops the road there, with the page still shown.
+void SavePageLeft(NavigationContext& ctx) {
+    SavePage(ShownPage(ctx.pages));
+}
+
+// The pages go: nothing stays selected, the status strip names nothing.
+void DestroyModePages(NavigationContext& ctx) {
+    ClearSelection(ctx.state, ctx.host);
+    DestroyPages(ctx.pages, ctx.state);
+}
+
 void ShowStepResult(NavigationContext& ctx) {
     ctx.nav.ShowLevelStep(FromGbk(ctx.state.ParentScreenId) + QStringLiteral(" : ") +
                           FromGbk(ctx.state.CurrentScreenId));
@@ -121,6 +135,7 @@ bool NextHomeLevel(NavigationContext& ctx, TMS& page) {
 
 bool EnterHomeMode(NavigationContext& ctx) {
     EditorState& state = ctx.state;
+    SavePageLeft(ctx);
     RecordFileRestorer restorer(state.CurrentRecordFile);
     state.CurrentRecordFile = kHomeFile;
     if (!RunEntryChecks(ctx, kHomeFile)) return false;
@@ -131,7 +146,7 @@ bool EnterHomeMode(NavigationContext& ctx) {
     ctx.nav.ShowModeCaptions(true);
     ctx.host.ShowPageCounter(1, 1);
 
-    DestroyPages(ctx.pages, state);
+    DestroyModePages(ctx);
     TMS* page = CreateHomePage(ctx.pages, ctx.Canvas());
     ctx.pages.setCurrentWidget(page);
     ctx.host.ShowPageCounter(1, 1);
@@ -142,7 +157,7 @@ bool EnterHomeMode(NavigationContext& ctx) {
 
 bool EnterOrderingMode(NavigationContext& ctx) {
     EditorState& state = ctx.state;
-    toolbar::BeforeOrderingEntry(ctx.host);
+    SavePageLeft(ctx);
     RecordFileRestorer restorer(state.CurrentRecordFile);
     state.CurrentRecordFile = kOrderingFile;
     if (!RunEntryChecks(ctx, kOrderingFile)) return false;
@@ -162,7 +177,7 @@ bool EnterOrderingMode(NavigationContext& ctx) {
     ctx.nav.ShowModeCaptions(false);
     ctx.host.ShowPageCounter(1, 1);
 
-    DestroyPages(ctx.pages, state);
+    DestroyModePages(ctx);
     state.CategoryList = std::move(categories);
     TMS* first = nullptr;
     for (const auto& line : state.CategoryList) {
@@ -179,12 +194,12 @@ bool EnterOrderingMode(NavigationContext& ctx) {
 void ShowCategory(NavigationContext& ctx, int index, const std::string& labelText) {
     TMS* shown = ShownPage(ctx.pages);
     if (!shown) return;
-    if (labelText.rfind("00", 0) != 0) {
-        toolbar::AfterLeavingCategory(ctx.host);
-        SaveOrderingPage(shown);
-        ClearPage(*shown);
-        shown->PageNo = 1;
-    }
+    // Whatever the label says, the page left is written before it is
+    // cleared, or its edits would be lost.
+    toolbar::AfterLeavingCategory(ctx.host);
+    SaveOrderingPage(shown);
+    ClearPage(*shown);
+    shown->PageNo = 1;
     ctx.pages.setCurrentIndex(index);
     TMS* page = ShownPage(ctx.pages);
     if (!page) return;

@@ -35,16 +35,17 @@ struct NavigationContext : CommandContext {
     QTabWidget& pages;
 };
 
-// "首页": checks the workspace, seeds the default records and builds the
-// root level; false (the mode unchanged) when a check failed.
+// "首页": writes the page shown, checks the workspace, seeds the default
+// records and builds the root level; false (the mode unchanged) when a check
+// failed.
 bool EnterHomeMode(NavigationContext& ctx);
-// "点菜": the same for ordering mode, one page per category, the strip on
+// "点菜": the same for ordering mode (the page shown written first), one page per category, the strip on
 // the first page. A first page that cannot be built is reported as a page
 // step reports it; the mode is entered all the same.
 bool EnterOrderingMode(NavigationContext& ctx);
 
 // A category label clicked: its tab `index` shown at page 1 (the page left
-// saved first unless the label reads "00..."). A failing build still gets
+// saved and cleared first). A failing build still gets
 // the strip.
 void ShowCategory(NavigationContext& ctx, int index, const std::string& labelText);
 

@@ -5,6 +5,7 @@
 
 #include "canvas/captions.h"
 #include "canvas/nudge.h"
+#include "canvas/selection.h"
 #include "canvas/page_io.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
@@ -94,7 +95,7 @@ void SetBackgroundFromFile(CommandContext& ctx, const std::string& picturePath, 
 
 void SetBackgroundCommand(CommandContext& ctx, TForm8& usageDialog) {
     TMS* page = ctx.page;
-    TA* element = ctx.state.SelectedPicture;
+    TA* element = SelectedPictureElement(ctx.state);
     if (!page || !element) return;
     usageDialog.BackgroundChoice = -1;
     ctx.prompt.ExecDialog(usageDialog);
@@ -112,6 +113,7 @@ void SetBackgroundCommand(CommandContext& ctx, TForm8& usageDialog) {
 void DeleteBackgroundCommand(CommandContext& ctx) {
     StepRecorder step(ctx, QStringLiteral("删除背景"));
     if (ctx.page) ctx.page->RemoveBackground();
+    toolbar::AfterBackgroundRemoved(ctx.host);
 }
 
 // ---- Dish tables --------------------------------------------------------------
@@ -155,9 +157,9 @@ bool AddTable(CommandContext& ctx, const std::vector<std::string>& ids, int coun
 
 void DeleteTableCommand(CommandContext& ctx) {
     StepRecorder step(ctx, QStringLiteral("删除菜品列表"));
-    TB* table = ctx.state.SelectedTable;
+    TB* table = SelectedTableElement(ctx.state);
     if (table && ctx.page) RemoveTable(ctx, table);
-    ctx.state.SelectedTable = nullptr;
+    ClearSelection(ctx.state, ctx.host);
     toolbar::AfterTableDeleted(ctx.host);
 }
 
@@ -165,7 +167,7 @@ void DeleteTableCommand(CommandContext& ctx) {
 
 void DeletePictureCommand(CommandContext& ctx) {
     TMS* page = ctx.page;
-    TA* element = ctx.state.SelectedPicture;
+    TA* element = SelectedPictureElement(ctx.state);
     if (!page || !element) return;
     StepRecorder step(ctx, QStringLiteral("删除图片"));
     const bool home = HomeMode(ctx.state);
@@ -176,7 +178,7 @@ void DeletePictureCommand(CommandContext& ctx) {
         }
     }
     RemovePicture(ctx, element);
-    ctx.state.SelectedPicture = nullptr;
+    ClearSelection(ctx.state, ctx.host);
     ctx.host.RepaintWindow();
     toolbar::AfterPictureDeleted(ctx.host, home);
 }
@@ -186,7 +188,7 @@ void DeleteKeyCommand(CommandContext& ctx) {
 }
 
 void ThumbnailCommand(CommandContext& ctx) {
-    TA* element = ctx.state.SelectedPicture;
+    TA* element = SelectedPictureElement(ctx.state);
     // Only a dish picture of an ordering page carries the flag; on a common
     // picture it would also change the id its record is written with.
     if (!element || element->Kind != element_kind::Dish || !OrderingMode(ctx.state)) return;
@@ -221,7 +223,7 @@ void AddAdminCommand(CommandContext& ctx) {
         ShowPicturesFull(ctx.prompt);
         return;
     }
-    state.SelectedPicture = element;
+    SetSelection(state, element);
     element->Removed = 0;
     element->Kind = element_kind::Link;
     element->BackLink = state.ParentScreenId;
@@ -272,9 +274,7 @@ void UpdateFont(CommandContext& ctx, const QString& choice) {
 
 bool NudgeCommand(CommandContext& ctx, unsigned modifiers, unsigned key) {
     EditorState& state = ctx.state;
-    CanvasElement* target = state.SelectedKind == SelectionKind::Picture ? static_cast<CanvasElement*>(state.SelectedPicture.data())
-                            : state.SelectedKind == SelectionKind::Table ? static_cast<CanvasElement*>(state.SelectedTable.data())
-                                                      : nullptr;
+    CanvasElement* target = SelectedElement(state);
     const QRect before = target ? target->Bounds() : QRect();
     const bool applied = hotykey(state, modifiers, key);
     if (applied && target && ctx.history) ctx.history->PushBoundsChange(*target, before, target->Bounds(), true);

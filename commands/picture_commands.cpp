@@ -1,5 +1,6 @@
 // Adding pictures and dish pictures: the picture-file check, the file
 // dialogs, the add-picture command and AddImage.
+#include "canvas/selection.h"
 #include "canvas/toolbar_states.h"
 #include "commands/editing_commands.h"
 
@@ -159,6 +160,9 @@ PictureIntoTp::Outcome PreparePlainPicture(const EditorState& state, Prompt& pro
 bool AddImageIntoTp(CommandContext& ctx, PictureIntoTp& intake) {
     EditorState& state = ctx.state;
     StepRecorder step(ctx, QStringLiteral("添加图片"));
+    // The copy into TP is part of the step: its undo takes the copy away
+    // again (and puts back what it replaced).
+    if (ctx.history) ctx.history->TrackFiles(intake.TouchedFiles());
     if (state.PendingCode == "1") {
         state.PendingPicturePath = intake.Commit().string();
         return AddImage(ctx);
@@ -201,7 +205,7 @@ bool AddImage(CommandContext& ctx) {
         ShowPicturesFull(ctx.prompt);
         return false;
     }
-    state.SelectedPicture = element;
+    SetSelection(state, element);
     element->Kind = ordering ? element_kind::Dish : element_kind::Link;
     element->BackLink = state.ParentScreenId;
     element->ElementId = elementId;

@@ -20,6 +20,7 @@ public:
     QString serverButtonCaption;
     QRect bounds;
     QString pictureName;
+    int statusClears = 0;  // ClearElementStatus calls
     int pageNo = 0, pageCount = 0;
     int cursorRestores = 0;
     std::vector<std::exception_ptr> failures;
@@ -28,6 +29,11 @@ public:
     void SetThumbSwitchCaption(const QString& caption) override { thumbSwitchCaption = caption; }
     void ShowElementBounds(const QRect& b) override { bounds = b; }
     void ShowPictureName(const QString& name) override { pictureName = name; }
+    void ClearElementStatus() override {
+        pictureName.clear();
+        bounds = QRect();
+        ++statusClears;
+    }
     void ShowPageCounter(int no, int count) override { pageNo = no; pageCount = count; }
     void ReportFailure(std::exception_ptr failure) override { failures.push_back(failure); }
 

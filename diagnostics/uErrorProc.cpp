@@ -288,8 +288,12 @@ void ExceptionReporter::WriteScreenshot(int number) {
 QString ExceptionReporter::OperatorMessage(const std::exception& e) {
     auto* own = dynamic_cast<const Exception*>(&e);
     if (!own) return QString();
+    // The refusals' kinds say their cause; other failures carry it.
     FailureCause cause = own->Cause();
-    if (cause == FailureCause::Unknown && Is<EInvalidGraphic>(e)) cause = FailureCause::UndecodablePicture;
+    if (Is<EReadOnlyFile>(e)) cause = FailureCause::ReadOnlyFile;
+    else if (Is<ENotRegularFile>(e)) cause = FailureCause::NotRegularFile;
+    else if (Is<EOutsideWorkspace>(e)) cause = FailureCause::OutsideWorkspace;
+    else if (cause == FailureCause::Unknown && Is<EInvalidGraphic>(e)) cause = FailureCause::UndecodablePicture;
     for (const auto& row : kCauseTexts) {
         if (row.cause != cause) continue;
         const std::string name = std::filesystem::path(own->File()).filename().string();

@@ -56,6 +56,8 @@ public:
     FailureCause Cause() const noexcept { return mCause; }
     int ErrorNumber() const noexcept { return mErrorNumber; }
     const std::string& File() const noexcept { return mFile; }
+    // All of it, to raise it again as another kind.
+    FailureDetail Detail() const { return FailureDetail{Message(), mCause, mErrorNumber, mFile}; }
 
 private:
     FailureCause mCause = FailureCause::Unknown;
@@ -76,6 +78,9 @@ QV_FAILURE_KIND(EStreamError, Exception);
 QV_FAILURE_KIND(EFOpenError, EStreamError);     // a file cannot be opened as a stream
 QV_FAILURE_KIND(EFCreateError, EStreamError);   // a file cannot be created
 QV_FAILURE_KIND(EInOutError, Exception);        // reading or writing a text file failed
+QV_FAILURE_KIND(EReadOnlyFile, EInOutError);    // a file without write permission bits is not rewritten
+QV_FAILURE_KIND(ENotRegularFile, EFOpenError);  // a workspace name that is a folder, FIFO, device or socket
+QV_FAILURE_KIND(EOutsideWorkspace, EFOpenError); // a workspace name that leads out of the workspace
 QV_FAILURE_KIND(EConvertError, Exception);      // text that is not a valid number
 QV_FAILURE_KIND(EListError, Exception);         // list index out of bounds
 QV_FAILURE_KIND(EExternal, Exception);

@@ -1,5 +1,7 @@
 #include "platform/stale_temps.h"
 
+#include "platform/workspace.h"
+
 #include <algorithm>
 #include <system_error>
 
@@ -25,8 +27,9 @@ bool IsWriterNumber(std::string_view s) {
 // Removes the regular files of `folder` whose names `matches` takes; a
 // missing folder, an entry that cannot be read or removed is passed over.
 template <class Match>
-std::vector<fs::path> RemoveMatching(const fs::path& folder, Match matches) {
+std::vector<fs::path> RemoveMatching(const Workspace& workspace, const fs::path& folder, Match matches) {
     std::vector<fs::path> removed;
+    if (!workspace.Contains(folder)) return removed;
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) return removed;
@@ -55,8 +58,9 @@ bool IsTemporaryFileOf(std::string_view fileName, std::string_view targetName) {
     return IsWriterNumber(rest.substr(kTmp.size()));
 }
 
-std::vector<fs::path> RemoveStaleTemporaryFiles(const fs::path& folder, const std::vector<std::string>& targetNames) {
-    return RemoveMatching(folder, [&](const std::string& name) {
+std::vector<fs::path> RemoveStaleTemporaryFiles(const Workspace& workspace, const fs::path& folder,
+                                                const std::vector<std::string>& targetNames) {
+    return RemoveMatching(workspace, folder, [&](const std::string& name) {
         return std::any_of(targetNames.begin(), targetNames.end(),
                            [&](const std::string& target) { return IsTemporaryFileOf(name, target); });
     });
@@ -69,8 +73,8 @@ bool IsPictureCopy(std::string_view fileName) {
     return !rest.empty() && rest.size() <= 9 && std::all_of(rest.begin(), rest.end(), letterOrDigit);
 }
 
-std::vector<fs::path> RemoveStalePictureCopies(const fs::path& folder) {
-    return RemoveMatching(folder, [](const std::string& name) { return IsPictureCopy(name); });
+std::vector<fs::path> RemoveStalePictureCopies(const Workspace& workspace, const fs::path& folder) {
+    return RemoveMatching(workspace, folder, [](const std::string& name) { return IsPictureCopy(name); });
 }
 
 } // namespace qv

@@ -1,6 +1,7 @@
 #include "platform/textfile.h"
 
 #include "platform/errors.h"
+#include "platform/workspace.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace qv {
 namespace fs = std::filesystem;
@@ -46,30 +48,47 @@ bool FlushFolder(const fs::path& folder) {
     return rc == 0;
 }
 
-std::optional<std::string> TryReadFile(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
+namespace {
+
+// Opens a file for reading without waiting: a FIFO opened for reading would
+// block until somebody writes to it. Blocking is switched back on for the
+// reads (a regular file never waits anyway).
+int OpenForReading(const fs::path& path, int extraFlags = 0) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | extraFlags);
+    if (fd < 0) return fd;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+// The rest of an open file; nullopt (errno set) when a read fails.
+std::optional<std::string> ReadToEnd(int fd, size_t sizeHint) {
     std::string out;
-    out.resize(static_cast<size_t>(st.st_size));
+    out.resize(sizeHint);
     size_t got = 0;
     for (;;) {
         if (got == out.size()) out.resize(out.size() + 4096);
         ssize_t n = ::read(fd, out.data() + got, out.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
             return std::nullopt;
         }
         if (n == 0) break;
         got += static_cast<size_t>(n);
     }
-    ::close(fd);
     out.resize(got);
+    return out;
+}
+
+} // namespace
+
+std::optional<std::string> TryReadFile(const fs::path& path) {
+    int fd = OpenForReading(path);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    std::optional<std::string> out;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) out = ReadToEnd(fd, static_cast<size_t>(st.st_size));
+    ::close(fd);
     return out;
 }
 
@@ -180,18 +199,39 @@ struct FdCloser {
 
 } // namespace
 
-void WriteFileAtomic(const fs::path& path, std::string_view bytes) {
+namespace {
+
+bool HasWriteBits(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0; }
+
+// The refusals every rewrite shares: what stands at `target` (not followed
+// when it is a link, which only a race can put there after Confine) must be
+// a regular file with a write bit.
+void CheckRewritable(const fs::path& shown, const fs::path& target) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0) {
+        if (errno == ENOENT) return;
+        throw EInOutError(ErrnoText(shown, errno));
+    }
+    if (S_ISLNK(st.st_mode)) throw EInOutError(ErrnoText(shown, ELOOP));
+    if (!S_ISREG(st.st_mode)) throw ENotRegularFile(FileFailure(shown, 0, shown.string() + ": not a regular file"));
+    if (!HasWriteBits(st.st_mode))
+        throw EReadOnlyFile(FileFailure(shown, 0, shown.string() + ": read-only file (no write permission bits)"));
+}
+
+// Replaces the file `target` (links already followed) with `bytes`; failures
+// name `path`.
+void ReplaceFile(const fs::path& path, const fs::path& target, std::string_view bytes) {
     thread_local std::mt19937_64 rng{std::random_device{}()};
-    const fs::path target = FollowLinks(path);
+    CheckRewritable(path, target);
     // Only a file this process may write is replaced: the rename would
     // otherwise overwrite a read-only file.
-    FdCloser existing{::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
+    FdCloser existing{::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW)};
     struct stat old {};
     if (existing.fd >= 0) {
         if (::fstat(existing.fd, &old) != 0) throw EInOutError(ErrnoText(path, errno));
-        if (!S_ISREG(old.st_mode))
-            throw EInOutError(FailureDetail{path.string() + ": not a regular file", FailureCause::NotRegularFile, 0,
-                                            path.string()});
+        if (!S_ISREG(old.st_mode)) throw ENotRegularFile(FileFailure(path, 0, path.string() + ": not a regular file"));
+        if (!HasWriteBits(old.st_mode))
+            throw EReadOnlyFile(FileFailure(path, 0, path.string() + ": read-only file (no write permission bits)"));
     } else if (errno != ENOENT) {
         throw EInOutError(ErrnoText(path, errno));
     }
@@ -226,6 +266,71 @@ void WriteFileAtomic(const fs::path& path, std::string_view bytes) {
         throw EInOutError(ErrnoText(path, err));
     }
     SyncFolder(path, dir);
+}
+
+} // namespace
+
+void WriteFileAtomic(const fs::path& path, std::string_view bytes) { ReplaceFile(path, FollowLinks(path), bytes); }
+
+void WriteWorkspaceFile(const Workspace& workspace, const fs::path& path, std::string_view bytes) {
+    fs::path target;
+    try {
+        target = workspace.Confine(path);
+    } catch (const EOutsideWorkspace&) {
+        throw;
+    } catch (const EFOpenError& e) {
+        // A folder that is gone (or a link loop) fails the write as any
+        // other write failure.
+        throw EInOutError(e.Detail());
+    }
+    ReplaceFile(path, target, bytes);
+}
+
+WorkspaceFile::WorkspaceFile(const Workspace& workspace, const fs::path& path, Access access)
+    : mRealPath(workspace.Confine(path)) {
+    // Opened for reading first, without following a link and without
+    // waiting: what is not a regular file is refused before anything else.
+    FdCloser reading{OpenForReading(mRealPath, O_NOFOLLOW)};
+    if (reading.fd < 0) {
+        const int err = errno;
+        throw EFOpenError(FileFailure(path, err, "Cannot open file \"" + path.string() + "\": " + std::strerror(err)));
+    }
+    struct stat st {};
+    if (::fstat(reading.fd, &st) != 0) throw EFOpenError(ErrnoText(path, errno));
+    if (!S_ISREG(st.st_mode)) throw ENotRegularFile(FileFailure(path, 0, path.string() + ": not a regular file"));
+    mSize = static_cast<std::uintmax_t>(st.st_size);
+    if (access == Access::Read) {
+        mFd = std::exchange(reading.fd, -1);
+        return;
+    }
+    if (!HasWriteBits(st.st_mode))
+        throw EReadOnlyFile(FileFailure(path, 0, path.string() + ": read-only file (no write permission bits)"));
+    FdCloser writing{::open(mRealPath.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK)};
+    if (writing.fd < 0) throw EInOutError(ErrnoText(path, errno));
+    struct stat again {};
+    if (::fstat(writing.fd, &again) != 0) throw EInOutError(ErrnoText(path, errno));
+    // Replaced between the two opens: the checks were of another file.
+    if (again.st_dev != st.st_dev || again.st_ino != st.st_ino)
+        throw EInOutError(path.string() + ": replaced while being opened");
+    const int flags = ::fcntl(writing.fd, F_GETFL);
+    if (flags >= 0) ::fcntl(writing.fd, F_SETFL, flags & ~O_NONBLOCK);
+    mFd = std::exchange(writing.fd, -1);
+}
+
+void WorkspaceFile::Close() {
+    if (mFd < 0) return;
+    if (::close(std::exchange(mFd, -1)) != 0) throw EInOutError(ErrnoText(mRealPath, errno));
+}
+
+WorkspaceFile::~WorkspaceFile() {
+    if (mFd >= 0) ::close(mFd);
+}
+
+std::string ReadWorkspaceFile(const Workspace& workspace, const fs::path& path) {
+    WorkspaceFile file(workspace, path, WorkspaceFile::Access::Read);
+    std::optional<std::string> bytes = ReadToEnd(file.Descriptor(), static_cast<size_t>(file.Size()));
+    if (!bytes) throw EInOutError(ErrnoText(path, errno));
+    return std::move(*bytes);
 }
 
 void AppendToFile(const fs::path& path, std::string_view bytes) {

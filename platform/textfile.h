@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -8,10 +9,13 @@
 
 namespace qv {
 
+class Workspace;
+
 // Whole-file reading and writing, and the line handling of the record and
 // catalogue files. Bytes are passed through unchanged (GBK stays GBK).
 
-// The file's bytes, or nullopt when it does not exist or cannot be read.
+// The file's bytes, or nullopt when it does not exist, cannot be read or is
+// not a regular file (a FIFO is refused without waiting for a writer).
 std::optional<std::string> TryReadFile(const std::filesystem::path& path);
 
 // Splits text into lines the way the editor has always read its files: CR LF,
@@ -31,6 +35,10 @@ std::string JoinLinesCrlf(const std::vector<std::string>& lines);
 // Readers that opened the old file keep reading the old bytes.
 // - A file this process may not write is refused (EInOutError), as an append
 //   would refuse it; a missing file is created.
+// - A file without any write permission bit is refused (EReadOnlyFile) even
+//   where this process could write it (root), as vim and rm -i treat it: the
+//   owner made it read-only on purpose.
+// - Anything but a regular file is refused (ENotRegularFile).
 // - A symbolic link is followed: its target is replaced (the temporary file
 //   goes beside the target) and the link stays.
 // - The new file keeps the old one's mode, and its owner and group where this
@@ -41,6 +49,52 @@ std::string JoinLinesCrlf(const std::vector<std::string>& lines);
 //   failed write puts the old bytes back. That write is not atomic: a crash
 //   or a reader in between sees a cut file.
 void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
+
+// The files of a workspace (record files, settings) come from USB sticks and
+// archives, so their names may lead anywhere. These read and write such a
+// file only where Workspace::Confine finds it inside the workspace
+// (EOutsideWorkspace otherwise; a link that stays inside is followed), and
+// only when it is a regular file (ENotRegularFile; a FIFO or a device is
+// opened without blocking and refused). Nothing outside the workspace is
+// read, written or created through them.
+
+// A regular file of the workspace, open while this object lives.
+class WorkspaceFile {
+public:
+    enum class Access {
+        Read,
+        Append,  // read and append; a file without write bits: EReadOnlyFile
+    };
+
+    // EFOpenError when it cannot be opened for reading; for Append,
+    // EInOutError when it cannot be opened for writing.
+    WorkspaceFile(const Workspace& workspace, const std::filesystem::path& path, Access access);
+    ~WorkspaceFile();
+    WorkspaceFile(const WorkspaceFile&) = delete;
+    WorkspaceFile& operator=(const WorkspaceFile&) = delete;
+
+    int Descriptor() const { return mFd; }
+    // Closes it now; EInOutError when the close reports a failed write.
+    void Close();
+    // The size when opened.
+    std::uintmax_t Size() const { return mSize; }
+    // Where the file really lies.
+    const std::filesystem::path& RealPath() const { return mRealPath; }
+
+private:
+    int mFd = -1;
+    std::uintmax_t mSize = 0;
+    std::filesystem::path mRealPath;
+};
+
+// The bytes of a workspace file; EFOpenError (or a kind of it) when it cannot
+// be read.
+std::string ReadWorkspaceFile(const Workspace& workspace, const std::filesystem::path& path);
+
+// WriteFileAtomic on the workspace file: the file a link inside the
+// workspace leads to is replaced, the temporary file beside it. A folder that
+// cannot be resolved fails as a write (EInOutError).
+void WriteWorkspaceFile(const Workspace& workspace, const std::filesystem::path& path, std::string_view bytes);
 
 // Writes all of `bytes` to the open descriptor, going on after short and
 // interrupted writes; false when a write fails (errno says why).

@@ -1,8 +1,14 @@
 #include "platform/workspace.h"
 
+#include "platform/errors.h"
 #include "platform/gbk.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
 #include <system_error>
 #include <vector>
 
@@ -48,6 +54,23 @@ std::optional<fs::path> FindEntry(const fs::path& dir, std::string_view name) {
         if (EqualsIgnoringAsciiCase(entry, name)) return it->path();
     }
     return std::nullopt;
+}
+
+// The real path of an existing file or folder; nullopt (errno set) when it
+// cannot be resolved.
+std::optional<fs::path> RealPath(const fs::path& path) {
+    char buffer[PATH_MAX];
+    if (!::realpath(path.c_str(), buffer)) return std::nullopt;
+    return fs::path(buffer);
+}
+
+// Whether the real path `inner` is `outer` or lies beneath it.
+bool IsWithin(const fs::path& inner, const fs::path& outer) {
+    auto o = outer.begin();
+    auto i = inner.begin();
+    for (; o != outer.end(); ++o, ++i)
+        if (i == inner.end() || *i != *o) return false;
+    return true;
 }
 
 } // namespace
@@ -100,6 +123,49 @@ bool Workspace::IsFile(std::string_view relative) const {
 
 bool Workspace::IsFileGbk(std::string_view relativeGbk) const {
     return IsFile(GbkNameToFileSystem(relativeGbk));
+}
+
+fs::path Workspace::Confine(const fs::path& path) const {
+    const std::string shown = path.string();
+    // Links are followed by hand as far as they lead, so that a last link to
+    // a file not there yet (a rewrite would create it) is judged by where
+    // that file would be.
+    fs::path p = path;
+    bool exists = false;
+    for (int hops = 0;; ++hops) {
+        if (hops == 40) throw EFOpenError(shown + ": " + std::strerror(ELOOP));
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0) {
+            const int err = errno;
+            if (err != ENOENT) throw EFOpenError(FileFailure(path, err, shown + ": " + std::strerror(err)));
+            break;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            exists = true;
+            break;
+        }
+        std::error_code ec;
+        const fs::path to = fs::read_symlink(p, ec);
+        if (ec) throw EFOpenError(shown + ": " + ec.message());
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    std::optional<fs::path> real = exists ? RealPath(p) : RealPath(p.parent_path());
+    if (!real) {
+        const int err = errno;
+        throw EFOpenError(FileFailure(path, err, shown + ": " + std::strerror(err)));
+    }
+    if (!exists) *real /= p.filename();
+    const std::optional<fs::path> root = RealPath(mRoot);
+    if (!root) throw EFOpenError(mRoot.string() + ": " + std::strerror(errno));
+    if (!IsWithin(*real, *root))
+        throw EOutsideWorkspace(FileFailure(path, 0, shown + ": leads to " + real->string() + ", outside the workspace"));
+    return *real;
+}
+
+bool Workspace::Contains(const fs::path& path) const {
+    const std::optional<fs::path> real = RealPath(path);
+    const std::optional<fs::path> root = RealPath(mRoot);
+    return real && root && IsWithin(*real, *root);
 }
 
 std::string GbkNameToFileSystem(std::string_view gbk) {

@@ -37,6 +37,16 @@ public:
     bool IsFile(std::string_view relative) const;
     bool IsFileGbk(std::string_view relativeGbk) const;
 
+    // The real path of `path` (a path inside the workspace, as Find gives
+    // it): every symbolic link followed, also a last one whose target does
+    // not exist yet. Workspaces come from USB sticks and archives, so a link
+    // may point anywhere: EOutsideWorkspace when the real path leaves the
+    // workspace's own real folder, EFOpenError when the folder that would hold
+    // it cannot be resolved. The result holds no link (as it stands now).
+    std::filesystem::path Confine(const std::filesystem::path& path) const;
+    // Whether Confine(path) would succeed: a folder inside the workspace.
+    bool Contains(const std::filesystem::path& path) const;
+
 private:
     std::filesystem::path mRoot;
 };

@@ -106,7 +106,7 @@ void RecordStore::DeleteRecordById(std::string_view id) const {
     std::vector<std::string> lines = LoadLines(kHomeFile);
     auto it = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return C::ElementId.In(l) == id; });
     if (it != lines.end()) lines.erase(it);
-    WriteRecordLines(path, lines);
+    WriteRecordLines(mWorkspace, path, lines);
 }
 
 std::vector<std::string> RecordStore::ChildLevels(std::string_view level) const {
@@ -117,14 +117,14 @@ void RecordStore::DeleteLevelRecords(std::string_view level) const {
     fs::path path = RecordFilePath(kHomeFile);
     std::vector<std::string> lines = LoadLines(kHomeFile);
     RemoveLevelRecords(lines, level);
-    WriteRecordLines(path, lines);
+    WriteRecordLines(mWorkspace, path, lines);
 }
 
 void RecordStore::DeleteLevelSubtree(std::string_view level) const {
     fs::path path = RecordFilePath(kHomeFile);
     std::vector<std::string> lines = LoadLines(kHomeFile);
     RemoveLevelSubtree(lines, std::string(level));
-    WriteRecordLines(path, lines);
+    WriteRecordLines(mWorkspace, path, lines);
 }
 
 void RecordStore::DeleteElementAndSubtree(std::string_view id) const {
@@ -139,7 +139,7 @@ void RecordStore::DeleteElementAndSubtree(std::string_view id) const {
     });
     if (it != lines.end()) lines.erase(it);
     RemoveLevelSubtree(lines, std::string(id));
-    WriteRecordLines(path, lines);
+    WriteRecordLines(mWorkspace, path, lines);
 }
 
 std::string RecordStore::NewElementId() const {

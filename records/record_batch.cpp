@@ -199,15 +199,11 @@ bool KeepLinesInPlace(char* data, size_t& size, const PrefixSet& prefixes, std::
 }
 
 // The whole file, read into a buffer with room for appended records.
-std::unique_ptr<char[]> ReadWholeFile(const fs::path& path, std::string_view shown, size_t& size,
+std::unique_ptr<char[]> ReadWholeFile(const Workspace& workspace, const fs::path& path, size_t& size,
                                       size_t& capacity) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (fd >= 0) ::close(fd);
-        throw EFOpenError("Cannot open file \"" + std::string(shown) + "\"");
-    }
-    capacity = static_cast<size_t>(st.st_size) + 65536;  // room for appended records
+    WorkspaceFile file(workspace, path, WorkspaceFile::Access::Read);
+    const int fd = file.Descriptor();
+    capacity = static_cast<size_t>(file.Size()) + 65536;  // room for appended records
     auto data = std::make_unique_for_overwrite<char[]>(capacity);
     size = 0;
     for (;;) {
@@ -222,14 +218,11 @@ std::unique_ptr<char[]> ReadWholeFile(const fs::path& path, std::string_view sho
         ssize_t n = ::read(fd, data.get() + size, capacity - size);
         if (n < 0) {
             if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            throw EInOutError(ErrnoText(path, err));
+            throw EInOutError(ErrnoText(path, errno));
         }
         if (n == 0) break;
         size += static_cast<size_t>(n);
     }
-    ::close(fd);
     return data;
 }
 
@@ -240,7 +233,7 @@ RecordBatch::RecordBatch(const RecordStore& store, std::string_view file) : mSto
 void RecordBatch::Load() {
     if (mLoaded) return;
     mPath = mStore.RecordFilePath(mFile);
-    mBase = ReadWholeFile(mPath, RelativeRecordPath(mFile), mBaseSize, mBaseCapacity);
+    mBase = ReadWholeFile(mStore.workspace(), mPath, mBaseSize, mBaseCapacity);
     mLoaded = true;
 }
 
@@ -332,7 +325,7 @@ std::string RecordBatch::Bytes() const {
 void RecordBatch::Commit() {
     if (!mChanged) return;
     Flush();
-    WriteFileAtomic(mPath, std::string_view(mBase.get(), mBaseSize));
+    WriteWorkspaceFile(mStore.workspace(), mPath, std::string_view(mBase.get(), mBaseSize));
     mChanged = false;
 }
 

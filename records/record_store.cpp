@@ -34,12 +34,12 @@ FailureDetail ErrnoText(const fs::path& path, int err) {
 }
 
 // The whole-file rewrite: every record line ended by CR LF, blank lines left out.
-void WriteRecordLines(const fs::path& path, const std::vector<std::string>& lines) {
+void WriteRecordLines(const Workspace& workspace, const fs::path& path, const std::vector<std::string>& lines) {
     std::vector<std::string> kept;
     kept.reserve(lines.size());
     for (const auto& l : lines)
         if (!IsBlankLine(l)) kept.push_back(l);
-    WriteFileAtomic(path, JoinLinesCrlf(kept));
+    WriteWorkspaceFile(workspace, path, JoinLinesCrlf(kept));
 }
 
 RecordStore::RecordStore(const Workspace& workspace) : mWorkspace(workspace) {}
@@ -54,10 +54,7 @@ fs::path RecordStore::RecordFilePath(std::string_view file) const {
 }
 
 std::string RecordStore::LoadBytes(std::string_view file) const {
-    fs::path path = RecordFilePath(file);
-    auto bytes = TryReadFile(path);
-    if (!bytes) throw EFOpenError("Cannot open file \"" + RelativeRecordPath(file) + "\"");
-    return std::move(*bytes);
+    return ReadWorkspaceFile(mWorkspace, RecordFilePath(file));
 }
 
 std::vector<std::string> RecordStore::LoadLines(std::string_view file) const {
@@ -67,33 +64,18 @@ std::vector<std::string> RecordStore::LoadLines(std::string_view file) const {
 void RecordStore::AppendRecord(std::string_view file, std::string_view record) const {
     if (IsBlankLine(record)) return;
     if (HoldsLineBreak(record)) throw EInOutError("A record cannot hold a line break: " + GbkToUtf8(record));
-    fs::path path = RecordFilePath(file);
-    // Opened for reading first: what cannot be read as a record file (also a
-    // folder of that name) is not appended to.
-    int rfd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat rst {};
-    bool readable = rfd >= 0 && ::fstat(rfd, &rst) == 0 && S_ISREG(rst.st_mode);
-    if (rfd >= 0) ::close(rfd);
-    if (!readable) throw EFOpenError("Cannot open file \"" + RelativeRecordPath(file) + "\"");
+    const fs::path path = RecordFilePath(file);
     // Read as well: the last byte tells whether the last line is ended.
-    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
-    if (fd < 0) throw EInOutError(ErrnoText(path, errno));
+    WorkspaceFile opened(mWorkspace, path, WorkspaceFile::Access::Append);
+    const int fd = opened.Descriptor();
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        int err = errno;
-        ::close(fd);
-        throw EInOutError(ErrnoText(path, err));
-    }
+    if (::fstat(fd, &st) != 0) throw EInOutError(ErrnoText(path, errno));
     // An unterminated last line is ended first, so that the record starts a
     // line of its own.
     std::string bytes;
     if (st.st_size > 0) {
         char last = 0;
-        if (::pread(fd, &last, 1, st.st_size - 1) != 1) {
-            int err = errno;
-            ::close(fd);
-            throw EInOutError(ErrnoText(path, err));
-        }
+        if (::pread(fd, &last, 1, st.st_size - 1) != 1) throw EInOutError(ErrnoText(path, errno));
         if (last != '\n' && last != '\r') bytes = "\r\n";
     }
     bytes += record;
@@ -102,10 +84,9 @@ void RecordStore::AppendRecord(std::string_view file, std::string_view record) c
         const int err = errno;
         // A half-written record would corrupt the file: cut it back.
         [[maybe_unused]] int r = ::ftruncate(fd, st.st_size);
-        ::close(fd);
         throw EInOutError(ErrnoText(path, err));
     }
-    if (::close(fd) != 0) throw EInOutError(ErrnoText(path, errno));
+    opened.Close();
 }
 
 void RecordStore::DeleteRecordsByPrefix(std::string_view file, std::string_view prefix) const {
@@ -113,7 +94,7 @@ void RecordStore::DeleteRecordsByPrefix(std::string_view file, std::string_view 
     std::vector<std::string> lines = LoadLines(file);
     // Blank lines neither stop the scan nor stay.
     std::erase_if(lines, [&](const std::string& l) { return IsBlankLine(l) || StartsWith(l, prefix); });
-    WriteRecordLines(path, lines);
+    WriteRecordLines(mWorkspace, path, lines);
 }
 
 } // namespace qv::records

@@ -30,6 +30,12 @@ public:
     // case); EFOpenError when it does not exist.
     std::filesystem::path RecordFilePath(std::string_view file) const;
     // The file's bytes as they stand; EFOpenError when missing or unreadable.
+    // Every load and rewrite below reaches only a regular file inside the
+    // workspace (a link that stays inside is followed): EOutsideWorkspace
+    // and ENotRegularFile (kinds of EFOpenError) refuse anything else without
+    // blocking, and a file without write permission bits is never rewritten
+    // or appended to (EReadOnlyFile, a kind of EInOutError), whoever runs the
+    // editor.
     std::string LoadBytes(std::string_view file) const;
 
     // `file` is the caller's CurrentRecordFile.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/errors.h"
+#include "platform/workspace.h"
 
 #include <filesystem>
 #include <string>
@@ -18,7 +19,8 @@ bool HoldsLineBreak(std::string_view text);
 // "<path>: <strerror>", with the cause the reporter tells the operator.
 FailureDetail ErrnoText(const std::filesystem::path& path, int err);
 // The whole-file rewrite: every record line ended by CR LF, blank lines left
-// out, written atomically.
-void WriteRecordLines(const std::filesystem::path& path, const std::vector<std::string>& lines);
+// out, written atomically (only a regular file inside the workspace).
+void WriteRecordLines(const Workspace& workspace, const std::filesystem::path& path,
+                      const std::vector<std::string>& lines);
 
 } // namespace qv::records

@@ -29,9 +29,10 @@ constexpr std::uintmax_t kMaxPictureSize = 1048576;
 constexpr size_t kCheckedNameWidth = 20;
 
 // The size of a file, taken by opening it for reading; nullopt when it
-// cannot be opened or is not a file.
+// cannot be opened or is not a file (a FIFO is opened without waiting for a
+// writer).
 std::optional<std::uintmax_t> OpenedFileSize(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return std::nullopt;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);

@@ -1,15 +1,21 @@
 // The two modes, the category strip, the page steps and the preview button.
 #include "app/tests/app_fixture.h"
+#include "canvas/nudge.h"
 #include "canvas/page_io.h"
 #include "demo/demo_workspace.h"
 #include "canvas/ta.h"
 #include "canvas/tms.h"
+#include "commands/Unit5.h"
+#include "commands/Unit6.h"
 #include "platform/desktop/hotkeys.h"
 #include "platform/errors.h"
 #include "preview/preview_server.h"
 #include "records/record_grammar.h"
+#include "records/record_store.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTest>
@@ -203,11 +209,12 @@ TEST_F(Navigation, OrderingPageStepsCountAndSwitchThePreviousButton) {
 TEST_F(Navigation, HomeLevelStepsAndTheAdministratorButton) {
     // The root level has a picture that opens level 00002.
     ws.Picture("sub.png");
-    AppUnderTest app(ws);
-    TForm1& f = *app.form;
-    f.Button9->click();
+    ws.WriteBytes("TXT/process.txt", "");
+    records::RecordStore(Workspace(ws.root)).SeedDefaultRecords(records::kHomeFile);
     ws.WriteBytes("TXT/process.txt", ws.ReadBytes("TXT/process.txt") +
                                           "T00001000020000010  10  100 100 sub.png\r\n");
+    AppUnderTest app(ws);
+    TForm1& f = *app.form;
     f.Button9->click();
     TA* opener = PictureWithId(*f.BuiltPage(), "00002");
     ASSERT_NE(opener, nullptr);
@@ -318,7 +325,8 @@ TEST_F(Navigation, FailedHomeEntryInHomeModeKeepsTheHomeFile) {
     EXPECT_NE(ws.ReadBytes("TXT/process.txt").find("T00001200000000"), std::string::npos);
 }
 
-TEST_F(Navigation, FailedFirstOrderingEntryEnablesSaveWhichThenDoesNothing) {
+// With no page there is nothing to save: "保存 " stays off.
+TEST_F(Navigation, FailedFirstOrderingEntryLeavesSaveOff) {
     fs::remove(ws.Path("TXT/菜品类别表.txt"));
     AppUnderTest app(ws);
     TForm1& f = *app.form;
@@ -327,10 +335,7 @@ TEST_F(Navigation, FailedFirstOrderingEntryEnablesSaveWhichThenDoesNothing) {
     ASSERT_EQ(app.notices.size(), 1u);
     EXPECT_EQ(f.State().CurrentRecordFile, "");
     EXPECT_EQ(f.PageControl1->count(), 0);
-    EXPECT_TRUE(f.Button1->isEnabled());
-    const auto shownBefore = app.prompt.shown.size();
-    f.Button1->click();
-    EXPECT_EQ(app.prompt.shown.size(), shownBefore);
+    EXPECT_FALSE(f.Button1->isEnabled());
     EXPECT_TRUE(app.failures.empty());
     EXPECT_EQ(ws.ReadBytes("TXT/process.txt"), "");
 }
@@ -644,12 +649,13 @@ TEST_F(Editing, AModeEntryLeavesNoElementCommandEnabled) {
 }
 
 TEST_F(Editing, APageWhoseBuildFailedTakesNoEditsAndSaysSo) {
-    AppUnderTest app(ws);
-    TForm1& f = *app.form;
-    f.Button9->click();
     // A root picture whose X is no number: the level cannot be built.
+    ws.WriteBytes("TXT/process.txt", "");
+    records::RecordStore(Workspace(ws.root)).SeedDefaultRecords(records::kHomeFile);
     ws.WriteBytes("TXT/process.txt",
                   ws.ReadBytes("TXT/process.txt") + "T0000130000000005x0 0   110 110 dh_meal.png\r\n");
+    AppUnderTest app(ws);
+    TForm1& f = *app.form;
     f.Button9->click();
     ASSERT_EQ(app.failures.size(), 1u);
     ASSERT_EQ(f.BuiltPage(), nullptr);
@@ -667,20 +673,413 @@ TEST_F(Editing, APageWhoseBuildFailedTakesNoEditsAndSaysSo) {
     EXPECT_EQ(app.failures.size(), 1u);
 }
 
-TEST_F(Editing, EnteringAModeAgainDropsUnsavedEdits) {
+} // namespace
+} // namespace qv::testing
+
+namespace qv::testing {
+namespace {
+
+// ---- Leaving a page, and the selection ------------------------------------------
+
+// The workspace of the tests below: a set-meal tab, "01凉菜", and "0200特价",
+// whose strip label reads "00特价"; the root level opens level 00002.
+class Leaving : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ws.Complete({"01凉菜", "0200特价"}, true);
+        ws.Picture("sub.png");
+        ws.WriteBytes("TXT/process.txt", "");
+    records::RecordStore(Workspace(ws.root)).SeedDefaultRecords(records::kHomeFile);
+        ws.WriteBytes("TXT/process.txt", ws.ReadBytes("TXT/process.txt") +
+                                              "T00001000020000010  10  100 100 sub.png\r\n");
+    }
+
+    static TA* Named(TForm1& f, const char* file) {
+        if (!f.BuiltPage()) return nullptr;
+        for (TA* a : f.BuiltPage()->LivePictures())
+            if (a->FileNamePart() == file && a->isVisible()) return a;
+        return nullptr;
+    }
+    static TA* Click(TForm1& f, const char* file) {
+        TA* a = Named(f, file);
+        if (a) QTest::mouseClick(a, Qt::LeftButton, {}, QPoint(a->width() / 2, a->height() / 2));
+        return a;
+    }
+    static void Nudge(TForm1& f, int times, unsigned key = kKeyRight) {
+        for (int i = 0; i < times; ++i) f.hotykey(kModControl, key);
+    }
+    // "添加菜品列表" through the dish picker: the first dish of its list.
+    static void AddDishList(AppUnderTest& app) {
+        TForm5* picker = app.form->Dialogs().form5;
+        app.prompt.dialogs.push_back([picker](QDialog&) {
+            picker->ListBox1->setCurrentRow(0);
+            picker->Button1Click();
+            picker->Button5Click();
+            return picker->result();
+        });
+        app.form->Button11->click();
+    }
+    static void ChooseDefaultFont(AppUnderTest& app) {
+        TForm6* dialog = app.form->Dialogs().form6;
+        app.prompt.dialogs.push_back([dialog](QDialog&) {
+            dialog->ComboBox1->setCurrentText(QStringLiteral("默认"));
+            dialog->Button1Click();
+            return dialog->result();
+        });
+        app.form->Button13->click();
+    }
+    static std::vector<std::string> PageRecords(TForm1& f) {
+        return f.State().Mode() == EditorMode::Ordering ? OrderingPageRecords(*f.BuiltPage())
+                                                         : HomeLevelRecords(*f.BuiltPage());
+    }
+
+    AppWorkspace ws;
+};
+
+// Every road away from the shown page writes it first, as a page step does:
+// a nudged picture and an added dish list are in the record file afterwards.
+enum class Road {
+    HomeButton,      // "首页  "
+    OrderingButton,  // "点菜  "
+    CategoryLabel,   // another category of the strip
+    ZeroLabel,       // a category whose label reads "00..."
+    NextPage,        // "下一页" / "下一级"
+    PreviousPage,    // "上一页" / "上一级"
+    FontChange,      // "字体"
+    OrderingEntry,   // "下一级" on the ordering entry picture
+};
+
+struct RoadCase {
+    const char* name;
+    bool home;  // else ordering mode
+    Road road;
+};
+void PrintTo(const RoadCase& c, std::ostream* os) { *os << c.name; }
+
+class LeavingRoad : public Leaving, public ::testing::WithParamInterface<RoadCase> {};
+
+TEST_P(LeavingRoad, WritesThePageFirst) {
+    const RoadCase& c = GetParam();
+    AppUnderTest app(ws);
+    TForm1& f = *app.form;
+    // At home a picture that entering home mode leaves alone: the entry's
+    // checks put the ordering entry and the common pictures back in their
+    // default places.
+    const char* moved = c.home ? "sub.png" : "hsy.png";
+    if (c.home) {
+        f.Button9->click();
+        if (c.road == Road::PreviousPage) {
+            ASSERT_NE(Click(f, "sub.png"), nullptr);
+            f.Button5->click();
+            moved = "hsy.png";  // the common pictures show below the root
+        }
+    } else {
+        f.Button10->click();
+        if (c.road == Road::PreviousPage) f.Button5->click();
+    }
+    ASSERT_NE(f.BuiltPage(), nullptr);
+    TA* picture = Click(f, moved);
+    ASSERT_NE(picture, nullptr);
+    const QRect before = picture->geometry();
+    Nudge(f, 5);
+    ASSERT_EQ(picture->geometry(), before.translated(5, 0));
+    if (!c.home) {
+        AddDishList(app);
+        ASSERT_EQ(f.BuiltPage()->LiveTables().size(), 1u);
+    }
+    const std::string file = "TXT/" + f.State().CurrentRecordFile;
+    const std::string bytesBefore = ws.ReadBytes(file);
+    const std::vector<std::string> shown = PageRecords(f);
+
+    switch (c.road) {
+    case Road::HomeButton: f.Button9->click(); break;
+    case Road::OrderingButton: f.Button10->click(); break;
+    case Road::CategoryLabel: QTest::mouseClick(f.Strip->CategoryLabels[1], Qt::LeftButton); break;
+    case Road::ZeroLabel:
+        ASSERT_TRUE(f.Strip->CategoryLabels[2]->text().startsWith(QStringLiteral("00")));
+        QTest::mouseClick(f.Strip->CategoryLabels[2], Qt::LeftButton);
+        break;
+    case Road::NextPage:
+        if (c.home) {
+            ASSERT_NE(Click(f, "sub.png"), nullptr);
+        }
+        f.Button5->click();
+        break;
+    case Road::PreviousPage: f.Button6->click(); break;
+    case Road::FontChange: ChooseDefaultFont(app); break;
+    case Road::OrderingEntry:
+        ASSERT_NE(Click(f, "dh_meal.png"), nullptr);
+        f.Button5->click();
+        break;
+    }
+    EXPECT_TRUE(app.failures.empty());
+    const std::string after = ws.ReadBytes(file);
+    EXPECT_NE(after, bytesBefore);
+    for (const std::string& record : shown)
+        EXPECT_NE(after.find(record + "\r\n"), std::string::npos) << GbkToUtf8(record);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leaving, LeavingRoad,
+    ::testing::Values(RoadCase{"HomeThenHome", true, Road::HomeButton},
+                      RoadCase{"HomeThenOrdering", true, Road::OrderingButton},
+                      RoadCase{"HomeNextLevel", true, Road::NextPage},
+                      RoadCase{"HomeUpperLevel", true, Road::PreviousPage},
+                      RoadCase{"HomeOrderingEntry", true, Road::OrderingEntry},
+                      RoadCase{"OrderingThenHome", false, Road::HomeButton},
+                      RoadCase{"OrderingThenOrdering", false, Road::OrderingButton},
+                      RoadCase{"OrderingCategory", false, Road::CategoryLabel},
+                      RoadCase{"OrderingZeroLabel", false, Road::ZeroLabel},
+                      RoadCase{"OrderingNextPage", false, Road::NextPage},
+                      RoadCase{"OrderingPreviousPage", false, Road::PreviousPage},
+                      RoadCase{"OrderingFontChange", false, Road::FontChange}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Whatever clears, rebuilds or changes the shown page leaves nothing
+// selected: the status strip names nothing, the element commands are off, and
+// the hot keys, Delete and copy change nothing.
+enum class Step {
+    NextPage, PreviousPage, Category, OrderingButton, HomeButton, NextLevel, FontChange,
+    UndoOfAdd, Delete, EmptyPageClick, Escape,
+};
+
+struct SelectionCase {
+    const char* name;
+    bool home;
+    Step step;
+};
+void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.name; }
+
+class SelectionGone : public Leaving, public ::testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(SelectionGone, AfterTheStep) {
+    const SelectionCase& c = GetParam();
+    AppUnderTest app(ws);
+    TForm1& f = *app.form;
+    QApplication::setActiveWindow(&f);
+    if (c.home) f.Button9->click();
+    else f.Button10->click();
+    if (c.step == Step::PreviousPage) f.Button5->click();
+    ASSERT_NE(Click(f, c.home ? "dh_meal.png" : "hsy.png"), nullptr);
+    ASSERT_FALSE(f.tpname->text().isEmpty());
+    ASSERT_TRUE(f.Button3->isEnabled());
+
+    switch (c.step) {
+    case Step::NextPage: f.Button5->click(); break;
+    case Step::PreviousPage: f.Button6->click(); break;
+    case Step::Category: QTest::mouseClick(f.Strip->CategoryLabels[1], Qt::LeftButton); break;
+    case Step::OrderingButton: f.Button10->click(); break;
+    case Step::HomeButton: f.Button9->click(); break;
+    case Step::NextLevel:
+        ASSERT_NE(Click(f, "sub.png"), nullptr);
+        f.Button5->click();
+        break;
+    case Step::FontChange: ChooseDefaultFont(app); break;
+    case Step::UndoOfAdd:
+        // The administrator entry is added and selected; undone, it goes.
+        f.Button8->click();
+        ASSERT_EQ(app.prompt.shown.size(), 1u);  // the entry's path
+        QTest::keyClick(&f, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(Named(f, "enter.png"), nullptr);
+        break;
+    case Step::Delete: f.Button3->click(); break;
+    case Step::EmptyPageClick: QTest::mouseClick(f.BuiltPage()->Background, Qt::LeftButton, {}, QPoint(900, 600)); break;
+    case Step::Escape: QTest::keyClick(&f, Qt::Key_Escape); break;
+    }
+    ASSERT_TRUE(app.failures.empty());
+    ASSERT_NE(f.BuiltPage(), nullptr);
+    EXPECT_EQ(f.tpname->text(), QString());
+    for (QLabel* figure : {f.Labelx, f.Labely, f.Labelw, f.LabelH}) EXPECT_EQ(figure->text(), QString());
+    for (QPushButton* command : {f.Button3, f.Button2, f.Button12, f.Button16})
+        EXPECT_FALSE(command->isEnabled()) << command->text().toStdString();
+
+    // No element moves, none goes, nothing is copied; the page as written
+    // stays what it was.
+    TMS& page = *f.BuiltPage();
+    std::vector<QRect> bounds;
+    for (TA* a : page.LivePictures()) bounds.push_back(a->geometry());
+    const std::vector<std::string> records = PageRecords(f);
+    Nudge(f, 3);
+    f.hotykey(kModShift, kKeyDown);
+    QTest::keyClick(&f, Qt::Key_Delete);
+    f.EditCopy();
+    std::vector<QRect> after;
+    for (TA* a : page.LivePictures()) after.push_back(a->geometry());
+    EXPECT_EQ(after, bounds);
+    EXPECT_EQ(PageRecords(f), records);
+    EXPECT_EQ(f.Clipboard().content, commands::ElementClipboard::Content::Nothing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leaving, SelectionGone,
+    ::testing::Values(SelectionCase{"NextPage", false, Step::NextPage},
+                      SelectionCase{"PreviousPage", false, Step::PreviousPage},
+                      SelectionCase{"Category", false, Step::Category},
+                      SelectionCase{"OrderingAgain", false, Step::OrderingButton},
+                      SelectionCase{"OrderingToHome", false, Step::HomeButton},
+                      SelectionCase{"FontChange", false, Step::FontChange},
+                      SelectionCase{"OrderingDelete", false, Step::Delete},
+                      SelectionCase{"OrderingEmptyClick", false, Step::EmptyPageClick},
+                      SelectionCase{"OrderingEscape", false, Step::Escape},
+                      SelectionCase{"HomeAgain", true, Step::HomeButton},
+                      SelectionCase{"HomeToOrdering", true, Step::OrderingButton},
+                      SelectionCase{"NextLevel", true, Step::NextLevel},
+                      SelectionCase{"UndoOfAnAdd", true, Step::UndoOfAdd},
+                      SelectionCase{"HomeDelete", true, Step::Delete},
+                      SelectionCase{"HomeEmptyClick", true, Step::EmptyPageClick}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A command is on only where it can act: no dish lists at home (the picker
+// would add nothing), no "删除背景" on a page without a background.
+TEST_F(Leaving, CommandsAreOnOnlyWhereTheyCanAct) {
+    ws.Picture("bg.png");
+    ws.WriteBytes("TXT/layout.txt", records::OrderingBackgroundRecord("99", 1, "bg.png") + "\r\n");
+    AppUnderTest app(ws);
+    TForm1& f = *app.form;
+    f.Button9->click();
+    EXPECT_FALSE(f.Button11->isEnabled());
+    EXPECT_FALSE(f.BtnDelBackImg->isEnabled());
+    f.Button10->click();
+    EXPECT_TRUE(f.Button11->isEnabled());
+    EXPECT_TRUE(f.BtnDelBackImg->isEnabled());
+    f.Button5->click();  // page 2 has no background
+    EXPECT_FALSE(f.BtnDelBackImg->isEnabled());
+    f.Button6->click();
+    EXPECT_TRUE(f.BtnDelBackImg->isEnabled());
+    f.BtnDelBackImg->click();
+    EXPECT_FALSE(f.BtnDelBackImg->isEnabled());
+    f.Button9->click();
+    EXPECT_FALSE(f.Button11->isEnabled());
+    EXPECT_FALSE(f.BtnDelBackImg->isEnabled());
+    EXPECT_TRUE(app.failures.empty());
+}
+
+// Closing the window: when the shown page differs from what its record
+// file holds, the operator is asked; the records decide, not the edits made.
+enum class Edit { None, MovedAndBack, Moved };
+
+struct CloseCase {
+    const char* name;
+    Edit edit;
+    std::optional<Prompt::Answer> answer;  // nullopt: no question expected
+    bool closes;
+    bool written;
+};
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
+class ClosingWindow : public Leaving, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(ClosingWindow, AsksOnlyWhenThePageDiffers) {
+    const CloseCase& c = GetParam();
     AppUnderTest app(ws);
     TForm1& f = *app.form;
     f.Button10->click();
-    const std::string layout = ws.ReadBytes("TXT/layout.txt");
-    TA* hsy = SelectCommonPicture(f, "hsy.png");
+    TA* hsy = Click(f, "hsy.png");
     ASSERT_NE(hsy, nullptr);
-    const QRect start = hsy->geometry();
-    hsy->SetBounds(start.translated(50, 50));
+    const std::string before = ws.ReadBytes("TXT/layout.txt");
+    if (c.edit != Edit::None) Nudge(f, 4);
+    if (c.edit == Edit::MovedAndBack) Nudge(f, 4, kKeyLeft);
+    const std::vector<std::string> shown = PageRecords(f);
+    app.prompt.shown.clear();
+    if (c.answer) app.prompt.answers.push_back(*c.answer);
+
+    f.close();
+    EXPECT_TRUE(app.failures.empty());
+    if (c.answer) {
+        ASSERT_EQ(app.prompt.shown.size(), 1u);
+        EXPECT_EQ(app.prompt.shown[0].caption, QStringLiteral("提示"));
+        EXPECT_EQ(app.prompt.shown[0].buttons, Prompt::Buttons::SaveDiscardCancel);
+    } else {
+        EXPECT_TRUE(app.prompt.shown.empty()) << app.prompt.Texts().join('|').toStdString();
+    }
+    EXPECT_EQ(f.isVisible(), !c.closes);
+    const std::string after = ws.ReadBytes("TXT/layout.txt");
+    if (c.written) {
+        for (const std::string& record : shown)
+            EXPECT_NE(after.find(record + "\r\n"), std::string::npos) << GbkToUtf8(record);
+        EXPECT_NE(after, before);
+    } else {
+        EXPECT_EQ(after, before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leaving, ClosingWindow,
+    ::testing::Values(CloseCase{"Unchanged", Edit::None, std::nullopt, true, false},
+                      CloseCase{"MovedAndMovedBack", Edit::MovedAndBack, std::nullopt, true, false},
+                      CloseCase{"Save", Edit::Moved, Prompt::Answer::Save, true, true},
+                      CloseCase{"DoNotSave", Edit::Moved, Prompt::Answer::Discard, true, false},
+                      CloseCase{"Cancel", Edit::Moved, Prompt::Answer::Cancel, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A save on closing that fails keeps the window open, with the edits.
+TEST_F(Leaving, ASaveThatFailsOnClosingKeepsTheWindow) {
+    AppUnderTest app(ws);
+    TForm1& f = *app.form;
     f.Button10->click();
-    EXPECT_EQ(ws.ReadBytes("TXT/layout.txt"), layout);
-    TA* again = SelectCommonPicture(f, "hsy.png");
-    ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->geometry(), start);
+    ASSERT_NE(Click(f, "hsy.png"), nullptr);
+    Nudge(f, 1);
+    fs::remove(ws.Path("TXT/layout.txt"));
+    app.prompt.answers.push_back(Prompt::Answer::Save);
+    f.close();
+    EXPECT_EQ(app.prompt.shown.size(), 1u);
+    EXPECT_EQ(app.failures.size(), 1u);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_NE(f.BuiltPage(), nullptr);
+}
+
+// The end of the session writes the page without a question, unless the
+// operator chose not to save when closing.
+TEST_F(Leaving, TheSessionsEndWritesThePageWithoutAsking) {
+    AppUnderTest app(ws);
+    TForm1& f = *app.form;
+    f.Button9->click();
+    ASSERT_NE(Click(f, "dh_meal.png"), nullptr);
+    Nudge(f, 2);
+    const std::vector<std::string> shown = PageRecords(f);
+    app.prompt.shown.clear();
+    f.SaveBeforeEnd();
+    EXPECT_TRUE(app.prompt.shown.empty());
+    const std::string after = ws.ReadBytes("TXT/process.txt");
+    for (const std::string& record : shown)
+        EXPECT_NE(after.find(record + "\r\n"), std::string::npos) << GbkToUtf8(record);
+    // Nothing differs now: closing asks nothing.
+    f.close();
+    EXPECT_TRUE(app.prompt.shown.empty());
+    EXPECT_FALSE(f.isVisible());
+}
+
+TEST_F(Leaving, NotSavingOnCloseIsNotUndoneByTheEnd) {
+    AppUnderTest app(ws);
+    TForm1& f = *app.form;
+    f.Button9->click();
+    ASSERT_NE(Click(f, "dh_meal.png"), nullptr);
+    Nudge(f, 2);
+    const std::string before = ws.ReadBytes("TXT/process.txt");
+    app.prompt.answers.push_back(Prompt::Answer::Discard);
+    f.close();
+    ASSERT_FALSE(f.isVisible());
+    f.SaveBeforeEnd();
+    EXPECT_EQ(ws.ReadBytes("TXT/process.txt"), before);
+}
+
+// The demo's records are exactly what its pages write: opening and closing
+// asks nothing.
+TEST(DemoWorkspace, ClosingUnchangedPagesAsksNothing) {
+    AppWorkspace ws;
+    demo::WriteDemoWorkspace(ws.root);
+    AppUnderTest app(ws);
+    TForm1& f = *app.form;
+    f.Button10->click();
+    ASSERT_NE(f.BuiltPage(), nullptr);
+    EXPECT_FALSE(PageDiffersFromRecords(*f.BuiltPage()));
+    f.Button9->click();
+    ASSERT_NE(f.BuiltPage(), nullptr);
+    EXPECT_FALSE(PageDiffersFromRecords(*f.BuiltPage()));
+    app.prompt.shown.clear();
+    f.close();
+    EXPECT_TRUE(app.prompt.shown.empty());
+    EXPECT_FALSE(f.isVisible());
 }
 
 } // namespace

@@ -1,13 +1,16 @@
 // The program start as a process: the workspace is the executable's folder,
-// the dialogs come in the start-up order, a second start ends at once, and a
-// killed editor's workspace is taken over by the next start.
+// the dialogs come in the start-up order, a second start ends at once, a
+// killed editor's workspace is taken over by the next start, and SIGTERM
+// writes the shown page before the editor ends.
 #include "app/Unit10.h"
 #include "app/Unit7.h"
 #include "app/Unit9.h"
 #include "app/tests/app_fixture.h"
+#include "records/record_grammar.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 
 namespace qv::testing {
@@ -110,6 +113,121 @@ TEST(StartUp, AKilledEditorsWorkspaceIsTakenOverAndItsHalfSavesRemoved) {
     EXPECT_TRUE(fs::exists(ws.Path("TXT/.layout.txt.tmp4711.keep")));
     EXPECT_EQ(next.state(), QProcess::Running);
     stop(next);
+}
+
+// A private X server: Xvfb on a display it picks itself (-displayfd).
+class PrivateDisplay {
+public:
+    PrivateDisplay() {
+        mServer.setProgram(QStringLiteral("Xvfb"));
+        mServer.setArguments({"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
+        mServer.start();
+        if (!mServer.waitForStarted(10000)) return;
+        QByteArray out;
+        QElapsedTimer timer;
+        timer.start();
+        while (!out.contains('\n') && timer.elapsed() < 20000 && mServer.state() == QProcess::Running) {
+            mServer.waitForReadyRead(200);
+            out += mServer.readAllStandardOutput();
+        }
+        bool ok = false;
+        const int number = out.trimmed().toInt(&ok);
+        if (ok) mName = QStringLiteral(":%1").arg(number);
+    }
+    ~PrivateDisplay() {
+        mServer.terminate();
+        if (!mServer.waitForFinished(10000)) {
+            mServer.kill();
+            mServer.waitForFinished(5000);
+        }
+    }
+    QString Name() const { return mName; }  // empty when it did not start
+
+private:
+    QProcess mServer;
+    QString mName;
+};
+
+// Output and exit code of a short command on `display`.
+std::pair<int, QString> RunOn(const QString& display, const QString& program, const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished();
+        return {-1, QString()};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()).trimmed()};
+}
+
+// SIGTERM (a kiosk shutting down) writes the shown page, without a question,
+// before the editor ends. The page differs from its record from the start:
+// a dish picture recorded 160 x 100 stands at its minimum of 300 x 180.
+TEST(Termination, SigtermWritesTheShownPageFirst) {
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "needs Xvfb and xdotool";
+    AppWorkspace ws, runtime;
+    ws.Complete({"01凉菜"}, false);
+    ws.Picture("00001.png");
+    const std::string recorded = records::OrderingPictureRecord("V", "01", 1, {10, 71, 160, 100}, "00001.png", false);
+    // Without the default common pictures: the ordering entry adds them,
+    // which shows from outside that the entry is under way.
+    ws.WriteBytes("TXT/layout.txt", recorded + "\r\n");
+    ws.WriteBytes("TXT/process.txt", "");
+    const fs::path exe = ws.Path("QVEdit");
+    fs::copy_file(QVEDIT_PATH, exe);
+
+    PrivateDisplay display;
+    ASSERT_FALSE(display.Name().isEmpty()) << "Xvfb did not start";
+    QProcess editor;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display.Name());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.root.string()));
+    editor.setProcessEnvironment(env);
+    editor.setProgram(QString::fromStdString(exe.string()));
+    editor.start();
+    ASSERT_TRUE(editor.waitForStarted(10000));
+    auto stopEditor = [&] {
+        if (editor.state() == QProcess::NotRunning) return;
+        editor.kill();
+        editor.waitForFinished(10000);
+    };
+
+    const auto [found, windows] =
+        RunOn(display.Name(), "xdotool", {"search", "--sync", "--onlyvisible", "--name", "QV-58电子菜谱界面编辑工具"});
+    const QString window = windows.split('\n').value(0);
+    if (found != 0 || window.isEmpty()) {
+        stopEditor();
+        FAIL() << "the main window did not show";
+    }
+    // "点菜  " at the left of the toolbar.
+    RunOn(display.Name(), "xdotool", {"mousemove", "--window", window, "105", "28", "click", "1"});
+    const bool entered = WaitFor([&] { return ws.ReadBytes("TXT/layout.txt").find("hsy.png") != std::string::npos; }, 20000);
+    if (!entered) {
+        stopEditor();
+        FAIL() << "ordering mode was not entered";
+    }
+    const std::string seeded = ws.ReadBytes("TXT/layout.txt");
+    ASSERT_NE(seeded.find(recorded + "\r\n"), std::string::npos);
+
+    // The click's handler builds the page before the event loop reads the
+    // signal's byte.
+    editor.terminate();
+    const bool ended = editor.waitForFinished(20000);
+    if (!ended) stopEditor();
+    ASSERT_TRUE(ended) << "the editor kept running after SIGTERM";
+    EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(editor.exitCode(), 0);
+    const std::string written = ws.ReadBytes("TXT/layout.txt");
+    EXPECT_EQ(written.find(recorded), std::string::npos);
+    const std::string shown = records::OrderingPictureRecord("V", "01", 1, {10, 71, 300, 180}, "00001.png", false);
+    EXPECT_NE(written.find(shown + "\r\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("hsy.png"), std::string::npos);
 }
 
 } // namespace

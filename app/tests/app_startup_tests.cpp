@@ -81,24 +81,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, TakeWorkspaceTest,
                                            HolderCase{"NoRoomForTheLock", Holder::NoRoomForTheLock}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A record file that is a symbolic link is rewritten beside its target: what
-// such a rewrite left there goes too, and nothing else of that folder.
-TEST(StaleTemporaryFiles, BesideALinkedRecordFilesTargetToo) {
+// A record file that is a symbolic link is rewritten beside its target when
+// that stays inside the workspace: what such a rewrite left there goes too,
+// and nothing else of that folder. Beside a target outside the workspace
+// (never rewritten) nothing is removed.
+struct LinkedTargetCase {
+    const char* name;
+    bool outside;
+};
+void PrintTo(const LinkedTargetCase& c, std::ostream* os) { *os << c.name; }
+
+class StaleTemporaryFilesBesideALink : public ::testing::TestWithParam<LinkedTargetCase> {};
+
+TEST_P(StaleTemporaryFilesBesideALink, RemovedOnlyInsideTheWorkspace) {
     AppWorkspace ws, elsewhere;
+    const AppWorkspace& holder = GetParam().outside ? elsewhere : ws;
     ws.WriteBytes("TXT/video.txt", "");
-    elsewhere.WriteBytes("menu/real layout.txt", "");
-    fs::create_symlink(elsewhere.Path("menu/real layout.txt"), ws.Path("TXT/layout.txt"));
+    holder.WriteBytes("menu/real layout.txt", "");
+    fs::create_symlink(holder.Path("menu/real layout.txt"), ws.Path("TXT/layout.txt"));
     for (const char* name : {"menu/.real layout.txt.tmp31", "menu/.layout.txt.tmp32", "menu/.other.txt.tmp33"})
-        elsewhere.WriteBytes(name, "");
+        holder.WriteBytes(name, "");
     ws.WriteBytes("TXT/.layout.txt.tmp34", "");
 
     const auto removed = RemoveStaleWorkspaceTemporaries(Workspace(ws.root), QStringLiteral("QVEdit"));
-    EXPECT_EQ(removed.size(), 2u);
-    EXPECT_FALSE(fs::exists(elsewhere.Path("menu/.real layout.txt.tmp31")));
+    EXPECT_EQ(removed.size(), GetParam().outside ? 1u : 2u);
+    EXPECT_EQ(fs::exists(holder.Path("menu/.real layout.txt.tmp31")), GetParam().outside);
     EXPECT_FALSE(fs::exists(ws.Path("TXT/.layout.txt.tmp34")));
-    EXPECT_TRUE(fs::exists(elsewhere.Path("menu/.layout.txt.tmp32")));
-    EXPECT_TRUE(fs::exists(elsewhere.Path("menu/.other.txt.tmp33")));
+    EXPECT_TRUE(fs::exists(holder.Path("menu/.layout.txt.tmp32")));
+    EXPECT_TRUE(fs::exists(holder.Path("menu/.other.txt.tmp33")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Targets, StaleTemporaryFilesBesideALink,
+                         ::testing::Values(LinkedTargetCase{"InsideTheWorkspace", false},
+                                           LinkedTargetCase{"OutsideTheWorkspace", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace qv::testing

@@ -2,6 +2,8 @@
 // dragging and sizing with the mouse, captions and rows measured with the
 // real font, the mouse-down rules and the drawing.
 #include "canvas/tests/canvas_fixture.h"
+#include "canvas/nudge.h"
+#include "canvas/selection.h"
 
 #include "canvas/captions.h"
 #include "canvas/page_io.h"
@@ -493,6 +495,30 @@ TEST_F(ElementTest, HandleColoursFollowTheFocus) {
     ASSERT_TRUE(table->hasFocus());
     EXPECT_EQ(picture->grab().toImage().pixelColor(2, 2), QColor(Qt::white));
     EXPECT_EQ(table->grab().toImage().pixelColor(97, 97), QColor(Qt::black));
+}
+
+// The dark handles mark the selection, which a click on the page where no
+// element stands takes away: the status strip is emptied, the element
+// commands go off, and the hot keys move nothing.
+TEST_F(ElementTest, AClickOnEmptyPageSpaceClearsTheSelection) {
+    TMS& page = OrderingPage(G("01热菜"));
+    TA* picture = Picture(page, "C", "x.png", QRect(10, 71, 100, 100));
+    Mouse(QEvent::MouseButtonPress, picture, {60, 121}, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, picture, {60, 121}, Qt::LeftButton);
+    ASSERT_EQ(SelectedElement(state), picture);
+    ASSERT_TRUE(host.IsEnabled(CanvasControl::DeletePicture));
+    EXPECT_EQ(picture->grab().toImage().pixelColor(2, 2), QColor(Qt::black));
+
+    QTest::mouseClick(page.Background, Qt::LeftButton, {}, QPoint(600, 500));
+    EXPECT_EQ(SelectedElement(state), nullptr);
+    EXPECT_EQ(state.SelectedKind, SelectionKind::Nothing);
+    EXPECT_TRUE(host.pictureName.isEmpty());
+    EXPECT_EQ(host.statusClears, 1);
+    EXPECT_FALSE(host.IsEnabled(CanvasControl::DeletePicture));
+    EXPECT_FALSE(host.IsEnabled(CanvasControl::SetBackground));
+    EXPECT_EQ(picture->grab().toImage().pixelColor(2, 2), QColor(Qt::white));
+    EXPECT_FALSE(hotykey(state, kModControl, kKeyRight));
+    EXPECT_EQ(picture->geometry(), QRect(10, 71, 100, 100));
 }
 
 TEST_F(ElementTest, SlotRules) {

@@ -2,6 +2,7 @@
 #include "canvas/tests/canvas_fixture.h"
 
 #include "canvas/nudge.h"
+#include "canvas/selection.h"
 #include "canvas/page_io.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
@@ -55,7 +56,7 @@ TEST_P(NudgeRows, ChangesTheSelectedPicture) {
     // The message form carries the modifiers low and the key high.
     ClearPage(page);
     TA* f = Picture(page, "T", QRect(0, 61, 300, 180));
-    state.SelectedPicture = f;
+    SetSelection(state, f);
     EXPECT_TRUE(hotykey(state, static_cast<std::uint32_t>(c.key << 16 | c.modifiers)));
     EXPECT_EQ(f->Bounds(), c.expected);
 }
@@ -144,11 +145,14 @@ TEST_F(NudgeTest, AnElementTheOperatorCannotSeeIsNoTarget) {
     ASSERT_TRUE(SaveHomeLevel(&page));
     EXPECT_EQ(Read("TXT/process.txt"), Lines({"T0000112345000000   0   100 80  x.png", common}));
 
-    // On any other level the same element shows and is nudged.
+    // On any other level the same element shows; a build selects nothing,
+    // and once the operator selects it, it is nudged.
     ClearPage(page);
     state.CurrentScreenId = "12345";
     BuildHomeLevel(page);
     ASSERT_NE(state.SelectedPicture, nullptr);
+    EXPECT_FALSE(hotykey(state, kModControl, kKeyRight));
+    state.SelectedPicture->Select();
     EXPECT_TRUE(hotykey(state, kModControl, kKeyRight));
     EXPECT_EQ(state.SelectedPicture->Bounds(), QRect(401, 101, 160, 60));
 }

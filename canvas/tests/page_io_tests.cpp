@@ -166,7 +166,7 @@ TEST_F(HomeLevelTest, ClearPageDestroysElementsAndSelection) {
     ClearPage(page);
     EXPECT_TRUE(first.isNull());
     EXPECT_FALSE(state.SelectedPicture);
-    EXPECT_EQ(state.SelectedKind, SelectionKind::Picture);
+    EXPECT_EQ(state.SelectedKind, SelectionKind::Nothing);
     EXPECT_EQ(page.PictureLast, -1);
     EXPECT_EQ(page.TableLast, -1);
     EXPECT_TRUE(page.BackgroundPath.empty());

@@ -1,6 +1,7 @@
 // Backgrounds: "设为背景" with the picture-usage dialog, the edit dialog's
 // check box, the other pages of the category, "删除背景".
 #include "commands/tests/command_fixture.h"
+#include "canvas/selection.h"
 
 #include "canvas/page_io.h"
 #include "canvas/ta.h"
@@ -51,7 +52,7 @@ protected:
 TEST_F(BackgroundTest, ScopeOneGivesEveryOtherCreatedPageOfTheCategoryThisBackground) {
     TMS* page = ThreeCreatedPages();
     ASSERT_EQ(page->LivePictures().size(), 1u);
-    state.SelectedPicture = page->LivePictures()[0];
+    SetSelection(state, page->LivePictures()[0]);
     TForm8 usage;
     ChooseScope(usage, 1);
     CommandContext ctx = Ctx(page);
@@ -100,7 +101,7 @@ TEST_F(BackgroundTest, PagesNeverSteppedThroughGetNothing) {
     TMS* page = ThreeCreatedPages();
     page->PageCount = 0;
     const std::string before = ReadBytes("TXT/layout.txt");
-    state.SelectedPicture = page->LivePictures()[0];
+    SetSelection(state, page->LivePictures()[0]);
     TForm8 usage;
     ChooseScope(usage, 1);
     CommandContext ctx = Ctx(page);
@@ -112,7 +113,7 @@ TEST_F(BackgroundTest, PagesNeverSteppedThroughGetNothing) {
 TEST_F(BackgroundTest, CancellingTheUsageDialogChangesNothing) {
     TMS* page = ThreeCreatedPages();
     TA* element = page->LivePictures()[0];
-    state.SelectedPicture = element;
+    SetSelection(state, element);
     TForm8 usage;
     usage.BackgroundChoice = 2;
     prompt.dialogs.push_back([&](QDialog&) {
@@ -191,7 +192,7 @@ TEST_F(CommandTest, HomeBackgroundDeletesTheElementWithItsLevelsAndWritesNoOther
     WriteLines("TXT/process.txt", records);
     TMS* page = EnterHome();
     ASSERT_EQ(page->LivePictures().size(), 2u);
-    state.SelectedPicture = page->LivePictures()[0];
+    SetSelection(state, page->LivePictures()[0]);
     TForm8 usage;
     prompt.dialogs.push_back([&](QDialog&) {
         usage.RadioGroup1Items->button(1)->setChecked(true);

@@ -3,6 +3,7 @@
 // administrator entry, a picture added and deleted and save in home mode.
 // The record files must hold exactly the lines of the record shapes.
 #include "commands/tests/command_fixture.h"
+#include "canvas/selection.h"
 
 #include "canvas/page_io.h"
 #include "canvas/ta.h"
@@ -108,7 +109,7 @@ TEST_F(DemoWalkthrough, OrderingPageThenHomeLevel) {
     ASSERT_EQ(page->LiveTables().size(), 1u);
 
     // The first dish's thumbnail switched off.
-    state.SelectedPicture = Picture(page, "10001.jpg");
+    SetSelection(state, Picture(page, "10001.jpg"));
     ThumbnailCommand(ctx);
     SaveCommand(ctx);
     EXPECT_EQ(prompt.shown.back().text, QStringLiteral("数据保存完成！"));

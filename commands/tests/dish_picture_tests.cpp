@@ -1,6 +1,7 @@
 // The add-picture command: the edit dialog's two tabs, the dish-picture copy
 // into TP, AddImage and its slot limit, the home-mode road.
 #include "commands/tests/command_fixture.h"
+#include "canvas/selection.h"
 
 #include "canvas/page_io.h"
 #include "canvas/ta.h"
@@ -481,7 +482,7 @@ TEST_F(CommandTest, DeletedPicturesFreeNoSlot) {
     ASSERT_EQ(page->PictureLast, 15);
     CommandContext ctx = Ctx(page);
     for (int i = 0; i < 5; ++i) {
-        state.SelectedPicture = page->Pictures[i];
+        SetSelection(state, page->Pictures[i]);
         DeletePictureCommand(ctx);
     }
     ASSERT_EQ(page->LivePictures().size(), 11u);

@@ -5,6 +5,9 @@
 #include "commands/tests/command_fixture.h"
 #include "platform/errors.h"
 #include "records/record_grammar.h"
+#include "canvas/selection.h"
+#include "canvas/ta.h"
+#include "canvas/tb.h"
 
 #include <filesystem>
 
@@ -186,6 +189,77 @@ INSTANTIATE_TEST_SUITE_P(Navigation, UnbuildablePage,
                                            UnbuildableCase{"OrderingEntry", Reach::OrderingEntry, "99", 0},
                                            UnbuildableCase{"EntryPicture", Reach::EntryPicture, "99", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every road away from an ordering page writes it first: a dish list added
+// there is in layout.txt afterwards, and nothing stays selected.
+enum class Away { HomeMode, OrderingMode, Category, ZeroLabel, Next, Previous, Font };
+
+struct AwayCase {
+    const char* name;
+    Away road;
+};
+void PrintTo(const AwayCase& c, std::ostream* os) { *os << c.name; }
+
+class LeavingAPage : public NavigationTest, public ::testing::WithParamInterface<AwayCase> {};
+
+TEST_P(LeavingAPage, WritesItFirst) {
+    const AwayCase& c = GetParam();
+    auto ctx = Nav();
+    ASSERT_TRUE(EnterOrderingMode(ctx));
+    if (c.road == Away::Previous) NextPageCommand(ctx);
+    TMS* page = Shown();
+    ASSERT_TRUE(page && page->Built);
+    CommandContext edit = Ctx(page);
+    ASSERT_TRUE(AddTable(edit, {"02001", "02002"}, 2, 1, 0));
+    page->LiveTables().at(0)->Select();
+    ASSERT_NE(SelectedElement(state), nullptr);
+    const std::vector<std::string> shown = OrderingPageRecords(*page);
+    ASSERT_EQ(shown.back().substr(0, 4), "002G");
+
+    switch (c.road) {
+    case Away::HomeMode: ASSERT_TRUE(EnterHomeMode(ctx)); break;
+    case Away::OrderingMode: ASSERT_TRUE(EnterOrderingMode(ctx)); break;
+    case Away::Category: ShowCategory(ctx, 1, G("凉菜")); break;
+    // A label reading "00..." is a category like any other.
+    case Away::ZeroLabel: ShowCategory(ctx, 2, G("00特价")); break;
+    case Away::Next: NextPageCommand(ctx); break;
+    case Away::Previous: PreviousPageCommand(ctx); break;
+    case Away::Font: UpdateFont(edit, QStringLiteral("默认")); break;
+    }
+    EXPECT_TRUE(host.failures.empty());
+    const std::vector<std::string> lines = ReadLines("TXT/layout.txt");
+    for (const std::string& record : shown)
+        EXPECT_NE(std::find(lines.begin(), lines.end(), record), lines.end()) << record;
+    EXPECT_EQ(SelectedElement(state), nullptr);
+    EXPECT_EQ(state.SelectedKind, SelectionKind::Nothing);
+    EXPECT_TRUE(host.pictureName.isEmpty());
+    EXPECT_GT(host.statusClears, 0);
+    EXPECT_FALSE(host.IsControlEnabled(C::DeleteTable));
+}
+
+INSTANTIATE_TEST_SUITE_P(Navigation, LeavingAPage,
+                         ::testing::Values(AwayCase{"HomeMode", Away::HomeMode},
+                                           AwayCase{"OrderingMode", Away::OrderingMode},
+                                           AwayCase{"Category", Away::Category},
+                                           AwayCase{"ZeroLabel", Away::ZeroLabel},
+                                           AwayCase{"NextPage", Away::Next},
+                                           AwayCase{"PreviousPage", Away::Previous},
+                                           AwayCase{"FontChange", Away::Font}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A page write that fails stops the mode entry: the page and its edits stay.
+TEST_F(NavigationTest, AModeEntryWhoseWriteFailsLeavesThePage) {
+    auto ctx = Nav();
+    ASSERT_TRUE(EnterOrderingMode(ctx));
+    TMS* page = Shown();
+    CommandContext edit = Ctx(page);
+    ASSERT_TRUE(AddTable(edit, {"02001"}, 1, 1, 0));
+    std::filesystem::remove(Path("TXT/layout.txt"));
+    EXPECT_THROW(EnterHomeMode(ctx), std::exception);
+    EXPECT_EQ(state.CurrentRecordFile, "layout.txt");
+    EXPECT_EQ(Shown(), page);
+    EXPECT_EQ(page->LiveTables().size(), 1u);
+}
 
 } // namespace
 } // namespace qv::commands::testing

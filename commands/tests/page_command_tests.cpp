@@ -1,6 +1,7 @@
 // Delete, the thumbnail switch, the administrator entry, the font command
 // and save.
 #include "commands/tests/command_fixture.h"
+#include "canvas/selection.h"
 
 #include "canvas/page_io.h"
 #include "canvas/ta.h"
@@ -41,7 +42,7 @@ TEST_F(CommandTest, HomeDeleteRemovesTheRecordAndEveryLevelBelowAtOnce) {
     TMS* page = EnterHome();
     TA* element = PictureNamed(page, "dh_meal.png");
     ASSERT_NE(element, nullptr);
-    state.SelectedPicture = element;
+    SetSelection(state, element);
     host.SetControlEnabled(CanvasControl::DeletePicture, true);
     host.SetControlEnabled(CanvasControl::NextPage, true);
     CommandContext ctx = Ctx(page);
@@ -58,7 +59,7 @@ TEST_F(CommandTest, HomeDeleteRemovesTheRecordAndEveryLevelBelowAtOnce) {
 TEST_F(CommandTest, TheDeleteKeyDoesNothingWhileDeleteIsDisabled) {
     WriteLines("TXT/process.txt", {"T0000130000" "00000" "10  10  100 100 hsy.png"});
     TMS* page = EnterHome();
-    state.SelectedPicture = page->LivePictures().at(0);
+    SetSelection(state, page->LivePictures().at(0));
     host.SetControlEnabled(CanvasControl::DeletePicture, false);
     CommandContext ctx = Ctx(page);
     DeleteKeyCommand(ctx);
@@ -69,7 +70,7 @@ TEST_F(CommandTest, TheDeleteKeyDoesNothingWhileDeleteIsDisabled) {
 TEST_F(CommandTest, OrderingDeleteWritesNothingUntilTheSave) {
     WriteLines("TXT/layout.txt", {"002V00201001" "10  10  300 180 hsy.png"});
     TMS* page = EnterOrdering();
-    state.SelectedPicture = page->LivePictures().at(0);
+    SetSelection(state, page->LivePictures().at(0));
     CommandContext ctx = Ctx(page);
     DeletePictureCommand(ctx);
     EXPECT_TRUE(page->LivePictures().empty());
@@ -84,7 +85,7 @@ TEST_F(CommandTest, ThumbnailSwitchIsWrittenAsN) {
     TMS* page = EnterOrdering();
     TA* element = page->LivePictures().at(0);
     ASSERT_EQ(element->ShowState, ThumbState::Shown);
-    state.SelectedPicture = element;
+    SetSelection(state, element);
     CommandContext ctx = Ctx(page);
     ThumbnailCommand(ctx);
     EXPECT_EQ(host.thumbSwitchCaption, QStringLiteral("显示"));
@@ -110,7 +111,7 @@ TEST_F(CommandTest, ThumbnailSwitchLeavesCommonPicturesAlone) {
     WriteLines("TXT/layout.txt", {ydcp});
     TMS* page = EnterOrdering();
     TA* common = page->LivePictures().at(0);
-    ASSERT_EQ(state.SelectedPicture, common);  // left selected by the builder
+    SetSelection(state, common);
     CommandContext ctx = Ctx(page);
     ThumbnailCommand(ctx);
     EXPECT_EQ(common->ShowState, ThumbState::Shown);
@@ -122,7 +123,7 @@ TEST_F(CommandTest, DeletingThePictureSwitchesOffTheThumbnailSwitch) {
     MakePicture("TP/01001.png");
     WriteLines("TXT/layout.txt", {"002V00201001" "10  10  300 180 01001.png"});
     TMS* page = EnterOrdering();
-    state.SelectedPicture = page->LivePictures().at(0);
+    SetSelection(state, page->LivePictures().at(0));
     host.SetControlEnabled(CanvasControl::ThumbSwitch, true);
     CommandContext ctx = Ctx(page);
     DeletePictureCommand(ctx);
@@ -158,7 +159,7 @@ TEST_F(CommandTest, AdministratorEntryIsRecordedAfterSave) {
     EXPECT_EQ(lines.size(), seeded.size() + 1);
 
     // After deleting the entry it can be added again.
-    state.SelectedPicture = entry;
+    SetSelection(state, entry);
     DeletePictureCommand(ctx);
     EXPECT_FALSE(HasAdminEntry(*page));
     prompt.shown.clear();
@@ -306,7 +307,11 @@ TEST_F(CommandTest, SaveDoesNothingWithoutABuiltPageAndConfirmsOnlyAWrite) {
     EXPECT_TRUE(prompt.shown.empty());
 }
 
-TEST_F(CommandTest, SaveOverAReadOnlyRecordFileChangesNoByteAndConfirmsNothing) {
+// Whoever runs the editor: an ordinary user, and the test's own user (root
+// on kiosks and in CI), who could write the file but must not.
+class ReadOnlySaveTest : public CommandTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ReadOnlySaveTest, SaveOverAReadOnlyRecordFileChangesNoByteAndConfirmsNothing) {
     WriteLines("TXT/layout.txt", {"002V00201001" "10  10  300 180 hsy.png"});
     TMS* page = EnterOrdering();
     page->LivePictures().at(0)->SetBounds(QRect(20, 80, 300, 180));  // a change the save would write
@@ -327,7 +332,7 @@ TEST_F(CommandTest, SaveOverAReadOnlyRecordFileChangesNoByteAndConfirmsNothing) 
     // The child tells a confirmation by its own exit code, whether or not
     // the save failed.
     constexpr int kConfirmed = 50;
-    const int seen = qv::testing::RunInChild(0, true, [&] {
+    const int seen = qv::testing::RunInChild(0, GetParam(), [&] {
         try {
             SaveCommand(ctx);
         } catch (...) {
@@ -339,6 +344,9 @@ TEST_F(CommandTest, SaveOverAReadOnlyRecordFileChangesNoByteAndConfirmsNothing) 
     EXPECT_EQ(seen, 1);  // refused as a write failure, for the reporter
     EXPECT_EQ(ReadBytes("TXT/layout.txt"), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Users, ReadOnlySaveTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "OrdinaryUser" : "EditorsOwnUser"; });
 
 } // namespace
 } // namespace qv::commands::testing

@@ -205,8 +205,7 @@ TEST_F(TableTest, DeletingTheSelectedTableDropsItsRecordAtTheNextSave) {
     WriteLines("TXT/layout.txt", {"002G00201001" "100 139 300 500 0100101002"});
     TMS* page = EnterOrdering();
     ASSERT_EQ(page->LiveTables().size(), 1u);
-    ASSERT_NE(state.SelectedTable, nullptr);
-    host.SetControlEnabled(CanvasControl::DeleteTable, true);
+    page->LiveTables()[0]->Select();
     CommandContext ctx = Ctx(page);
     DeleteTableCommand(ctx);
     EXPECT_TRUE(page->LiveTables().empty());

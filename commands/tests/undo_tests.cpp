@@ -2,6 +2,7 @@
 // record files compared byte for byte (also as the page's save would write
 // them), nudges merging, and the ends of the history.
 #include "commands/tests/command_fixture.h"
+#include "canvas/selection.h"
 
 #include "canvas/nudge.h"
 #include "canvas/page_io.h"
@@ -10,12 +11,14 @@
 #include "canvas/tms.h"
 #include "commands/Unit8.h"
 #include "commands/edit_history.h"
+#include "platform/desktop/chosen_file.h"
 #include "records/record_grammar.h"
 
 #include <QButtonGroup>
 #include <QRadioButton>
 
 #include <functional>
+#include <map>
 #include <initializer_list>
 
 namespace qv::commands::testing {
@@ -301,6 +304,91 @@ const StepCase kSteps[] = {
 INSTANTIATE_TEST_SUITE_P(Steps, UndoStepTest, ::testing::ValuesIn(kSteps),
                          [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
+// ---- Pictures a step brings into TP ------------------------------------------------
+
+// The roads by which an add brings a picture into TP; an undo leaves TP as it
+// was before the step (a copy the step made is gone, a file that was there
+// keeps its bytes), a redo as the step left it.
+class UndoTpTest;
+struct TpCase {
+    const char* name;
+    std::function<void(UndoTpTest&, CommandContext&)> take;
+};
+void PrintTo(const TpCase& c, std::ostream* os) { *os << c.name; }
+
+class UndoTpTest : public UndoTest, public ::testing::WithParamInterface<TpCase> {
+public:
+    using CommandTest::Exists;
+    using CommandTest::MakePicture;
+    using CommandTest::prompt;
+
+    // A dish picture as the edit dialog's dish tab adds it.
+    void AddDish(CommandContext& ctx, const std::string& code, const char* source) {
+        state.PendingCode = code;
+        state.PendingShowThumb = true;
+        std::optional<PictureIntoTp> intake;
+        ASSERT_TRUE(PrepareDishPicture(state, prompt, code, QPath(source), intake));
+        ASSERT_TRUE(intake);
+        ASSERT_TRUE(AddImageIntoTp(ctx, *intake));
+    }
+    // Every file of TP with its size and a hash of its bytes.
+    std::map<std::string, std::pair<size_t, size_t>> Tp() const {
+        std::map<std::string, std::pair<size_t, size_t>> files;
+        for (const auto& e : std::filesystem::directory_iterator(Path("TP"))) {
+            const std::string bytes = ReadBytes("TP/" + e.path().filename().string());
+            files[e.path().filename().string()] = {bytes.size(), std::hash<std::string>{}(bytes)};
+        }
+        return files;
+    }
+};
+
+TEST_P(UndoTpTest, UndoTakesBackOnlyWhatTheStepBroughtIntoTp) {
+    TMS* page = Ordering();
+    CommandContext ctx = HCtx(page);
+    MakePicture("photos/01007.png", 64, 48, Qt::magenta);
+    MakePicture("photos/new.png", 30, 30, Qt::cyan);
+    // A dish with pictures in two formats: the new one replaces both.
+    MakePicture("TP/01003.jpg");
+    MakePicture("TP/01003.png", 20, 20, Qt::blue);
+    const auto before = Tp();
+    GetParam().take(*this, ctx);
+    const auto after = Tp();
+    ASSERT_EQ(history.Stack().count(), 1);
+    ASSERT_TRUE(host.failures.empty());
+
+    for (int round = 0; round < 2; ++round) {
+        history.Undo();
+        EXPECT_EQ(Tp(), before);
+        history.Redo();
+        EXPECT_EQ(Tp(), after);
+    }
+    EXPECT_TRUE(host.failures.empty());
+}
+
+const TpCase kTpCases[] = {
+    {"DishPictureCopiedIn", [](UndoTpTest& t, CommandContext& ctx) {
+         t.AddDish(ctx, "01007", "photos/01007.png");
+         EXPECT_TRUE(t.Exists("TP/01007.png"));
+     }},
+    {"DishPictureAlreadyInTp", [](UndoTpTest& t, CommandContext& ctx) {
+         t.AddDish(ctx, "01002", "TP/01002.png");
+     }},
+    {"DishPictureReplaced", [](UndoTpTest& t, CommandContext& ctx) {
+         t.prompt.answers.push_back(Prompt::Answer::Yes);
+         t.AddDish(ctx, "01001", "photos/new.png");
+     }},
+    {"DishPictureReplacedInAnotherFormat", [](UndoTpTest& t, CommandContext& ctx) {
+         t.prompt.answers.push_back(Prompt::Answer::Yes);
+         t.AddDish(ctx, "01003", "photos/new.png");
+     }},
+    {"PlainPictureDropped", [](UndoTpTest& t, CommandContext& ctx) {
+         ASSERT_EQ(DropPictureFiles(ctx, t.Dropped({"drop.png"}), QPoint(500, 320)), 1);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Roads, UndoTpTest, ::testing::ValuesIn(kTpCases),
+                         [](const ::testing::TestParamInfo<TpCase>& info) { return std::string(info.param.name); });
+
 // ---- What an undo puts back beyond the bytes ------------------------------------
 
 TEST_F(UndoTest, UndoingAHomeDeleteBringsThePictureBackWithItsLevelToStepInto) {
@@ -328,14 +416,15 @@ TEST_F(UndoTest, UndoingAnAddSwitchesTheElementCommandsOffAndFreesTheSlot) {
     TMS* page = Home();
     CommandContext ctx = HCtx(page);
     const int last = page->PictureLast;
-    TA* selectedBefore = state.SelectedPicture;
     state.PendingPicturePath = Path("TP/plain.png").string();
     state.PendingCode = "0";
     ASSERT_TRUE(AddImage(ctx));
     QPointer<TA> added = state.SelectedPicture.data();
     history.Undo();
     EXPECT_EQ(page->PictureLast, last);
-    EXPECT_EQ(state.SelectedPicture, selectedBefore);
+    // The element selected went: nothing is, and the status strip says so.
+    EXPECT_EQ(SelectedElement(state), nullptr);
+    EXPECT_TRUE(host.pictureName.isEmpty());
     EXPECT_FALSE(host.IsControlEnabled(CanvasControl::DeletePicture));
     EXPECT_FALSE(host.IsControlEnabled(CanvasControl::NextPage));
     // Kept for a redo until the history ends.

@@ -1,6 +1,7 @@
 #include "report_fixture.h"
 
 #include "platform/errors.h"
+#include "platform/workspace.h"
 
 #include "platform/desktop/screen_capture.h"
 
@@ -274,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MessageByKind, ::testing::ValuesIn(KindCases()),
 // ---- failures the operator can mend, in the operator's words
 
 // What lies at "TXT/layout.txt" of the test's workspace before the failure.
-enum class Setup { File, ReadOnlyFile, Nothing, NoFolder, Fifo };
+enum class Setup { File, ReadOnlyFile, Nothing, NoFolder, Fifo, LinkOut };
 
 struct CauseCase {
     const char* name;
@@ -297,7 +298,10 @@ std::vector<CauseCase> CauseCases() {
     using qv::EFOpenError;
     using qv::EInOutError;
     return {
-        {"ReadOnlyFile", Setup::ReadOnlyFile, RaiseErrno<EInOutError>(EACCES),
+        {"ReadOnlyFileOnSave", Setup::ReadOnlyFile, [](const fs::path& path) { qv::WriteFileAtomic(path, "x\r\n"); },
+         "无法保存 layout.txt：文件是只读的。请在文件属性中取消只读后再保存。",
+         "layout.txt: read-only file (no write permission bits)"},
+        {"ReadOnlyFileRefusedByTheSystem", Setup::ReadOnlyFile, RaiseErrno<EInOutError>(EACCES),
          "无法保存 layout.txt：文件是只读的。请在文件属性中取消只读后再保存。", "layout.txt: Permission denied"},
         {"NoPermission", Setup::File, RaiseErrno<EInOutError>(EACCES),
          "无法读写 layout.txt：没有读写它的权限。请让管理员放开这个文件和它所在文件夹的权限后再试。",
@@ -326,8 +330,11 @@ std::vector<CauseCase> CauseCases() {
          "无法读写 layout.txt：读写磁盘时出错，U盘或网络磁盘可能已断开。请检查磁盘的连接后再试。",
          "layout.txt: Input/output error"},
         {"PipeOnSave", Setup::Fifo, [](const fs::path& path) { qv::WriteFileAtomic(path, "x\r\n"); },
+         "无法打开 layout.txt：它不是普通文件（而是文件夹、管道或设备）。请换成普通文件后再试。",
+         "layout.txt: not a regular file"},
+        {"PipeRefusedByTheSystem", Setup::Fifo, RaiseErrno<EInOutError>(ENXIO), // a pipe without a reader
          "无法读写 layout.txt：它不是普通文件（而是文件夹、管道或设备）。请换成普通文件后再试。",
-         "layout.txt: No such device or address"}, // a pipe without a reader refuses a writer
+         "layout.txt: No such device or address"},
         {"UndecodablePicture", Setup::File,
          [](const fs::path&) {
              throw qv::EInvalidGraphic(qv::FailureDetail{"cannot decode picture /w/TP/30003.jpg",
@@ -335,13 +342,12 @@ std::vector<CauseCase> CauseCases() {
          },
          "无法显示图片 30003.jpg：图片格式无法识别或文件已损坏。请换一张完好的 JPG、PNG 或 BMP 图片。",
          "cannot decode picture /w/TP/30003.jpg"},
-        {"OutsideWorkspace", Setup::File,
+        {"LinkOutOfTheWorkspaceOnSave", Setup::LinkOut,
          [](const fs::path& path) {
-             throw EInOutError(qv::FailureDetail{path.string() + ": leads out of the workspace",
-                                                 qv::FailureCause::OutsideWorkspace, 0, path.string()});
+             qv::WriteWorkspaceFile(qv::Workspace(path.parent_path().parent_path()), path, "x\r\n");
          },
-         "无法读写 layout.txt：它指向工作文件夹以外的位置，为安全起见不读也不写。请把真正的文件放进工作文件夹。",
-         "layout.txt: leads out of the workspace"},
+         "无法打开 layout.txt：它指向工作文件夹以外的位置，为安全起见不读也不写。请把真正的文件放进工作文件夹。",
+         "outside the workspace"},
     };
 }
 
@@ -354,6 +360,11 @@ TEST_P(OperatorWords, BoxSaysWhatFailedAndWhatToDoAndTheLogKeepsTheTechnicalLine
     if (c.setup != Setup::NoFolder) fs::create_directory(txt);
     if (c.setup == Setup::File || c.setup == Setup::ReadOnlyFile) std::ofstream(path) << "V\r\n";
     if (c.setup == Setup::ReadOnlyFile) fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+    QTemporaryDir outside;
+    if (c.setup == Setup::LinkOut) {
+        std::ofstream(outside.filePath("notes.txt").toStdString()) << "notes\r\n";
+        fs::create_symlink(outside.filePath("notes.txt").toStdString(), path);
+    }
     if (c.setup == Setup::Fifo) {
         ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
     }

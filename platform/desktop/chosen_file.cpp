@@ -257,6 +257,12 @@ PictureIntoTp::Outcome PictureIntoTp::Prepare(const Workspace& workspace, Prompt
     return Outcome::Ready;
 }
 
+std::vector<fs::path> PictureIntoTp::TouchedFiles() const {
+    std::vector<fs::path> files{mTarget};
+    files.insert(files.end(), mReplaced.begin(), mReplaced.end());
+    return files;
+}
+
 fs::path PictureIntoTp::Commit() {
     if (!mWrite) return mTarget;
     std::string bytes;

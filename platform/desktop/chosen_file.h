@@ -66,6 +66,9 @@ public:
     const std::filesystem::path& Source() const { return mSource; }
     // Where the picture will be once committed.
     const std::filesystem::path& Target() const { return mTarget; }
+    // Every file of TP that Commit may write or remove: the target and the
+    // files it replaces.
+    std::vector<std::filesystem::path> TouchedFiles() const;
 
     // Writes the picture into TP and only then removes the files the operator
     // agreed to replace. Its bytes are written whole beside the old files

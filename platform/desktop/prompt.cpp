@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QAbstractButton>
 #include <QMessageBox>
 
 namespace qv {
@@ -29,17 +30,29 @@ Prompt::Answer WidgetPrompt::MessageBox(const QString& caption, const QString& t
     case Buttons::OkCancel: qButtons = QMessageBox::Ok | QMessageBox::Cancel; break;
     case Buttons::YesNo: qButtons = QMessageBox::Yes | QMessageBox::No; break;
     case Buttons::YesNoCancel: qButtons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+    case Buttons::SaveDiscardCancel: qButtons = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel; break;
     }
     QMessageBox box(qIcon, caption.isEmpty() ? QCoreApplication::applicationName() : caption, text, qButtons,
                     mParent);
     // Messages carry file, dish and category names from the workspace: never
     // markup.
     box.setTextFormat(Qt::PlainText);
+    if (buttons == Buttons::SaveDiscardCancel) {
+        box.button(QMessageBox::Save)->setText(QStringLiteral("保存"));
+        box.button(QMessageBox::Discard)->setText(QStringLiteral("不保存"));
+        box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+        box.setDefaultButton(QMessageBox::Save);
+        box.setEscapeButton(QMessageBox::Cancel);
+    }
     switch (box.exec()) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;
     case QMessageBox::Cancel: return Answer::Cancel;
-    default: return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+    case QMessageBox::Save: return Answer::Save;
+    case QMessageBox::Discard: return Answer::Discard;
+    default:
+        if (buttons == Buttons::SaveDiscardCancel) return Answer::Cancel;
+        return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
     }
 }
 

@@ -14,8 +14,10 @@ namespace qv {
 class Prompt {
 public:
     enum class Icon { None, Information, Warning, Error, Question };
-    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
-    enum class Answer { Ok, Cancel, Yes, No };
+    // SaveDiscardCancel: "保存", "不保存" and "取消", answered Save, Discard
+    // or Cancel (also when the box is closed otherwise).
+    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, SaveDiscardCancel };
+    enum class Answer { Ok, Cancel, Yes, No, Save, Discard };
 
     virtual ~Prompt() = default;
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <grp.h>
 #include <pwd.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +47,16 @@ inline int RunInChild(rlim_t limit, bool ordinary, const std::function<void()>& 
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+// The kind name of the failure `op` raises; "" when it raises none.
+inline std::string FailureKind(const std::function<void()>& op) {
+    try {
+        op();
+    } catch (const Exception& e) {
+        return e.KindName();
+    }
+    return "";
 }
 
 } // namespace qv::testing

@@ -1,5 +1,6 @@
 #include "platform/stale_temps.h"
 #include "platform/textfile.h"
+#include "platform/workspace.h"
 
 #include <gtest/gtest.h>
 
@@ -92,12 +93,12 @@ TEST(StaleTemporaryFiles, RemovesOnlyTheWritersFilesOfTheNamedTargets) {
     WriteBytes(root / "outside.txt", "keep\r\n");
     fs::create_symlink(root / "outside.txt", txt / ".layout.txt.tmp8");
 
-    const auto removed = RemoveStaleTemporaryFiles(txt, {"process.txt", "layout.txt", "video.txt"});
+    const auto removed = RemoveStaleTemporaryFiles(Workspace(root), txt, {"process.txt", "layout.txt", "video.txt"});
     EXPECT_EQ(removed, (std::vector<fs::path>{txt / ".Process.txt.tmp9", txt / ".layout.txt.tmp123"}));
     EXPECT_EQ(Names(txt), (std::vector<std::string>{".layout.txt.tmp123.bak", ".layout.txt.tmp8", ".other.txt.tmp4",
                                                     ".video.txt.tmp5", "layout.txt"}));
     EXPECT_EQ(TryReadFile(root / "outside.txt"), "keep\r\n");
-    EXPECT_TRUE(RemoveStaleTemporaryFiles(root / "missing", {"layout.txt"}).empty());
+    EXPECT_TRUE(RemoveStaleTemporaryFiles(Workspace(root), root / "missing", {"layout.txt"}).empty());
     fs::remove_all(root);
 }
 
@@ -127,10 +128,49 @@ TEST(StaleTemporaryFiles, WhatAKilledRewriteLeavesIsRemoved) {
     const auto left = Names(root);
     ASSERT_EQ(left.size(), 2u);
     EXPECT_TRUE(IsTemporaryFileOf(left[0], "layout.txt")) << left[0];
-    EXPECT_EQ(RemoveStaleTemporaryFiles(root, {"layout.txt"}), std::vector<fs::path>{root / left[0]});
+    EXPECT_EQ(RemoveStaleTemporaryFiles(Workspace(root), root, {"layout.txt"}), std::vector<fs::path>{root / left[0]});
     EXPECT_EQ(Names(root), std::vector<std::string>{"layout.txt"});
     EXPECT_EQ(TryReadFile(file), "old\r\n");
     fs::remove_all(root);
 }
+
+// A folder reached through a link that leads out of the workspace is
+// somebody else's: nothing in it is removed, whatever its names.
+struct FolderCase {
+    const char* name;
+    bool outside;  // the folder that holds the files lies outside the workspace
+    const char* reach;  // how the clean-up is handed the folder, relative to the workspace
+};
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+
+class StaleTemporaryFolder : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(StaleTemporaryFolder, RemovedOnlyInsideTheWorkspace) {
+    const fs::path top = MakeTempDir();
+    const fs::path ws = top / "menu";
+    const fs::path holder = GetParam().outside ? top / "elsewhere" : ws / "shared";
+    fs::create_directories(holder);
+    fs::create_directories(ws / "TXT");
+    WriteBytes(holder / "notes.txt", "keep\r\n");
+    WriteBytes(holder / ".notes.txt.tmp12345", "stale\r\n");
+    WriteBytes(holder / ".qvcopy.abc123", "stale");
+    if (fs::path(GetParam().reach) == "link") fs::create_symlink(holder, ws / "link");
+
+    const fs::path folder = ws / GetParam().reach;
+    const auto temporaries = RemoveStaleTemporaryFiles(Workspace(ws), folder, {"notes.txt"});
+    const auto copies = RemoveStalePictureCopies(Workspace(ws), folder);
+
+    const std::vector<std::string> all = {".notes.txt.tmp12345", ".qvcopy.abc123", "notes.txt"};
+    EXPECT_EQ(Names(holder), GetParam().outside ? all : std::vector<std::string>{"notes.txt"});
+    EXPECT_EQ(temporaries.size() + copies.size(), GetParam().outside ? 0u : 2u);
+    fs::remove_all(top);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, StaleTemporaryFolder,
+                         ::testing::Values(FolderCase{"InsideFolder", false, "shared"},
+                                           FolderCase{"LinkToAFolderInside", false, "link"},
+                                           FolderCase{"LinkToAFolderOutside", true, "link"},
+                                           FolderCase{"UpAndOut", true, "../elsewhere"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "platform/textfile.h"
 #include "platform/tests/child_process.h"
+#include "platform/workspace.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -279,5 +282,140 @@ TEST(TextFile, TheFolderIsFlushedAfterTheRename) {
     const auto& flushed = Flushed();
     EXPECT_NE(std::find(flushed.begin(), flushed.end(), std::make_pair(st.st_dev, st.st_ino)), flushed.end());
 }
+
+// A file whose owner took every write bit away is left alone by whoever
+// runs the rewrite, root included, as vim and rm -i leave it.
+TEST(TextFile, AFileWithoutWriteBitsIsNeverReplaced) {
+    for (const fs::perms mode : {fs::perms(0444), fs::perms(0400), fs::perms(0440), fs::perms(0)}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        Folder folder;
+        const fs::path file = folder.root() / "layout.txt";
+        WriteBytes(file, "old\r\n");
+        fs::permissions(file, mode);
+        EXPECT_THROW(WriteFileAtomic(file, "new\r\n"), EReadOnlyFile);
+        fs::permissions(file, fs::perms(0644));
+        EXPECT_EQ(TryReadFile(file), "old\r\n");
+        EXPECT_EQ(Names(folder.root()), std::set<std::string>{"layout.txt"});
+    }
+    // One write bit is enough.
+    Folder folder;
+    const fs::path file = folder.root() / "layout.txt";
+    WriteBytes(file, "old\r\n");
+    fs::permissions(file, fs::perms(0604));
+    WriteFileAtomic(file, "new\r\n");
+    EXPECT_EQ(TryReadFile(file), "new\r\n");
+}
+
+// ---- workspace files: what stands under a workspace name
+
+struct WorkspacePathCase {
+    const char* name;
+    // Makes TXT/layout.txt in the workspace `ws`; `outside` is a folder beside it.
+    std::function<void(const fs::path& ws, const fs::path& outside)> make;
+    const char* read;     // the kind reading fails with, "" for the bytes "old\r\n"
+    const char* append;   // likewise for opening to append
+    const char* rewrite;  // likewise for a rewrite
+    const char* reached = "";  // where a rewrite lands, relative to the workspace
+};
+void PrintTo(const WorkspacePathCase& c, std::ostream* os) { *os << c.name; }
+
+// Every file below `dir` with its bytes ("" for what is not a file).
+std::map<std::string, std::string> Tree(const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        out[fs::relative(e.path(), dir).string()] = e.is_regular_file() ? TryReadFile(e.path()).value_or("?") : "";
+    return out;
+}
+
+class WorkspacePath : public ::testing::TestWithParam<WorkspacePathCase> {};
+
+TEST_P(WorkspacePath, OnlyARegularFileInsideIsReadOrWritten) {
+    const WorkspacePathCase& c = GetParam();
+    Folder folder;
+    const fs::path ws = folder.root() / "menu", outside = folder.root() / "elsewhere";
+    fs::create_directories(ws / "TXT");
+    fs::create_directories(outside);
+    WriteBytes(outside / "notes.txt", "old\r\n");
+    c.make(ws, outside);
+    const Workspace workspace(ws);
+    const fs::path file = ws / "TXT/layout.txt";
+    const auto before = Tree(outside);
+
+    EXPECT_EQ(qv::testing::FailureKind([&] { EXPECT_EQ(ReadWorkspaceFile(workspace, file), "old\r\n"); }), c.read);
+    EXPECT_EQ(qv::testing::FailureKind([&] { WorkspaceFile(workspace, file, WorkspaceFile::Access::Append); }), c.append);
+    EXPECT_EQ(qv::testing::FailureKind([&] { WriteWorkspaceFile(workspace, file, "new\r\n"); }), c.rewrite);
+
+    EXPECT_EQ(Tree(outside), before);
+    if (*c.reached) EXPECT_EQ(TryReadFile(ws / c.reached), "new\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WorkspacePath,
+    ::testing::Values(
+        WorkspacePathCase{"PlainFile", [](const fs::path& ws, const fs::path&) { WriteBytes(ws / "TXT/layout.txt", "old\r\n"); },
+                          "", "", "", "TXT/layout.txt"},
+        WorkspacePathCase{"LinkOutside",
+                          [](const fs::path& ws, const fs::path& out) {
+                              fs::create_symlink(out / "notes.txt", ws / "TXT/layout.txt");
+                          },
+                          "EOutsideWorkspace", "EOutsideWorkspace", "EOutsideWorkspace"},
+        WorkspacePathCase{"RelativeLinkOutside",
+                          [](const fs::path& ws, const fs::path&) {
+                              fs::create_symlink("../../elsewhere/notes.txt", ws / "TXT/layout.txt");
+                          },
+                          "EOutsideWorkspace", "EOutsideWorkspace", "EOutsideWorkspace"},
+        WorkspacePathCase{"FolderLinkedOutside",
+                          [](const fs::path& ws, const fs::path& out) {
+                              fs::create_symlink(out / "notes.txt", out / "layout.txt");
+                              fs::remove(ws / "TXT");
+                              fs::create_symlink(out, ws / "TXT");
+                          },
+                          "EOutsideWorkspace", "EOutsideWorkspace", "EOutsideWorkspace"},
+        WorkspacePathCase{"DanglingLinkOutside",
+                          [](const fs::path& ws, const fs::path& out) {
+                              fs::create_symlink(out / "new.txt", ws / "TXT/layout.txt");
+                          },
+                          "EOutsideWorkspace", "EOutsideWorkspace", "EOutsideWorkspace"},
+        WorkspacePathCase{"LinkInside",
+                          [](const fs::path& ws, const fs::path&) {
+                              fs::create_directory(ws / "data");
+                              WriteBytes(ws / "data/real.txt", "old\r\n");
+                              fs::create_symlink("../data/real.txt", ws / "TXT/layout.txt");
+                          },
+                          "", "", "", "data/real.txt"},
+        // A rewrite creates the file the link names, inside.
+        WorkspacePathCase{"DanglingLinkInside",
+                          [](const fs::path& ws, const fs::path&) {
+                              fs::create_symlink("new.txt", ws / "TXT/layout.txt");
+                          },
+                          "EFOpenError", "EFOpenError", "", "TXT/new.txt"},
+        WorkspacePathCase{"LinkLoop",
+                          [](const fs::path& ws, const fs::path&) {
+                              fs::create_symlink("layout.txt", ws / "TXT/layout.txt");
+                          },
+                          "EFOpenError", "EFOpenError", "EInOutError"},
+        WorkspacePathCase{"Fifo",
+                          [](const fs::path& ws, const fs::path&) {
+                              ASSERT_EQ(::mkfifo((ws / "TXT/layout.txt").c_str(), 0644), 0);
+                          },
+                          "ENotRegularFile", "ENotRegularFile", "ENotRegularFile"},
+        WorkspacePathCase{"Folder",
+                          [](const fs::path& ws, const fs::path&) { fs::create_directory(ws / "TXT/layout.txt"); },
+                          "ENotRegularFile", "ENotRegularFile", "ENotRegularFile"},
+        // As an archive unpacked by root may hold: endless bytes to read.
+        WorkspacePathCase{"DeviceFile",
+                          [](const fs::path& ws, const fs::path&) {
+                              const fs::path file = ws / "TXT/layout.txt";
+                              if (::mknod(file.c_str(), S_IFCHR | 0666, ::makedev(1, 5)) != 0)
+                                  ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);  // not root: another kind of non-file
+                          },
+                          "ENotRegularFile", "ENotRegularFile", "ENotRegularFile"},
+        WorkspacePathCase{"ReadOnlyFile",
+                          [](const fs::path& ws, const fs::path&) {
+                              WriteBytes(ws / "TXT/layout.txt", "old\r\n");
+                              fs::permissions(ws / "TXT/layout.txt", fs::perms(0444));
+                          },
+                          "", "EReadOnlyFile", "EReadOnlyFile"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

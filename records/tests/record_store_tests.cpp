@@ -3,6 +3,7 @@
 
 #include "platform/errors.h"
 #include "platform/gbk.h"
+#include "platform/textfile.h"
 #include "records/record_grammar.h"
 #include "records/tests/store_fixture.h"
 #include "records/tests/test_workspace.h"
@@ -12,8 +13,11 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <grp.h>
+#include <iterator>
+#include <map>
 #include <pwd.h>
 #include <set>
 #include <sys/resource.h>
@@ -338,6 +342,177 @@ TEST(StoreFailures, BadCoordinatesFailToReadAndChangeNothing) {
     EXPECT_THROW(OrderingBounds(CutOrderingLine(lines[0])), EConvertError);
     EXPECT_EQ(tw.Read("TXT/layout.txt"), file);
 }
+
+// --- Record files that came from elsewhere -----------------------------------------
+//
+// A workspace copied from a USB stick or an archive may hold anything under a
+// record file's name. Whatever stands there, every load and every rewrite
+// either reaches a regular file inside the workspace or is refused with its
+// own kind, and nothing outside the workspace is written, created or read.
+
+namespace hostile {
+
+namespace fs = std::filesystem;
+
+// The folder beside the workspace that hostile links lead into.
+struct Outside {
+    Outside() : root(fs::temp_directory_path() / ("qv-outside-" + std::to_string(::getpid()))) {
+        fs::remove_all(root);
+        fs::create_directories(root);
+    }
+    ~Outside() {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    // Every file below the folder with its bytes.
+    std::map<std::string, std::string> Contents() const {
+        std::map<std::string, std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(root)) {
+            std::ifstream in(e.path(), std::ios::binary);
+            out[fs::relative(e.path(), root).string()] =
+                e.is_regular_file() ? std::string(std::istreambuf_iterator<char>(in), {}) : "<not a file>";
+        }
+        return out;
+    }
+    fs::path root;
+};
+
+struct PathCase {
+    const char* name;
+    // Puts the hostile thing at TXT/process.txt; kTree is the record text.
+    std::function<void(const TestWorkspace&, const Outside&)> make;
+    const char* loads;     // the kind a load fails with; "" when it reads kTree
+    const char* rewrites;  // the kind a rewrite fails with; "" when it is written
+    const char* reached;   // where a rewrite lands (relative to the workspace)
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
+void WriteOutside(const Outside& o, const char* name) {
+    std::ofstream(o.root / name, std::ios::binary) << kTree;
+}
+
+const PathCase kPathCases[] = {
+    {"LinkOutside",
+     [](const TestWorkspace& tw, const Outside& o) {
+         WriteOutside(o, "notes.txt");
+         fs::create_symlink(o.root / "notes.txt", tw.Path("TXT/process.txt"));
+     },
+     "EOutsideWorkspace", "EOutsideWorkspace", ""},
+    {"RelativeLinkOutside",
+     [](const TestWorkspace& tw, const Outside& o) {
+         WriteOutside(o, "notes.txt");
+         fs::create_symlink(fs::relative(o.root / "notes.txt", tw.Path("TXT")), tw.Path("TXT/process.txt"));
+     },
+     "EOutsideWorkspace", "EOutsideWorkspace", ""},
+    {"LinkInsideToALinkOutside",
+     [](const TestWorkspace& tw, const Outside& o) {
+         WriteOutside(o, "notes.txt");
+         fs::create_symlink(o.root / "notes.txt", tw.Path("TP/notes.txt"));
+         fs::create_symlink("../TP/notes.txt", tw.Path("TXT/process.txt"));
+     },
+     "EOutsideWorkspace", "EOutsideWorkspace", ""},
+    {"FolderLinkedOutside",
+     [](const TestWorkspace& tw, const Outside& o) {
+         WriteOutside(o, "process.txt");
+         fs::remove(tw.Path("TXT"));
+         fs::create_symlink(o.root, tw.Path("TXT"));
+     },
+     "EOutsideWorkspace", "EOutsideWorkspace", ""},
+    {"DanglingLinkOutside",
+     [](const TestWorkspace& tw, const Outside& o) {
+         fs::create_symlink(o.root / "new.txt", tw.Path("TXT/process.txt"));
+     },
+     "EOutsideWorkspace", "EOutsideWorkspace", ""},
+    {"LinkInside",
+     [](const TestWorkspace& tw, const Outside&) {
+         tw.Write("shared/process.txt", kTree);
+         fs::create_symlink("../shared/process.txt", tw.Path("TXT/process.txt"));
+     },
+     "", "", "shared/process.txt"},
+    {"DanglingLinkInside",
+     [](const TestWorkspace& tw, const Outside&) { fs::create_symlink("gone.txt", tw.Path("TXT/process.txt")); },
+     "EFOpenError", "EFOpenError", ""},
+    {"Fifo",
+     [](const TestWorkspace& tw, const Outside&) { ASSERT_EQ(::mkfifo(tw.Path("TXT/process.txt").c_str(), 0644), 0); },
+     "ENotRegularFile", "ENotRegularFile", ""},
+    {"Folder", [](const TestWorkspace& tw, const Outside&) { fs::create_directory(tw.Path("TXT/process.txt")); },
+     "ENotRegularFile", "ENotRegularFile", ""},
+    // Refused to whoever runs the editor, root too.
+    {"ReadOnlyFile",
+     [](const TestWorkspace& tw, const Outside&) {
+         tw.Write("TXT/process.txt", kTree);
+         fs::permissions(tw.Path("TXT/process.txt"), fs::perms(0444));
+     },
+     "", "EReadOnlyFile", ""},
+};
+
+const std::vector<std::pair<const char*, std::function<void(const RecordStore&)>>> kLoads = {
+    {"LoadLines", [](const RecordStore& s) { EXPECT_EQ(JoinLinesCrlf(s.LoadLines(kHomeFile)), kTree); }},
+    {"LoadBytes", [](const RecordStore& s) { EXPECT_EQ(s.LoadBytes(kHomeFile), kTree); }},
+    {"ChildLevels", [](const RecordStore& s) { EXPECT_EQ(s.ChildLevels("00001").size(), 1u); }},
+    {"IsRecordFileComplete", [](const RecordStore& s) { EXPECT_FALSE(s.IsRecordFileComplete(kHomeFile)); }},
+    {"RecordBatch::Bytes",
+     [](const RecordStore& s) {
+         RecordBatch b(s, kHomeFile);
+         b.AppendRecord("T000010002000000x.png");
+         EXPECT_EQ(b.Bytes(), kTree + "T000010002000000x.png\r\n");
+     }},
+};
+
+class HostileRecordFile : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(HostileRecordFile, LoadsReachOnlyARegularFileInside) {
+    for (const auto& [name, op] : kLoads) {
+        SCOPED_TRACE(name);
+        TestWorkspace tw;
+        Outside outside;
+        GetParam().make(tw, outside);
+        const auto before = outside.Contents();
+        RecordStore store(tw.ws());
+        EXPECT_EQ(qv::testing::FailureKind([&] { op(store); }), GetParam().loads);
+        EXPECT_EQ(outside.Contents(), before);
+    }
+}
+
+TEST_P(HostileRecordFile, RewritesReachOnlyARegularFileInside) {
+    for (const auto& [name, op] : kRewrites) {
+        SCOPED_TRACE(name);
+        // What the rewrite makes of a plain file.
+        TestWorkspace plain;
+        plain.Write("TXT/process.txt", kTree);
+        op(RecordStore(plain.ws()));
+        const auto written = plain.Read("TXT/process.txt");
+
+        TestWorkspace tw;
+        Outside outside;
+        GetParam().make(tw, outside);
+        const auto before = outside.Contents();
+        const auto inside = tw.Read("TXT/process.txt");
+        RecordStore store(tw.ws());
+        EXPECT_EQ(qv::testing::FailureKind([&] { op(store); }), GetParam().rewrites);
+        EXPECT_EQ(outside.Contents(), before);
+        if (*GetParam().reached) {
+            EXPECT_EQ(tw.Read(GetParam().reached), written);
+            EXPECT_TRUE(fs::is_symlink(tw.Path("TXT/process.txt")));
+        } else if (inside) {
+            EXPECT_EQ(tw.Read("TXT/process.txt"), inside);
+        }
+        // No file was created for it, nor a temporary one left.
+        std::error_code ec;
+        if (!fs::is_symlink(tw.Path("TXT"))) {
+            std::set<std::string> names;
+            for (const auto& e : fs::directory_iterator(tw.Path("TXT"))) names.insert(e.path().filename().string());
+            EXPECT_EQ(names, std::set<std::string>{"process.txt"});
+        }
+        fs::permissions(tw.Path("TXT/process.txt"), fs::perms(0644), ec);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, HostileRecordFile, ::testing::ValuesIn(kPathCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace hostile
 
 } // namespace
 } // namespace qv::records

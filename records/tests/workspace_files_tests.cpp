@@ -49,6 +49,23 @@ TEST(WorkspaceFiles, WithoutTxtOnlyTheLogFolderIsMade) {
     EXPECT_TRUE(fs::is_directory(tw.Path("log")));
 }
 
+// A TXT folder that is a link: files are made in it only where it stays
+// inside the workspace.
+TEST(WorkspaceFiles, NothingIsMadeThroughALinkOutOfTheWorkspace) {
+    for (const bool outside : {false, true}) {
+        SCOPED_TRACE(outside ? "outside" : "inside");
+        TestWorkspace tw, elsewhere;
+        fs::remove(tw.Path("TXT"));
+        const fs::path target = outside ? elsewhere.Path("TXT") : tw.Path("shared");
+        fs::create_directories(target);
+        fs::create_symlink(target, tw.Path("TXT"));
+        EXPECT_NO_THROW(EnsureWorkspaceFiles(tw.ws()));
+        EXPECT_EQ(fs::exists(target / "layout.txt"), !outside);
+        EXPECT_EQ(fs::is_empty(target), outside);
+        EXPECT_TRUE(fs::is_directory(tw.Path("log")));
+    }
+}
+
 TEST(WorkspaceFiles, ObstaclesAreIgnoredSilently) {
     TestWorkspace tw;
     tw.Write("log", "a file where the folder would go");

@@ -397,7 +397,10 @@ struct LeftLockCase {
 };
 void PrintTo(const LeftLockCase& c, std::ostream* os) { *os << c.name; }
 
-class SingleInstanceLeftLock : public SingleInstanceTest, public ::testing::WithParamInterface<LeftLockCase> {};
+class SingleInstanceLeftLock : public SingleInstanceTest, public ::testing::WithParamInterface<LeftLockCase> {
+protected:
+    ProbeCopy mProbeCopy;  // what another user starts
+};
 
 TEST_P(SingleInstanceLeftLock, TakenOverOnlyWhenItsProcessIsKnownGone) {
     QProcess ended;
@@ -423,8 +426,9 @@ TEST_P(SingleInstanceLeftLock, TakenOverOnlyWhenItsProcessIsKnownGone) {
         ASSERT_EQ(::chmod(QFile::encodeName(LockFile("a")).constData(), 0644), 0);
         QProcessEnvironment env = mEnv;
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Runtime(0));
+        ASSERT_TRUE(mProbeCopy.IsValid());
         start = std::make_unique<ProbeProcess>(
-            QStringList{QStringLiteral("instance"), Workspace("a"), QStringLiteral("QV probe")}, env,
+            mProbeCopy, QStringList{QStringLiteral("instance"), Workspace("a"), QStringLiteral("QV probe")}, env,
             [user] {
                 if (::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(97);
             });
