@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QScreen>
 
 int main(int argc, char** argv) {
     // Failures are reported from the first event on.
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
         // A SIGTERM writes the page and ends the program, as the session's end does.
         qv::TerminationRequests termination;
         QObject::connect(&termination, &qv::TerminationRequests::requested, &form1, &qv::TForm1::EndOnTermination);
+        if (QScreen* screen = form1.screen()) form1.FitToScreen(screen->availableGeometry());
         form1.show();
         result = app.exec();
         reporterPrompt.SetParent(nullptr);

@@ -2,6 +2,7 @@
 #include "app/Unit1.h"
 
 #include "app/shape_button.h"
+#include "canvas/page_zoom.h"
 #include "canvas/snapping.h"
 #include "canvas/captions.h"
 #include "commands/editing_commands.h"
@@ -25,7 +26,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
+#include <QWindow>
 
 namespace qv {
 
@@ -41,6 +44,15 @@ namespace {
 
 // The toolbar's and status strip's background: the system's grey-text colour.
 const QColor kGrayText(0x6d, 0x6d, 0x6d);
+
+constexpr int kWindowWidth = 1032;
+constexpr int kToolbarHeight = 57;
+constexpr int kStripHeight = 22;
+// The device's screen is the page's top 768 rows (the category band
+// included); the page control shows them all above the status strip.
+constexpr int kScreenRows = 768;
+// A window frame that the window system has not yet put around the window.
+const QMargins kAssumedFrame(4, 32, 4, 4);
 
 void PaintBackground(QWidget* widget, const QColor& color) {
     widget->setAutoFillBackground(true);
@@ -60,6 +72,12 @@ PageControl::PageControl(QWidget* parent) : QTabWidget(parent) {
     tabBar()->installEventFilter(this);
     // Low tabs, so that the status strip covers them completely.
     tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { height: 16px; padding: 0 6px; }"));
+}
+
+int PageControl::PageTop() const {
+    QStyleOptionTabWidgetFrame option;
+    initStyleOption(&option);
+    return style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this).top();
 }
 
 void PageControl::keyPressEvent(QKeyEvent* event) {
@@ -133,16 +151,23 @@ QLabel* TForm1::StripLabel(QWidget* parent, const char* name, const QString& tex
 }
 
 void TForm1::BuildLayout() {
-    setFixedSize(1032, 831);
     PaintBackground(this, Qt::white);
     QFont base = font();
     base.setPixelSize(12);
     setFont(base);
 
-    // The page area first, so that the toolbar and the status strip lie above it.
+    // The page area first, so that the toolbar and the status strip lie above
+    // it; its tabs lie under the status strip. It shows the page's rows from
+    // the top down to the last screen row, below the tab widget's frame.
     PageControl1 = new PageControl(this);
     PageControl1->setObjectName("PageControl1");
-    PageControl1->setGeometry(0, 57, 1032, 831 - 57);
+    mPageAreaRows = PageControl1->PageTop() + kScreenRows;
+    const int windowHeight = kToolbarHeight + mPageAreaRows + kStripHeight + 1;
+    setFixedSize(kWindowWidth, windowHeight);
+    PageControl1->setGeometry(0, kToolbarHeight, kWindowWidth, windowHeight - kToolbarHeight);
+    Zoom = new PageZoom(this, PageControl1, QRect(0, 0, kWindowWidth, mPageAreaRows),
+                        QRect(0, kToolbarHeight, kWindowWidth, mPageAreaRows));
+    BuildStartHint();
 
     Image1 = new QLabel(this);
     Image1->setObjectName("Image1");
@@ -167,6 +192,10 @@ void TForm1::BuildLayout() {
     CopyShortcut = shortcut(Qt::CTRL | Qt::Key_C);
     PasteShortcut = shortcut(Qt::CTRL | Qt::Key_V);
     EscapeShortcut = shortcut(Qt::Key_Escape);
+    ZoomInShortcut = shortcut(Qt::CTRL | Qt::Key_Equal);
+    ZoomInPlusShortcut = shortcut(Qt::CTRL | Qt::Key_Plus);
+    ZoomOutShortcut = shortcut(Qt::CTRL | Qt::Key_Minus);
+    ZoomResetShortcut = shortcut(Qt::CTRL | Qt::Key_0);
 
     PageMenu = new QMenu(this);
     PageMenu->setObjectName("PageMenu");
@@ -193,7 +222,7 @@ void TForm1::BuildToolbar() {
     Panel1 = new QFrame(this);
     Panel1->setObjectName("Panel1");
     Panel1->setFrameShape(QFrame::NoFrame);
-    Panel1->setGeometry(0, 0, 1032, 57);
+    Panel1->setGeometry(0, 0, kWindowWidth, kToolbarHeight);
     PaintBackground(Panel1, kGrayText);
 
     // Beneath the buttons: the page-step label and the measuring label.
@@ -242,7 +271,7 @@ void TForm1::BuildStatusStrip() {
     Panel2->setObjectName("Panel2");
     Panel2->setFrameShape(QFrame::Box);
     Panel2->setLineWidth(1);
-    Panel2->setGeometry(0, 808, 1032, 22);
+    Panel2->setGeometry(0, kToolbarHeight + mPageAreaRows, kWindowWidth, kStripHeight);
     PaintBackground(Panel2, kGrayText);
 
     Button14 = new QPushButton(QStringLiteral("←"), Panel2);
@@ -263,7 +292,8 @@ void TForm1::BuildStatusStrip() {
     tpname->setGeometry(196, 2, 140, std::max(13, tpname->fontMetrics().height()));
     Label1 = StripLabel(Panel2, "Label1", QStringLiteral("当前页面"), 351, 3);
     Label2 = StripLabel(Panel2, "Label2", QStringLiteral("0"), 410, -1);
-    Label2->resize(120, 20);
+    // As wide as the longest counter, so that what follows has its own room.
+    Label2->resize(Label2->fontMetrics().horizontalAdvance(QStringLiteral("999/999")) + 2, 20);
     Label3 = StripLabel(Panel2, "Label3", QStringLiteral("图片左上角坐标X:        "), 590, -1);
     Labelx = StripLabel(Panel2, "Labelx", QStringLiteral("0"), 746, -1);
     Label4 = StripLabel(Panel2, "Label4", QStringLiteral("Y:"), 790, -1);
@@ -278,6 +308,47 @@ void TForm1::BuildStatusStrip() {
         value->setPalette(pal);
         value->resize(40, 20);
     }
+}
+
+void TForm1::BuildStartHint() {
+    StartHint = new QLabel(QStringLiteral("点击「首页」编辑首页画面，点击「点菜」编辑点菜画面"), PageControl1);
+    StartHint->setObjectName("StartHint");
+    StartHint->setTextFormat(Qt::PlainText);
+    StartHint->setAlignment(Qt::AlignCenter);
+    QFont font = StartHint->font();
+    font.setPixelSize(20);
+    StartHint->setFont(font);
+    QPalette pal = StartHint->palette();
+    pal.setColor(QPalette::WindowText, kGrayText);
+    StartHint->setPalette(pal);
+    StartHint->setGeometry(0, 0, kWindowWidth, mPageAreaRows);
+}
+
+void TForm1::PlaceWindowParts(int pageAreaRows) {
+    setFixedSize(kWindowWidth, kToolbarHeight + pageAreaRows + kStripHeight + 1);
+    Panel2->move(0, kToolbarHeight + pageAreaRows);
+    Zoom->SetArea(QRect(0, kToolbarHeight, kWindowWidth, pageAreaRows));
+}
+
+void TForm1::FitToScreen(const QRect& available) {
+    // The window system's frame once the window has one, else a usual one.
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull()) frame = kAssumedFrame;
+    const QSize room(available.width() - frame.left() - frame.right(),
+                     available.height() - frame.top() - frame.bottom() - (height() - Zoom->Area().height()));
+    const QSize page(kWindowWidth, mPageAreaRows);
+    if (room.width() >= page.width() && room.height() >= page.height()) return;
+    Zoom->SetScale(PageZoom::FitScale(page, room));
+    PlaceWindowParts(std::min(Zoom->ScaledShownSize().height(), mPageAreaRows));
+    const QSize outer = size().grownBy(frame);
+    const QPoint corner = available.center() - QPoint(outer.width() / 2, outer.height() / 2);
+    move(std::max(available.left(), corner.x()), std::max(available.top(), corner.y()));
+}
+
+QRect TForm1::PreviewAddressRoom() const {
+    constexpr int kGap = 8;
+    const int left = Label2->geometry().right() + 1 + kGap;
+    return QRect(left, 3, Label3->x() - kGap - left, 16);
 }
 
 void TForm1::ConnectSignals() {
@@ -308,6 +379,10 @@ void TForm1::ConnectSignals() {
     connect(CopyShortcut, &QShortcut::activated, this, &TForm1::EditCopy);
     connect(PasteShortcut, &QShortcut::activated, this, &TForm1::EditPaste);
     connect(EscapeShortcut, &QShortcut::activated, this, &TForm1::EditDeselect);
+    connect(ZoomInShortcut, &QShortcut::activated, Zoom, &PageZoom::ZoomIn);
+    connect(ZoomInPlusShortcut, &QShortcut::activated, Zoom, &PageZoom::ZoomIn);
+    connect(ZoomOutShortcut, &QShortcut::activated, Zoom, &PageZoom::ZoomOut);
+    connect(ZoomResetShortcut, &QShortcut::activated, Zoom, [this] { Zoom->SetScale(1.0); });
     connect(MenuUndo, &QAction::triggered, this, &TForm1::EditUndo);
     connect(MenuRedo, &QAction::triggered, this, &TForm1::EditRedo);
     connect(MenuCopy, &QAction::triggered, this, &TForm1::EditCopy);

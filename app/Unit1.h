@@ -24,6 +24,7 @@ class QFrame;
 namespace qv {
 
 class GlobalHotKeys;
+class PageZoom;
 class Prompt;
 class PreviewServer;
 class ShapeButton;
@@ -44,6 +45,8 @@ class PageControl : public QTabWidget {
     Q_OBJECT
 public:
     explicit PageControl(QWidget* parent = nullptr);
+    // Where a page's top row lies in the page control (below its frame).
+    int PageTop() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -120,6 +123,8 @@ public:
     // Page area
     PageControl* PageControl1;
     QLabel* Image1;  // hidden; the category strip's owner
+    QLabel* StartHint;  // what to do first; in the empty page area until a mode is entered
+    PageZoom* Zoom;     // the page area's view scale
 
     // Status strip (Panel2)
     QFrame* Panel2;
@@ -147,6 +152,11 @@ public:
     QShortcut* CopyShortcut;      // Ctrl+C
     QShortcut* PasteShortcut;     // Ctrl+V
     QShortcut* EscapeShortcut;    // Escape: nothing selected
+    // The page area's view scale: Ctrl+= (or Ctrl++), Ctrl+-, Ctrl+0 for 100 %.
+    QShortcut* ZoomInShortcut;
+    QShortcut* ZoomInPlusShortcut;
+    QShortcut* ZoomOutShortcut;
+    QShortcut* ZoomResetShortcut;
 
     // The page's context menu: 撤销, 重做, 复制, 粘贴, 删除 (and 对齐吸附).
     QMenu* PageMenu;
@@ -174,6 +184,10 @@ public:
     void FormClose();
     void FormDestroy();
     void RestoreFromSecondStart();
+    // On a screen whose free part (`available`, window frame included) is too
+    // small for the whole window: the page area shown scaled to fit, the
+    // window made as small and centred there.
+    void FitToScreen(const QRect& available);
 
     // Navigation
     void Button9Click();   // home mode
@@ -254,15 +268,24 @@ private:
     void BuildLayout();
     void BuildToolbar();
     void BuildStatusStrip();
+    void BuildStartHint();
+    // The window's height and the status strip's place for a page area of
+    // `pageAreaRows` rows.
+    void PlaceWindowParts(int pageAreaRows);
     void ConnectSignals();
     QPushButton* ToolbarButton(const char* name, const QString& caption, int x, int y, int w, int h,
                                bool enabled);
     QLabel* StripLabel(QWidget* parent, const char* name, const QString& text, int x, int y);
+    // The status strip's room for the preview addresses: between the page
+    // counter's room and the coordinates, a gap on either side.
+    QRect PreviewAddressRoom() const;
     QPushButton* CanvasButton(CanvasControl control) const;
     commands::CommandContext Context();
     // True (after telling the operator) when the page shown is one whose
     // build failed: it shows only part of its records, so it takes no edits.
     bool RefuseUnbuiltPage();
+    // A point of the window (`pos`) in `page`'s pixels.
+    QPoint PagePoint(const TMS& page, const QPoint& pos) const;
     // The built page when a drag at `pos` (window coordinates) lies over it.
     TMS* DropTarget(const QPoint& pos) const;
 
@@ -278,6 +301,7 @@ private:
     Prompt* mPrompt;
     CanvasContext mCanvas;
     quint16 mPreviewPort;
+    int mPageAreaRows = 0;  // the page control's rows above the status strip
     std::unique_ptr<PreviewServer> mServer;
     GlobalHotKeys* mHotKeys = nullptr;
     AppDialogs mDialogs;

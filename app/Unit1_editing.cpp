@@ -1,6 +1,8 @@
 // TForm1: the editing commands of the toolbar, each handed to commands/.
 #include "app/Unit1.h"
 
+#include "canvas/page_zoom.h"
+
 #include "canvas/nudge.h"
 #include "canvas/selection.h"
 #include "canvas/snapping.h"
@@ -195,9 +197,14 @@ void TForm1::contextMenuEvent(QContextMenuEvent* event) {
 
 // ---- Dropped files -----------------------------------------------------------------
 
+QPoint TForm1::PagePoint(const TMS& page, const QPoint& pos) const {
+    // Through the page area's view scale.
+    return page.mapFrom(PageControl1, Zoom->MapToContent(pos));
+}
+
 TMS* TForm1::DropTarget(const QPoint& pos) const {
     TMS* page = BuiltPage();
-    if (!page || !page->rect().contains(page->mapFrom(this, pos))) return nullptr;
+    if (!page || !page->rect().contains(PagePoint(*page, pos))) return nullptr;
     return page;
 }
 
@@ -218,7 +225,7 @@ void TForm1::dropEvent(QDropEvent* event) {
     QStringList paths;
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile()) paths << url.toLocalFile();
-    const QPoint at = page->mapFrom(this, event->position().toPoint());
+    const QPoint at = PagePoint(*page, event->position().toPoint());
     auto ctx = Context();
     Guarded([&] { commands::DropPictureFiles(ctx, paths, at); });
 }

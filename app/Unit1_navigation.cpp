@@ -35,6 +35,7 @@ void TForm1::ShowNotice() {
 }
 
 void TForm1::ShowModeCaptions(bool homeMode) {
+    StartHint->hide();
     Button6->setText(homeMode ? QStringLiteral("上一级") : QStringLiteral("上一页"));
     Button5->setText(homeMode ? QStringLiteral("下一级") : QStringLiteral("下一页"));
     Label1->setText(homeMode ? QStringLiteral("当前级数") : QStringLiteral("当前页面"));

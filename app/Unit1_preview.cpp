@@ -29,7 +29,7 @@ void TForm1::Button4Click() {
         mServer->SetDocumentRoot(mState.workspace.Root());
         mServer->Start();
         Button4->setText(commands::kServerStopCaption);
-        AnnouncePreviewAddresses(this, Panel2, mPreviewPort);
+        AnnouncePreviewAddresses(this, Panel2, PreviewAddressRoom(), mPreviewPort);
     });
 }
 

@@ -118,15 +118,15 @@ QPoint AddressWindowPlace(const QWidget* mainWindow, const QSize& size) {
 
 } // namespace
 
-void AnnouncePreviewAddresses(QWidget* mainWindow, QFrame* statusStrip, quint16 port) {
+void AnnouncePreviewAddresses(QWidget* mainWindow, QFrame* statusStrip, const QRect& room, quint16 port) {
     QStringList addresses = LocalPreviewAddresses(port);
-    // The status strip has room between the page counter and the coordinates.
     auto* label = statusStrip->findChild<QLabel*>(kStripLabelName);
     if (!label) {
         label = new QLabel(statusStrip);
         label->setObjectName(kStripLabelName);
-        label->setGeometry(440, 3, 148, 16);
+        label->setTextFormat(Qt::PlainText);
     }
+    label->setGeometry(room);
     QString all = addresses.isEmpty() ? QStringLiteral("http://localhost:%1/").arg(port) : addresses.join(' ');
     label->setToolTip(QStringLiteral("预览地址：") + all);
     label->setText(label->fontMetrics().elidedText(all, Qt::ElideRight, label->width()));

@@ -40,9 +40,10 @@ private:
 };
 
 // When the preview server has started: names the addresses in the status
-// strip and shows them in the address window (one per main window). When it
-// has stopped: the status strip line goes and the window closes.
-void AnnouncePreviewAddresses(QWidget* mainWindow, QFrame* statusStrip, quint16 port);
+// strip, within `room` (cut short with "…" where they do not fit; the tool tip
+// has them all), and shows them in the address window (one per main window).
+// When it has stopped: the status strip line goes and the window closes.
+void AnnouncePreviewAddresses(QWidget* mainWindow, QFrame* statusStrip, const QRect& room, quint16 port);
 void WithdrawPreviewAddresses(QWidget* mainWindow, QFrame* statusStrip);
 
 } // namespace qv

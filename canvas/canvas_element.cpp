@@ -167,7 +167,7 @@ void CanvasElement::mousePressEvent(QMouseEvent* event) {
         if (event->button() == Qt::LeftButton) {
             mSizingCode = code;
             mSizingStart = geometry();
-            mSizingGlobalStart = event->globalPosition().toPoint();
+            mSizingPageStart = mapToParent(p);
             BeginMouseEdit();
             SizingStarted();
         }
@@ -187,7 +187,7 @@ void CanvasElement::mousePressEvent(QMouseEvent* event) {
 void CanvasElement::mouseMoveEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
     if (mSizingCode) {
-        QPoint delta = event->globalPosition().toPoint() - mSizingGlobalStart;
+        QPoint delta = mapToParent(p) - mSizingPageStart;
         const QSize min = MinimumSize();
         SnapLines held;
         if (SnapsNow(*event)) {

@@ -116,7 +116,8 @@ private:
     bool mInSetBounds = false;
     int mSizingCode = 0;      // handle being dragged, 0 when none
     QRect mSizingStart;
-    QPoint mSizingGlobalStart;
+    // Where the sizing press was, in page pixels (the page may be shown scaled).
+    QPoint mSizingPageStart;
     bool mEditing = false;     // a drag or sizing drag is under way
     QRect mEditStart;          // the bounds when it began
     bool mRightPressed = false;  // the right button went down on the element

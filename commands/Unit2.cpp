@@ -7,6 +7,7 @@
 #include "platform/desktop/gbk_text.h"
 #include "platform/desktop/prompt.h"
 #include "platform/gbk.h"
+#include "platform/text.h"
 #include "platform/version.h"
 
 #include <QButtonGroup>
@@ -157,6 +158,12 @@ void TForm2::FormShow() {
     ComboBox1Change();
 }
 
+std::string TForm2::DishChooserEntry(const catalogue::DishEntry& dish) {
+    const std::string_view price = TrimBlanks(dish.Price);
+    const bool apart = dish.Name.empty() || dish.Name.back() == ' ' || price.empty();
+    return dish.Id + dish.Name + (apart ? "" : " ") + std::string(price);
+}
+
 void TForm2::ComboBox1Change() {
     ComboBox2->clear();
     catalogue::Catalogue cat(mState.workspace, kAppVersion);
@@ -165,10 +172,10 @@ void TForm2::ComboBox1Change() {
     if (key != catalogue::kSetMealCategoryCode) {
         // "全" is the first two bytes of "全部类别".
         const bool all = key == Gbk("全");
-        // A dish shows as its id and the 20 bytes from the start of its name,
-        // which in the current layout take in the price's first two.
+        // A dish shows as its id, its name field as it stands (the prices
+        // line up) and its whole price.
         for (const catalogue::DishEntry& dish : cat.Dishes(all ? "all" : key))
-            add(dish.Id + (dish.Name + dish.Price).substr(0, 20));
+            add(DishChooserEntry(dish));
     } else {
         for (const catalogue::SetMealEntry& meal : cat.SetMeals()) add(meal.Label());
     }

@@ -19,6 +19,10 @@ class QWidget;
 
 namespace qv {
 
+namespace catalogue {
+struct DishEntry;
+}
+
 struct EditorState;
 class PictureIntoTp;
 class Prompt;
@@ -49,6 +53,8 @@ public:
     // The GBK text of an entry of the combo boxes (what the codes are cut from).
     static std::string ItemGbk(const QComboBox& box, int index);
     static std::string CurrentGbk(const QComboBox& box);
+    // A dish's entry in the dish list (GBK): id, name field, whole price.
+    static std::string DishChooserEntry(const catalogue::DishEntry& dish);
 
     QTabWidget* PageControl1;
     QWidget* TabSheet1;  // "添加菜品"

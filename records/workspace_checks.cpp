@@ -203,20 +203,45 @@ std::vector<std::string> DefaultHomeRecords() {
             HomeElementRecord(Link, kRootLevel, kOrderingEntry, kNoBackLink, At(150, 200, 213, 307), "dh_meal.png")};
 }
 
+namespace {
+
+// Whether `line` is the file's own copy of the default record `def`, wherever
+// the operator has moved it and whatever its picture or flag: the ordering
+// entry by its level and id, a home common picture by its id (common pictures
+// show on every level), an ordering common picture by its fixed fields.
+bool HoldsDefault(std::string_view file, std::string_view line, std::string_view def) {
+    if (file == kHomeFile) {
+        using C = HomeColumns;
+        if (C::Kind.In(line) != C::Kind.In(def) || C::ElementId.In(line) != C::ElementId.In(def)) return false;
+        return C::Kind.In(def) == element_kind::Common || C::ScreenId.In(line) == C::ScreenId.In(def);
+    }
+    using C = OrderingColumns;
+    return line.substr(0, C::X.start) == def.substr(0, C::X.start);
+}
+
+std::vector<std::string> DefaultRecords(std::string_view file) {
+    if (file == kHomeFile) return DefaultHomeRecords();
+    return {OrderingCommonRecord(At(220, 143, 120, 45), "hsy.png", false),
+            OrderingCommonRecord(At(513, 143, 120, 45), "ydcp.png", false)};
+}
+
+} // namespace
+
 void RecordStore::SeedDefaultRecords(std::string_view file) const {
     if (file != kHomeFile && file != kOrderingFile) return;
     if (IsRecordFileComplete(file)) return;
+    // Only the default records the file lacks are appended. One the file
+    // holds stays where the operator put it, and nothing else is removed: a
+    // file that counts incomplete (a level without the administrator entry,
+    // a common picture with its thumbnail switched off) would otherwise lose
+    // the operator's places and common pictures on every entry into the mode.
+    const std::vector<std::string> lines = LoadLines(file);
     RecordBatch batch(*this, file);
-    if (file == kHomeFile) {
-        // The ordering entry's record, then every common one.
-        batch.DeleteRecordsByPrefix(HomePicturesPrefix(kRootLevel).append(kOrderingEntry).append(kNoBackLink));
-        batch.DeleteRecordsByPrefix(kHomeCommonPrefix);
-        for (const std::string& record : DefaultHomeRecords()) batch.AppendRecord(record);
-    } else {
-        batch.DeleteRecordsByPrefix("002C00100000");
-        batch.DeleteRecordsByPrefix("002C00300000");
-        batch.AppendRecord(OrderingCommonRecord(At(220, 143, 120, 45), "hsy.png", false));
-        batch.AppendRecord(OrderingCommonRecord(At(513, 143, 120, 45), "ydcp.png", false));
+    for (const std::string& def : DefaultRecords(file)) {
+        bool held = false;
+        for (const std::string& line : lines)
+            if (!IsBlankLine(line) && HoldsDefault(file, line, def)) held = true;
+        if (!held) batch.AppendRecord(def);
     }
     batch.Commit();
 }

@@ -62,12 +62,14 @@ TEST_F(MainWindowStart, CaptionSizeAndColours) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
     EXPECT_EQ(f.windowTitle(), QStringLiteral("QV-58电子菜谱界面编辑工具V2.2"));
-    EXPECT_EQ(f.size(), QSize(1032, 831));
-    EXPECT_EQ(f.minimumSize(), QSize(1032, 831));
-    EXPECT_EQ(f.maximumSize(), QSize(1032, 831));
+    // Tall enough for the page control to show the device's 768 screen rows
+    // (below its 2-pixel frame) above the status strip.
+    EXPECT_EQ(f.size(), QSize(1032, 850));
+    EXPECT_EQ(f.minimumSize(), QSize(1032, 850));
+    EXPECT_EQ(f.maximumSize(), QSize(1032, 850));
     EXPECT_EQ(f.palette().color(QPalette::Window), QColor(Qt::white));
     EXPECT_EQ(f.Panel1->geometry(), QRect(0, 0, 1032, 57));
-    EXPECT_EQ(f.Panel2->geometry(), QRect(0, 808, 1032, 22));
+    EXPECT_EQ(f.Panel2->geometry(), QRect(0, 827, 1032, 22));
     EXPECT_EQ(f.Panel1->palette().color(QPalette::Window), f.Panel2->palette().color(QPalette::Window));
     EXPECT_NE(f.Panel1->palette().color(QPalette::Window), QColor(Qt::white));
     // The page area lies below the toolbar, its tabs at the bottom under the strip.

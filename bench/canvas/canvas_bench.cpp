@@ -6,6 +6,7 @@
 #include "bench/canvas/bench_workspace.h"
 #include "canvas/editor_state.h"
 #include "canvas/page_io.h"
+#include "canvas/page_zoom.h"
 #include "canvas/recording_canvas_host.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGraphicsView>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -258,6 +260,63 @@ void BM_DragStepEventLoop(benchmark::State& s) {
     send(QEvent::MouseButtonRelease, {150, 90});
 }
 BENCHMARK(BM_DragStepEventLoop)->Unit(benchmark::kMicrosecond);
+
+// The drag step of BM_DragStepEventLoop with the page shown scaled through
+// the page area's view (Arg: the scale in percent): the mouse goes to the
+// view, which hands it to the element in page pixels, and each step repaints
+// what changed, scaled.
+// BM_DragStep with the page shown scaled through the page area's view (Arg:
+// the scale in percent; 100 shows the page unscaled as the host's own child):
+// the mouse goes to the view, which hands it to the element in page pixels,
+// and each step repaints, scaled, what the element left and entered.
+void BM_DragStepZoomed(benchmark::State& s) {
+    Fixture& f = TheFixture();
+    // Snapping off, so that every step moves the picture.
+    f.state.SnapToGuides = false;
+    TMS* page = f.EnterOrdering();
+    QWidget host;
+    host.resize(f.pageControl.size());
+    auto* zoom = new PageZoom(&host, &f.pageControl, f.pageControl.rect(), f.pageControl.rect());
+    zoom->SetScale(s.range(0) / 100.0);
+    host.show();
+    QCoreApplication::processEvents();
+    TA* e = page->LivePictures()[10];
+    e->raise();
+    QWidget* viewport = zoom->View()->viewport();
+    QWidget* target = zoom->Embedded() ? viewport : e;
+    auto send = [&](QEvent::Type type, QPoint elementPoint) {
+        const QPoint at = target->mapFrom(&host, zoom->MapFromContent(e->mapTo(&f.pageControl, elementPoint)));
+        QMouseEvent ev(type, QPointF(at), QPointF(target->mapToGlobal(at)),
+                       type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &ev);
+    };
+    auto inViewport = [&](QPoint pagePoint) {
+        return viewport->mapFrom(&host, zoom->MapFromContent(page->mapTo(&f.pageControl, pagePoint)));
+    };
+    send(QEvent::MouseButtonPress, {150, 90});
+    int step = 0, moved = 0;
+    for (auto _ : s) {
+        const int dx = (step++ / 50) % 2 ? -4 : 4;  // back and forth
+        const QRect before = e->geometry();
+        send(QEvent::MouseMove, {150 + dx, 90 + dx / 4});
+        moved += e->geometry() != before;
+        const QRect dirty = before.united(e->geometry()).adjusted(-4, -4, 4, 4);
+        if (zoom->Embedded()) viewport->repaint(QRect(inViewport(dirty.topLeft()), inViewport(dirty.bottomRight())));
+        else page->repaint(page->rect().intersected(dirty));
+        // Posted updates (the view's own) are painted too.
+        QCoreApplication::processEvents();
+    }
+    send(QEvent::MouseButtonRelease, {150, 90});
+    s.counters["moved_steps_pct"] = step ? 100.0 * moved / step : 0;
+    zoom->SetScale(1.0);
+    f.pageControl.setParent(nullptr);
+    f.pageControl.resize(1032, 774);
+    f.pageControl.show();
+    QCoreApplication::processEvents();
+    f.state.SnapToGuides = true;
+}
+BENCHMARK(BM_DragStepZoomed)->Arg(100)->Arg(75)->Unit(benchmark::kMicrosecond);
 
 // One step of a sizing drag on the bottom-right handle of a dish picture,
 // sweeping 150 pixels out and back so that the size changes on every step

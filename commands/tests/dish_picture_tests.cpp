@@ -15,9 +15,13 @@
 #include <QImageReader>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
+
+#include <algorithm>
 
 namespace qv::commands::testing {
 namespace {
@@ -80,6 +84,47 @@ protected:
 
     TForm2 form;
 };
+
+struct PriceCase {
+    const char* name;
+    const char* dish;
+    const char* price;
+    const char* shown;  // the entry after the id, blanks trimmed (UTF-8)
+};
+
+class WholePrices : public DishPictureTest, public ::testing::WithParamInterface<PriceCase> {};
+
+TEST_P(WholePrices, EveryDishEntryShowsItsWholePriceInTheChooser) {
+    const PriceCase& c = GetParam();
+    WriteLines("TXT/菜品表.txt", {DishLine("03001", "03", c.dish, c.price, "份")});
+    EnterOrdering();
+    form.show();
+    SelectCategory("03");
+    ASSERT_EQ(form.ComboBox2->count(), 1);
+    const std::string entry = TForm2::ItemGbk(*form.ComboBox2, 0);
+    EXPECT_EQ(entry.substr(0, 5), "03001");
+    // The name, then the price as the catalogue holds it.
+    std::string rest = entry.substr(5);
+    rest.erase(std::remove(rest.begin(), rest.end(), ' '), rest.end());
+    EXPECT_EQ(rest, G(c.shown));
+    EXPECT_TRUE(entry.ends_with(c.price)) << entry;
+    // The chooser is wide enough for the whole entry.
+    QStyleOptionComboBox option;
+    option.initFrom(form.ComboBox2);
+    const QRect field = form.ComboBox2->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                                QStyle::SC_ComboBoxEditField, form.ComboBox2);
+    EXPECT_LE(form.ComboBox2->fontMetrics().horizontalAdvance(form.ComboBox2->itemText(0)), field.width());
+    form.hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dishes, WholePrices,
+    ::testing::Values(PriceCase{"OneDecimal", "葱油饼", "8.5", "葱油饼8.5"},
+                      PriceCase{"TwoDigitsAndADecimal", "红豆沙", "12.5", "红豆沙12.5"},
+                      PriceCase{"TwoDecimals", "水煮鱼", "128.50", "水煮鱼128.50"},
+                      PriceCase{"FullName", "九个字的菜品名称长", "1288.00", "九个字的菜品名称长1288.00"},
+                      PriceCase{"TwoDigits", "凉拌黄瓜", "10", "凉拌黄瓜10"}),
+    [](const ::testing::TestParamInfo<PriceCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DishPictureTest, ShowingListsAllCategoriesSetMealsAndDishEntriesOfTwentyNameBytes) {
     EnterOrdering();

@@ -85,23 +85,32 @@ TEST_F(StoreTest, SeedingWritesExactlyTheDefaultRecords) {
     } cases[] = {
         {"fresh home file", kHomeFile, "", kHomeDefaults},
         {"fresh ordering file", kOrderingFile, "", kOrderingDefaults},
-        {"home: the entry and every common record go, the rest stays", kHomeFile,
+        {"home: the entry and a common picture the operator moved stay, the missing one is added", kHomeFile,
          "T000012000000000999 999 999 999 moved.png\n"
          "C000025000000000somewhere.png\n"
          "T000011000000000300 300 100 100 enter.png\n"
          "T000021234500001x.png",
-         "T000011000000000300 300 100 100 enter.png\r\n"
-         "T000021234500001x.png\r\n" + kHomeDefaults},
-        {"ordering: the flagged hsy makes it incomplete", kOrderingFile,
+         "T000012000000000999 999 999 999 moved.png\n"
+         "C000025000000000somewhere.png\n"
+         "T000011000000000300 300 100 100 enter.png\n"
+         "T000021234500001x.png\r\n"
+         "C000016000000000400 40  160 60  syj.png\r\n"},
+        {"home: an entry on another level is not the ordering entry", kHomeFile,
+         "T000022000000000999 999 999 999 moved.png\r\n",
+         "T000022000000000999 999 999 999 moved.png\r\n" + kHomeDefaults},
+        {"ordering: the flagged hsy is the operator's and stays", kOrderingFile,
          "002C00100000220 143 120 45  hsy.pngN\r\n"
          "002V002010011   2   3   4   a.png\r\n"
          "002C00300000513 143 120 45  ydcp.png\r\n"
          "002C00200000513 143 120 45  other.png\r\n",
+         "002C00100000220 143 120 45  hsy.pngN\r\n"
          "002V002010011   2   3   4   a.png\r\n"
-         "002C00200000513 143 120 45  other.png\r\n" + kOrderingDefaults},
-        {"ordering: common records below a blank line go too", kOrderingFile,
-         "002V002010011   2   3   4   a.png\r\n\r\n002C00100000220 143 120 45  hsy.pngN\r\n",
-         "002V002010011   2   3   4   a.png\r\n" + kOrderingDefaults},
+         "002C00300000513 143 120 45  ydcp.png\r\n"
+         "002C00200000513 143 120 45  other.png\r\n"},
+        {"ordering: a missing ydcp is added below a blank line", kOrderingFile,
+         "002V002010011   2   3   4   a.png\r\n\r\n002C00100000  20  30 120 45  hsy.pngN\r\n",
+         "002V002010011   2   3   4   a.png\r\n\r\n002C00100000  20  30 120 45  hsy.pngN\r\n"
+         "002C00300000513 143 120 45  ydcp.png\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -124,12 +133,20 @@ TEST_F(StoreTest, SeedingLeavesACompleteFileAlone) {
     EXPECT_EQ(Layout(), layout);
 }
 
-TEST_F(StoreTest, AnIncompleteHomeFileIsReseededOnEveryEntry) {
+// A file that stays incomplete by the count (no administrator entry) keeps
+// what the operator did with the default pictures on every later entry.
+TEST_F(StoreTest, ReseedingNeverMovesOrRemovesTheOperatorsRecords) {
     tw.Write("TXT/process.txt", "");
     store.SeedDefaultRecords(kHomeFile);
-    store.AppendRecord(kHomeFile, "C000025000000000extra.png");
-    store.SeedDefaultRecords(kHomeFile);
-    EXPECT_EQ(Process(), kHomeDefaults);
+    const std::string edited = "C000015000000000  1   2 160 60  hsy.png\r\n"
+                               "C000016000000000  3   4 160 60  syj.png\r\n"
+                               "T000012000000000  5   6 213 307 dh_meal.png\r\n"
+                               "C000025000000000extra.png\r\n";
+    tw.Write("TXT/process.txt", edited);
+    for (int entry = 1; entry <= 2; ++entry) {
+        store.SeedDefaultRecords(kHomeFile);
+        EXPECT_EQ(Process(), edited);
+    }
 }
 
 // Since a blank line no longer stops the deletions, entering a mode again
@@ -141,12 +158,15 @@ TEST_F(StoreTest, SeedingAgainAddsNoCopies) {
         std::string_view file;
         std::string before, after;
     } cases[] = {
-        {"home defaults and a trailing blank line", kHomeFile, kHomeDefaults + entry + "\r\n", entry + kHomeDefaults},
+        {"home defaults and a trailing blank line", kHomeFile, kHomeDefaults + entry + "\r\n",
+         kHomeDefaults + entry + "\r\n"},
         {"home: a blank line in the middle", kHomeFile, "C000015000000000100 40  160 60  hsy.png\r\n \r\n" + entry,
-         entry + kHomeDefaults},
+         "C000015000000000100 40  160 60  hsy.png\r\n \r\n" + entry +
+             "C000016000000000400 40  160 60  syj.png\r\n"
+             "T000012000000000150 200 213 307 dh_meal.png\r\n"},
         {"ordering: flagged hsy after a blank line", kOrderingFile,
          "\r\n002C00100000220 143 120 45  hsy.pngN\r\n002C00300000513 143 120 45  ydcp.png\r\n\r\n",
-         kOrderingDefaults},
+         "\r\n002C00100000220 143 120 45  hsy.pngN\r\n002C00300000513 143 120 45  ydcp.png\r\n\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
