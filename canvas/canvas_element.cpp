@@ -3,6 +3,7 @@
 #include "canvas/editor_state.h"
 #include "canvas/selection.h"
 #include "canvas/tms.h"
+#include "canvas/written_page.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -150,7 +151,14 @@ void CanvasElement::EndMouseEdit() {
     if (!mEditing) return;
     mEditing = false;
     Page().ShowGuides({});
-    const QRect before = mEditStart, after = geometry();
+    const QRect before = mEditStart;
+    // A drag that ends on a place the page cannot write (an ordering page's
+    // screen edge) ends one pixel further on in the drag's direction.
+    const QRect after = PlaceKeptWhenWritten(Page(), geometry(), geometry().top() < before.top() ? -1 : 1);
+    if (after != geometry()) {
+        move(after.topLeft());
+        ShowBoundsInStatus();
+    }
     if (before == after) return;
     ReportFailures(Context().host, [&] { Context().host.ElementDragFinished(*this, before, after); });
 }

@@ -5,6 +5,7 @@
 #include "canvas/ta.h"
 #include "canvas/tb.h"
 #include "canvas/tms.h"
+#include "canvas/written_page.h"
 
 namespace qv {
 
@@ -34,6 +35,9 @@ bool hotykey(EditorState& state, unsigned modifiers, unsigned key) {
     } else {
         applied = false;
     }
+    // A move onto a place the page cannot write goes one pixel further on.
+    if (applied && modifiers == kModControl && (key == kKeyUp || key == kKeyDown))
+        b = PlaceKeptWhenWritten(target->Page(), b, key == kKeyUp ? -1 : 1);
     CanvasHost& host = target->Context().host;
     if (applied) ReportFailures(host, [&] { target->SetBounds(b); });
     host.ShowElementBounds(target->Bounds());

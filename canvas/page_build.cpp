@@ -9,6 +9,7 @@
 #include "canvas/tb.h"
 #include "canvas/tms.h"
 #include "canvas/toolbar_states.h"
+#include "canvas/written_page.h"
 #include "catalogue/QVMem.h"
 #include "platform/desktop/gbk_text.h"
 #include "platform/gbk.h"
@@ -223,6 +224,7 @@ void BuildHomeLevel(TMS& page) {
     PictureBatch batch;
     PrepareHomeLevel(items, page.rect(), batch);
     PlaceHomeLevel(page, items);
+    StackAsBuilt(page);
     page.Built = true;
 }
 
@@ -418,6 +420,7 @@ void BuildOrderingPage(TMS& page) {
     PictureBatch batch;
     PrepareOrderingPage(items, page.rect(), cat, ordering, batch);
     PlaceOrderingPage(page, items);
+    StackAsBuilt(page);
     page.Built = true;
 }
 

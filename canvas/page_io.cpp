@@ -8,6 +8,7 @@
 #include "canvas/tb.h"
 #include "canvas/tms.h"
 #include "canvas/toolbar_states.h"
+#include "canvas/written_page.h"
 #include "catalogue/QVMem.h"
 #include "platform/desktop/gbk_text.h"
 #include "platform/gbk.h"
@@ -211,6 +212,7 @@ bool SaveHomeLevel(TMS* page) {
     records::RecordBatch batch(store, state.CurrentRecordFile);
     FillHomeLevelBatch(batch, *page);
     batch.Commit();
+    StackAsWritten(*page);
     return true;
 }
 
@@ -221,6 +223,7 @@ bool SaveOrderingPage(TMS* page) {
     records::RecordBatch batch(store, state.CurrentRecordFile);
     FillOrderingPageBatch(batch, *page);
     batch.Commit();
+    StackAsWritten(*page);
     return true;
 }
 

@@ -51,7 +51,7 @@ bool PastePicture(CommandContext& ctx, const ElementClipboard& clip) {
     const bool ordering = OrderingMode(state);
     // A fresh id, as for an added picture: at home it names the new level.
     const std::string elementId = records::RecordStore(state.workspace).NewElementId();
-    const QRect bounds = FreePlace(page, clip.bounds);
+    const QRect bounds = PlaceKeptWhenWritten(page, FreePlace(page, clip.bounds));
     TA* element = page.NewPicture();
     if (!element) {
         ShowPicturesFull(ctx.prompt);
@@ -67,8 +67,6 @@ bool PastePicture(CommandContext& ctx, const ElementClipboard& clip) {
         element->SetPicture(clip.picturePath, clip.fileName);
         if (clip.caption) element->CreateCaptionGroup(QStringLiteral("菜品名称"));
         element->SetBounds(bounds);
-        element->show();
-        element->raise();
     } catch (const EInvalidGraphic&) {
         DiscardUnfinishedPicture(ctx, element);
         ctx.prompt.ShowMessage(FromGbk(LastPathPartGbk(clip.fileName)) +
@@ -78,7 +76,7 @@ bool PastePicture(CommandContext& ctx, const ElementClipboard& clip) {
         DiscardUnfinishedPicture(ctx, element);
         throw;
     }
-    element->Select();
+    ShowNewElement(*element);
     return true;
 }
 
@@ -98,17 +96,7 @@ bool PasteTable(CommandContext& ctx, const ElementClipboard& clip) {
     const size_t shown = std::min<size_t>(table->DishIds.size(), TB::kMaxRows);
     for (size_t i = 0; i < shown; ++i) rows << FromGbk(table->DishIds[i]);
     table->CreateRowGroup(rows, clip.columns);
-    table->show();
-    table->raise();
-    try {
-        table->SetBounds(bounds);
-    } catch (...) {
-        // As an added table: a dish that cannot be looked up reaches the
-        // reporter and the table keeps its placeholder rows.
-        table->Select();
-        throw;
-    }
-    table->Select();
+    PlaceNewTable(*table, bounds);
     return true;
 }
 
@@ -213,7 +201,7 @@ int DropPictureFiles(CommandContext& ctx, const QStringList& paths, QPoint at) {
         const int shift = kPasteShift * added;
         QRect bounds = element->Bounds();
         bounds.moveTopLeft(at + QPoint(shift, shift));
-        element->SetBounds(bounds);
+        element->SetBounds(PlaceKeptWhenWritten(*page, bounds));
         element->Select();
         ++added;
     }

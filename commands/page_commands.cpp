@@ -147,11 +147,7 @@ bool AddTable(CommandContext& ctx, const std::vector<std::string>& ids, int coun
     QStringList rows;
     for (const std::string& id : table->DishIds) rows << FromGbk(id);
     table->CreateRowGroup(rows, std::max(1, columns));
-    table->show();
-    table->raise();
-    // The first layout looks the dishes up; a price that is not a number
-    // reaches the reporter and the table keeps its placeholder rows.
-    table->SetBounds(100, 200, 300, 500);
+    PlaceNewTable(*table, QRect(100, 200, 300, 500));
     return true;
 }
 
@@ -235,9 +231,7 @@ void AddAdminCommand(CommandContext& ctx) {
         if (!std::filesystem::is_regular_file(path) || ::access(path.c_str(), R_OK) != 0)
             throw EFOpenError("Cannot open file \"" + path.string() + "\"");
         element->SetPicture(path, std::string(records::kAdminEntryPicture));
-        element->SetBounds(0, TMS::kBand, 110, 110);
-        element->show();
-        element->raise();
+        element->SetBounds(PlaceKeptWhenWritten(*page, QRect(0, TMS::kBand, 110, 110)));
     } catch (...) {
         // Like a picture that cannot be added: nothing half-made stays.
         DiscardUnfinishedPicture(ctx, element);
@@ -245,6 +239,7 @@ void AddAdminCommand(CommandContext& ctx) {
     }
     ctx.host.RestoreDefaultCursor();
     toolbar::AfterPictureAdded(ctx.host);
+    ShowNewElement(*element);
 }
 
 void FontCommand(CommandContext& ctx, TForm6& fontDialog) {

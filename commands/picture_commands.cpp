@@ -218,9 +218,9 @@ bool AddImage(CommandContext& ctx) {
         if (path.isEmpty()) throw EInvalidGraphic("no picture file");
         element->SetPicture(std::filesystem::path(path.toStdString()));
         if (element->DishCode != "0") element->CreateCaptionGroup(FileNamePart(path) + QStringLiteral("菜品名称"));
-        element->SetBounds(0, TMS::kBand, 110, 110);
-        element->show();
-        element->raise();
+        // The device's top edge, or the nearest place below it that the
+        // page's record can hold.
+        element->SetBounds(PlaceKeptWhenWritten(*page, QRect(0, TMS::kBand, 110, 110)));
     } catch (const EInvalidGraphic&) {
         DiscardUnfinishedPicture(ctx, element);
         ctx.prompt.ShowMessage(FileNamePart(path) + QStringLiteral("图片格式错误!"));
@@ -233,6 +233,7 @@ bool AddImage(CommandContext& ctx) {
     }
     ctx.host.RestoreDefaultCursor();
     toolbar::AfterPictureAdded(ctx.host);
+    ShowNewElement(*element);
     return true;
 }
 

@@ -18,7 +18,8 @@ std::vector<LevelPanel> LevelPanels(const std::string& level) {
         if (id != level) continue;
         for (size_t n = 0; n < list.size(); ++n) {
             std::string panelId = id.substr(0, 4) + std::to_string(n + 2);
-            panels.push_back({panelId, "lv_" + panelId + ".png", list[n].first, list[n].second});
+            panels.push_back(
+                {panelId, "lv_" + panelId + ".png", list[n].first, list[n].second, "bg_" + panelId + ".jpg"});
         }
     }
     return panels;
@@ -84,6 +85,10 @@ std::vector<std::string> DemoHomeRecords() {
             lines.push_back(HomeElementRecord(Link, level.id, panel.id, root, At(100 + 460 * n++, 160, 360, 220),
                                               panel.picture));
     }
+    // The levels those pictures open: a page each, left with the device's
+    // two buttons (the common pictures every level below the root shows).
+    for (const auto& level : DemoLevels())
+        for (const auto& panel : LevelPanels(level.id)) lines.push_back(HomeBackgroundRecord(panel.id, panel.page));
     return lines;
 }
 

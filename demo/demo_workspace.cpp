@@ -423,10 +423,15 @@ void WritePictures(const fs::path& tp, bool keep) {
     for (const auto& level : DemoLevels()) {
         Put(tp / level.picture, keep,
             png(PanelPicture(260, 90, QColor(170, 40, 30), QString::fromStdString(level.title), "点击进入")));
-        for (const auto& panel : LevelPanels(level.id))
+        for (const auto& panel : LevelPanels(level.id)) {
             Put(tp / panel.picture, keep,
                 png(PanelPicture(360, 220, QColor(150, 60, 20), QString::fromStdString(panel.title),
                                  QString::fromStdString(panel.line))));
+            Put(tp / panel.page, keep,
+                jpg(BackgroundPicture(QColor(140, 60, 24), QColor(50, 18, 8), QString::fromStdString(panel.title),
+                                      QString::fromStdString(panel.line)),
+                    80));
+        }
     }
     for (const auto& d : DemoDishes())
         if (d.hasPicture) Put(tp / (d.id + ".jpg"), keep, jpg(DishPicture(d), 85));

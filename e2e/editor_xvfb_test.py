@@ -43,7 +43,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import x11_capture  # noqa: E402
 from workspace_fixture import (  # noqa: E402
-    demo_page_records, dish_line, ordering_record, quiet_env, stop, wait_for_port, write_lines)
+    check, demo_page_records, dish_line, failures, ordering_record, quiet_env, stop, strip_codes,
+    wait_for_port, write_lines)
 
 MAIN_TITLE = "QV-58电子菜谱界面编辑工具V2.2"
 PREVIEW_PORT = 6061
@@ -55,6 +56,9 @@ BUTTON_SAVE = (851, 28)            # "保存 "
 BUTTON_SERVER = (921, 28)          # "开启服务"
 PAGE_TOP = 57                      # the page area starts below the toolbar
 BAND = 61
+# Where a new picture comes: one pixel below the device's top edge, the
+# nearest place its record keeps (a stored Y of 0 is read as 61).
+ADDED_TOP = BAND + 1
 
 # Edit dialog "编辑": "确定" is a direct child of the dialog; "默认图片" sits in
 # a group box on the first tab, whose page starts below the tab bar (its
@@ -71,15 +75,7 @@ DISH = "E0001"
 DISH_NAME = "测试鸡丁"
 DISH_PRICE = "18"
 
-failures = []
 LAYOUT = None  # TXT/layout.txt of the test's workspace
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what)
-    if not condition:
-        failures.append(what)
-    return condition
 
 
 class Display:
@@ -192,7 +188,7 @@ def prepare_workspace(qvdemo, qvedit, folder):
 
     # The test's dish comes first in the dish file, so that the edit dialog
     # offers it first ("全部类别" lists every dish in file order).
-    category = next(c for c in strip_entries(txt) if c != "99")
+    category = next(c for c in strip_codes(os.path.dirname(txt)) if c != "99")
     dishes_path = os.path.join(txt, "菜品表.txt")
     with open(dishes_path, "rb") as f:
         dishes = f.read()
@@ -202,7 +198,7 @@ def prepare_workspace(qvdemo, qvedit, folder):
     # The page the editor opens first is the first strip entry. Another
     # category's page holds the demo's dishes; saving the first page must
     # leave it alone.
-    strip = strip_entries(txt)
+    strip = strip_codes(os.path.dirname(txt))
     first, other = strip[0], strip[1]
     commons = [
         ordering_record("C", "00", 0, 220, 143, 120, 45, "hsy.png", element="001"),
@@ -211,15 +207,6 @@ def prepare_workspace(qvdemo, qvedit, folder):
     elsewhere = demo_page_records(other, 1)
     write_lines(os.path.join(txt, "layout.txt"), commons + elsewhere)
     return first, commons, elsewhere, strip.index(other)
-
-
-def strip_entries(txt):
-    """The category codes in the order of the strip: the set meals ("99")
-    first when there are any, then the categories in file order."""
-    with open(os.path.join(txt, "菜品类别表.txt"), "rb") as f:
-        codes = [l[:2].decode() for l in f.read().split(b"\r\n") if l]
-    meals = os.path.join(txt, "菜品套餐表.txt")
-    return (["99"] if os.path.exists(meals) and os.path.getsize(meals) > 0 else []) + codes
 
 
 def record_files(txt):
@@ -251,7 +238,7 @@ def shoot_demo_menu(display, qvdemo, qvedit, scratch, env, log, shot):
         display.click(main, BUTTON_ORDERING)
         settle()
         check(not display.windows("提示"), "the demo menu's ordering mode entered without a notice")
-        strip = strip_entries(txt)
+        strip = strip_codes(os.path.dirname(txt))
         first_category = next(c for c in strip if c != "99")
         display.click(main, strip_tile(strip.index(first_category)))
         settle()
@@ -428,10 +415,10 @@ def main():
         check(os.path.exists(copied) and open(copied, "rb").read() == default_picture,
               "the default picture was copied to TP/%s.jpg" % DISH)
 
-        # The new picture lies at page (0, 61), 300 x 180; drag it from its
+        # The new picture lies at page (0, 62), 300 x 180; drag it from its
         # middle by (+100, +50), with Alt held so that it does not snap to
         # the lines of the elements near its new place.
-        start = (150, PAGE_TOP + BAND + 90)
+        start = (150, PAGE_TOP + ADDED_TOP + 90)
         display.xdotool("keydown", "alt")
         display.drag(main_window, start, (start[0] + 100, start[1] + 50))
         display.xdotool("keyup", "alt")
@@ -475,7 +462,7 @@ def main():
         settle()
         display.screenshot(os.path.join(args.artifacts, "editor-saved.png"), main_window)
 
-        expected = layout_with(elsewhere, commons, category, (101, 111))
+        expected = layout_with(elsewhere, commons, category, (101, 112))
         with open(layout, "rb") as f:
             saved = f.read()
         if not check(saved == expected, "TXT/layout.txt holds the moved and nudged dish picture"):
@@ -495,17 +482,17 @@ def main():
             check("text/html;Charset=utf-8" in head, "sent as text/html;Charset=utf-8")
             check(body == saved, "the server sends layout.txt byte for byte")
             if shutil.which("chromium"):
-                check_preview_page(category, [101, 111, 300, 180])
+                check_preview_page(category, [101, 112, 300, 180])
 
         # A drag that ends 3 pixels right of the right edge of the common
         # picture ydcp.png (page x 513 + 120) snaps onto it; its other edges
         # stay far from every line (the page's centre is near x 513). The
-        # picture lies at page (101, 111), 300 x 180.
-        middle = (101 + 150, PAGE_TOP + 111 + 90)
+        # picture lies at page (101, 112), 300 x 180.
+        middle = (101 + 150, PAGE_TOP + 112 + 90)
         display.drag(main_window, middle, (middle[0] + 535, middle[1] + 300))
         settle()
         snapped = save(display, main_window)
-        expected = layout_with(elsewhere, commons, category, (633, 411))
+        expected = layout_with(elsewhere, commons, category, (633, 412))
         if not check(snapped == expected, "the drag snapped the picture's left edge to x 633"):
             print("expected:", expected)
             print("saved:   ", snapped)
@@ -513,7 +500,7 @@ def main():
         # Drags with Alt held place the picture freely. This one ends with its
         # left edge 2 pixels right of ydcp.png's (page x 513), where it would
         # snap without Alt; saved, layout.txt shows the drag's very place.
-        at = drag_free(display, main_window, (633, 411), (-118, -60))
+        at = drag_free(display, main_window, (633, 412), (-118, -60))
         freed = save(display, main_window)
         if not check(freed == layout_with(elsewhere, commons, category, at),
                      "the Alt-held drag moved the picture to page %s without snapping" % (at,)):

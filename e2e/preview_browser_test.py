@@ -29,10 +29,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import cdp  # noqa: E402
 from workspace_fixture import (  # noqa: E402
-    DEMO_DISHES, DEMO_TABLE, Image, append_lines, demo_dish_box, demo_page_records,
-    dish_line, quiet_env, write_lines, free_port, gbk, home_background, home_record,
+    DEMO_DISHES, DEMO_TABLE, Image, append_lines, check, demo_dish_box, demo_page_records,
+    dish_line, failures, quiet_env, write_lines, free_port, gbk, home_background, home_record,
     near, ordering_background, ordering_record, png, set_meal_item_line,
-    set_meal_line, stop, wait_for_port)
+    set_meal_line, stop, strip_codes, wait_for_port)
 
 # Colours of the test's own pictures, told apart in the screenshot.
 BACKGROUND = (30, 110, 60)
@@ -49,15 +49,7 @@ CATEGORY = "E9"           # a category of the test's own, two pages
 # The screenshot that --docs-screenshot copies: the demo's own menu.
 DOCS_SHOT = "preview-demo.png"
 
-failures = []
 ARTIFACTS = ["."]   # set by main()
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what)
-    if not condition:
-        failures.append(what)
-    return condition
 
 
 # -- the workspace ------------------------------------------------------------
@@ -198,17 +190,6 @@ def ordering_common_records(folder):
             found.append((int(line[12:16]), (61 if y == 0 else y) + 61, int(line[20:24]),
                           int(line[24:28]), name.decode("gbk")))
     return found
-
-
-def strip_codes(folder):
-    codes = [line[:2].decode("gbk") for line in
-             columns_of_lines(os.path.join(folder, "TXT", "菜品类别表.txt"), 1, 10000)]
-    if codes and codes[-1] == "":
-        codes.pop()      # the final line break
-    meals = os.path.join(folder, "TXT", "菜品套餐表.txt")
-    if os.path.exists(meals) and os.path.getsize(meals) > 0:
-        codes.insert(0, "99")
-    return codes
 
 
 # -- the page -----------------------------------------------------------------

@@ -1,6 +1,6 @@
-"""Helpers of the end-to-end tests: records and catalogue lines in the
-workspace's byte layout (GBK, fixed columns), small PNG pictures, free ports
-and the processes the tests start."""
+"""Helpers of the end-to-end tests: the checks they print, records and
+catalogue lines in the workspace's byte layout (GBK, fixed columns), small PNG
+pictures, free ports and the processes the tests start."""
 
 import os
 import socket
@@ -8,6 +8,20 @@ import struct
 import subprocess
 import time
 import zlib
+
+
+# -- checks -------------------------------------------------------------------
+
+# What failed so far in this run of a test.
+failures = []
+
+
+def check(condition, what):
+    """Prints the check's outcome; a failed one is kept in `failures`."""
+    print(("ok   " if condition else "FAIL ") + what)
+    if not condition:
+        failures.append(what)
+    return condition
 
 
 def gbk(text):
@@ -61,6 +75,15 @@ def set_meal_item_line(meal_id, price, counts):
     """A line of 菜品套餐内容表.txt: id 1-2, price 17-25, flag 30."""
     return (padded(meal_id, 2) + b"x" * 14 + padded(price, 9) + b"yyyy"
             + (b"1" if counts else b"0"))
+
+
+def strip_codes(folder):
+    """The category codes in the order of the category strip: the set meals
+    ("99") first when there are any, then the category file's lines."""
+    with open(os.path.join(folder, "TXT", "菜品类别表.txt"), "rb") as f:
+        codes = [line[:2].decode("gbk") for line in f.read().replace(b"\r\n", b"\n").split(b"\n") if line]
+    meals = os.path.join(folder, "TXT", "菜品套餐表.txt")
+    return (["99"] if os.path.exists(meals) and os.path.getsize(meals) > 0 else []) + codes
 
 
 def append_lines(path, lines):

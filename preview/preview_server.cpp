@@ -334,21 +334,22 @@ MHD_Response* MakeBusyResponse() {
 
 // Starts the daemon of one worker.
 // The workers' daemons have no listening socket of their own and no
-// thread of their own: each is run by its worker's loop. No Date header:
-// measured a few per cent faster, and neither browsers nor the menu
-// device need it.
-MHD_Daemon* StartDaemon(PreviewServer::Running& running) {
+// thread of their own: each is run by its worker's loop, which also drops
+// their idle connections (the library's own time-out counts only its
+// writes, and cuts a client that reads slowly). No Date header: measured a
+// few per cent faster, and neither browsers nor the menu device need it.
+MHD_Daemon* StartDaemon(PreviewServer::Worker& worker) {
+    PreviewServer::Running& running = worker.running;
     const PreviewServerOptions& o = running.options;
     const unsigned flags = MHD_USE_EPOLL | MHD_USE_TURBO | MHD_USE_NO_LISTEN_SOCKET | MHD_USE_SUPPRESS_DATE_NO_CLOCK;
     const unsigned hardLimit = o.connectionLimit + o.overflowAllowance;
     return MHD_start_daemon(
         flags, 0, nullptr, nullptr, &OnRequest, &running,
         MHD_OPTION_CONNECTION_LIMIT, hardLimit,
-        MHD_OPTION_CONNECTION_TIMEOUT, o.connectionTimeoutSeconds,
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, o.requestMemoryLimit,
         MHD_OPTION_UNESCAPE_CALLBACK, &KeepRawUrl, nullptr,
         MHD_OPTION_NOTIFY_COMPLETED, &OnCompleted, &running,
-        MHD_OPTION_NOTIFY_CONNECTION, &OnConnection, &running,
+        MHD_OPTION_NOTIFY_CONNECTION, &OnConnection, &worker,
         MHD_OPTION_SIGPIPE_HANDLED_BY_APP, 1,
         MHD_OPTION_END);
 }
@@ -378,7 +379,7 @@ void PreviewServer::Start() {
         for (unsigned i = 0; i < threads; ++i) {
             auto worker = std::make_unique<Worker>(*running);
             worker->listener = std::move(listeners[i]);
-            worker->daemon = StartDaemon(*running);
+            worker->daemon = StartDaemon(*worker);
             if (!worker->daemon) throw ESocketError("The preview server could not start on " + where + ".");
             if (!worker->SetUpLoop(stopper.get()))
                 throw ESocketError("Cannot set up the preview server's event loop: " + ErrnoText(errno));

@@ -37,7 +37,9 @@ struct PreviewServerOptions {
     // new one out.
     unsigned reservedSlots = 200;
     unsigned crowdedAddressLimit = 8;
-    // A connection that sends or receives nothing for this long is dropped.
+    // A connection whose socket passes nothing either way for this long (no
+    // byte received, none of ours acknowledged) is dropped; a client that
+    // keeps reading, however slowly, is not.
     unsigned connectionTimeoutSeconds = 10;
     // The whole request head (request line and headers) must arrive within
     // this time from the connection's accept, however it trickles in.
@@ -99,12 +101,12 @@ public:
     const PreviewServerOptions& Options() const { return mOptions; }
 
     struct Running;  // state shared with the serving threads
+    struct Worker;   // one serving thread with its daemon of the library
 
 private:
     std::filesystem::path mDocumentRoot;
     uint16_t mPort;
     PreviewServerOptions mOptions;
-    struct Worker;
     std::vector<std::unique_ptr<Worker>> mWorkers;  // one per serving thread
     int mStopper = -1;   // signalled to end the workers' loops
     std::unique_ptr<Running> mRunning;

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <charconv>
 #include <functional>
+#include <linux/tcp.h>  // the kernel's tcp_info, with the byte counts
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/sendfile.h>
 
 namespace qv {
@@ -64,6 +64,25 @@ size_t WriteFileHeaders(char* at, uint64_t size) {
     return static_cast<size_t>(p - at);
 }
 
+// The bytes a connection's socket has passed so far: those of ours the
+// client acknowledged and those it sent. Unchanged when they cannot be read.
+uint64_t BytesPassed(int socket, uint64_t before) {
+    tcp_info info {};
+    socklen_t length = sizeof info;
+    if (::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
+        length < offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
+        return before;
+    return info.tcpi_bytes_acked + info.tcpi_bytes_received;
+}
+
+// The connection in `connections` that an expiry entry is for, or end() when
+// that connection has gone on (closed, or moved to another stage).
+template <typename Connections>
+auto EntryOf(Connections& connections, const PreviewServer::Worker::Expiry& e) {
+    auto it = connections.find(e.fd);
+    return it != connections.end() && it->second.serial == e.serial ? it : connections.end();
+}
+
 enum class Sent { All, Blocked, Failed };
 
 // Sends `bytes`, then the file from `offset` to `end`, as far as the socket
@@ -90,13 +109,16 @@ Sent SendAnswer(int socket, std::string_view& bytes, int file, off_t& offset, of
 // The limits are counted by the workers when they accept (each worker is a
 // daemon of its own, so the library's own limits would only count one
 // worker's connections); the library hands back the count when it closes.
-void OnConnection(void* cls, MHD_Connection*, void** context, MHD_ConnectionNotificationCode code) {
-    auto* r = static_cast<PreviewServer::Running*>(cls);
+void OnConnection(void* cls, MHD_Connection* c, void** context, MHD_ConnectionNotificationCode code) {
+    auto* worker = static_cast<PreviewServer::Worker*>(cls);
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
         *context = reinterpret_cast<void*>(tHandover);
         tHandover = 0;
+        if (info) worker->OnHanded(info->connect_fd);
     } else {
-        Release(*r, reinterpret_cast<uintptr_t>(*context));
+        if (info) worker->OnClosed(info->connect_fd);
+        Release(worker->running, reinterpret_cast<uintptr_t>(*context));
     }
 }
 
@@ -123,14 +145,34 @@ PreviewServer::Worker::Clock::time_point PreviewServer::Worker::Due(const Pendin
     return std::min(p.headDue, p.activeAt + std::chrono::seconds(running.options.connectionTimeoutSeconds));
 }
 
-PreviewServer::Worker::Clock::time_point PreviewServer::Worker::Due(const Sending& s) const {
-    return s.activeAt + std::chrono::seconds(running.options.connectionTimeoutSeconds);
-}
-
 void PreviewServer::Worker::Schedule(Clock::time_point at, int fd, uint64_t serial) {
     expiries.push_back({at, fd, serial});
     std::push_heap(expiries.begin(), expiries.end(), std::greater<>());
 }
+
+void PreviewServer::Worker::Track(int fd, Transfer& t) {
+    t.serial = ++serials;
+    t.activeAt = Clock::now();
+    t.passed = BytesPassed(fd, 0);
+    Schedule(t.activeAt + std::min<Clock::duration>(kProgressCheck,
+                                                    std::chrono::seconds(running.options.connectionTimeoutSeconds)),
+             fd, t.serial);
+}
+
+bool PreviewServer::Worker::IsIdle(int fd, Transfer& t, Clock::time_point now) {
+    if (const uint64_t passed = BytesPassed(fd, t.passed); passed != t.passed) {
+        t.passed = passed;
+        t.activeAt = now;
+    }
+    const auto due = t.activeAt + std::chrono::seconds(running.options.connectionTimeoutSeconds);
+    if (due <= now) return true;
+    Schedule(std::min<Clock::time_point>(due, now + kProgressCheck), fd, t.serial);
+    return false;
+}
+
+void PreviewServer::Worker::OnHanded(int fd) { Track(fd, handed[fd]); }
+
+void PreviewServer::Worker::OnClosed(int fd) { handed.erase(fd); }
 
 void PreviewServer::Worker::Close(int fd, const Pending& p) {
     ::close(fd);
@@ -164,12 +206,11 @@ void PreviewServer::Worker::Admit(int s, const sockaddr_storage& peer, socklen_t
     p.headDue = p.activeAt + std::chrono::seconds(o.requestHeadSeconds);
     Schedule(Due(p), s, p.serial);
     pending.emplace(s, p);
-    if (expiries.size() > 4 * (pending.size() + sending.size()) + 1024) {  // drop entries of connections gone on
+    if (expiries.size() > 4 * (pending.size() + sending.size() + handed.size()) + 1024) {
+        // Drop the entries of connections gone on.
         std::erase_if(expiries, [&](const Expiry& e) {
-            auto it = pending.find(e.fd);
-            auto at = sending.find(e.fd);
-            return (it == pending.end() || it->second.serial != e.serial) &&
-                   (at == sending.end() || at->second.serial != e.serial);
+            return EntryOf(pending, e) == pending.end() && EntryOf(sending, e) == sending.end() &&
+                   EntryOf(handed, e) == handed.end();
         });
         std::make_heap(expiries.begin(), expiries.end(), std::greater<>());
     }
@@ -238,7 +279,6 @@ bool PreviewServer::Worker::AnswerFile(int fd, const Pending& p, std::string_vie
     running.activeRequests.fetch_add(1, std::memory_order_relaxed);
     Sending s;
     s.state = p.state;
-    s.serial = p.serial;
     s.file = file;
     s.end = static_cast<off_t>(size);
     s.offset = inMemory ? s.end : 0;
@@ -276,19 +316,16 @@ bool PreviewServer::Worker::AnswerFile(int fd, const Pending& p, std::string_vie
         Close(fd, s);
         return true;
     }
-    s.activeAt = Clock::now();
-    Schedule(Due(s), fd, s.serial);
+    Track(fd, s);
     sending.emplace(fd, std::move(s));
     return true;
 }
 
 bool PreviewServer::Worker::Pump(int fd, Sending& s) {
     std::string_view bytes = s.rest;
-    const off_t before = s.offset;
     const size_t left = bytes.size();
     const Sent sent = SendAnswer(fd, bytes, s.file, s.offset, s.end);
     if (sent != Sent::Blocked) return true;
-    if (bytes.size() != left || s.offset != before) s.activeAt = Clock::now();
     s.rest.erase(0, left - bytes.size());
     return false;
 }
@@ -303,24 +340,28 @@ void PreviewServer::Worker::Close(int fd, Sending& s) {
 
 void PreviewServer::Worker::Expire() {
     const auto now = Clock::now();
-    // True when the entry is the one of a connection in `connections`:
-    // closed when due, put back for later when it has been active since.
-    auto settle = [&](auto& connections, const Expiry& e) {
-        auto it = connections.find(e.fd);
-        if (it == connections.end() || it->second.serial != e.serial) return false;
-        if (const auto due = Due(it->second); due > now) {
-            Schedule(due, e.fd, e.serial);
-        } else {
-            Close(e.fd, it->second);
-            connections.erase(it);
-        }
-        return true;
-    };
     while (!expiries.empty() && expiries.front().at <= now) {
         std::pop_heap(expiries.begin(), expiries.end(), std::greater<>());
         const Expiry e = expiries.back();
         expiries.pop_back();
-        if (!settle(pending, e)) settle(sending, e);
+        // An entry whose connection has gone on is dropped.
+        if (auto it = EntryOf(pending, e); it != pending.end()) {
+            if (const auto due = Due(it->second); due > now) {
+                Schedule(due, e.fd, e.serial);
+            } else {
+                Close(e.fd, it->second);
+                pending.erase(it);
+            }
+        } else if (auto at = EntryOf(sending, e); at != sending.end()) {
+            if (IsIdle(e.fd, at->second, now)) {
+                Close(e.fd, at->second);
+                sending.erase(at);
+            }
+        } else if (auto by = EntryOf(handed, e); by != handed.end()) {
+            // The library finds the socket shut and closes the connection,
+            // which OnClosed then forgets.
+            if (IsIdle(e.fd, by->second, now)) ::shutdown(e.fd, SHUT_RDWR);
+        }
     }
 }
 

@@ -43,7 +43,8 @@ private:
 };
 
 // The library's notice of a connection it starts or closes (`cls` is the
-// Running): takes the state the worker hands over, gives back the limits.
+// worker whose daemon it is): takes the state the worker hands over and
+// watches the connection's progress, gives back the limits.
 void OnConnection(void* cls, MHD_Connection*, void** context, MHD_ConnectionNotificationCode code);
 
 // True for a connection taken beyond the connection limit, to be answered 503.
@@ -62,6 +63,14 @@ bool IsOverLimit(MHD_Connection* c);
 // small file leave in one write, a larger file in as few sendfile calls as
 // the socket takes (the library sends 128 KiB per pass of its loop). Every
 // other request is handed to the library, which reads and answers it.
+//
+// Once the head has come, a connection is idle while its socket passes no
+// byte either way: neither one acknowledged by the client nor one received
+// from it. That is watched on the socket itself, for the worker's answers and
+// the library's alike. What the program hands over says nothing on a slow
+// link: a full socket takes more only once a third of it has drained, which
+// at a phone's 64 kbit/s can take longer than the time-out while the client
+// reads all along.
 struct PreviewServer::Worker {
     using Clock = std::chrono::steady_clock;
 
@@ -91,18 +100,30 @@ struct PreviewServer::Worker {
     };
     std::unordered_map<int, Pending> pending;
 
+    // A connection whose head has come, watched for progress: the bytes its
+    // socket has passed so far, and when that count last moved (as seen at
+    // a look, at most a progress check apart).
+    struct Transfer {
+        uint64_t serial = 0;
+        Clock::time_point activeAt;
+        uint64_t passed = 0;
+    };
+    static constexpr std::chrono::seconds kProgressCheck{1};
+
     // An answer the worker sends itself that did not fit in the socket at
     // once: the bytes of it still in memory, then the rest of the file.
-    struct Sending {
+    struct Sending : Transfer {
         uintptr_t state = 0;
-        uint64_t serial = 0;
-        Clock::time_point activeAt;  // when something last left
         std::string rest;
         int file = -1;  // closed with the connection
         off_t offset = 0;
         off_t end = 0;
     };
     std::unordered_map<int, Sending> sending;
+    // The connections the library serves, by socket: it reads and answers
+    // them, the worker drops them when idle (the library has no time-out
+    // of its own here: it would count only its own writes).
+    std::unordered_map<int, Transfer> handed;
     std::vector<char> out;  // the headers and a small file's body; grows, never shrinks
     struct Expiry {
         Clock::time_point at;
@@ -124,8 +145,15 @@ struct PreviewServer::Worker {
     Clock::time_point resumeAt;
 
     Clock::time_point Due(const Pending& p) const;
-    Clock::time_point Due(const Sending& s) const;
     void Schedule(Clock::time_point at, int fd, uint64_t serial);
+    // Starts watching a connection whose head has come.
+    void Track(int fd, Transfer& t);
+    // Looks at a watched connection's progress; true when it has passed
+    // nothing for the connection time-out, else the next look is scheduled.
+    bool IsIdle(int fd, Transfer& t, Clock::time_point now);
+    // The library's connections, announced by OnConnection.
+    void OnHanded(int fd);
+    void OnClosed(int fd);
     void Close(int fd, const Pending& p);
 
     // Takes a fresh connection, or closes it at once when the limits say so.
@@ -147,9 +175,9 @@ struct PreviewServer::Worker {
     // the request are given back.
     void Close(int fd, Sending& s);
 
-    // Closes the connections whose head did not come in time, that sent
-    // nothing for the connection time-out, or whose answer took nothing for
-    // that long.
+    // Closes the connections whose head did not come in time or that sent
+    // nothing for the connection time-out while it came, and those idle
+    // since (the library's are shut down, and it closes them).
     void Expire();
 
     // How long the loop may wait in milliseconds (-1: until something comes):

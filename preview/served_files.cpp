@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -176,6 +179,45 @@ std::string_view OriginPath(std::string_view target) {
     return slash == std::string_view::npos ? std::string_view("/") : rest.substr(slash);
 }
 
+// The path of an open descriptor as the system resolved it (links followed),
+// in `out`; empty when it cannot be read.
+std::string_view OpenedPath(int fd, char (&out)[PATH_MAX]) {
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(link, out, sizeof out);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof out) return {};
+    return {out, static_cast<size_t>(n)};
+}
+
+// True for the editor's log folder, found by where the opened file really is
+// (so that no spelling and no link inside the workspace leads into it): the
+// first part of its path below the root is "log" in any letter case. A file
+// whose place cannot be told is kept too.
+bool InLogFolder(int rootFd, int fd) {
+    char rootBuffer[PATH_MAX], fileBuffer[PATH_MAX];
+    const std::string_view root = OpenedPath(rootFd, rootBuffer);
+    const std::string_view file = OpenedPath(fd, fileBuffer);
+    if (root.empty() || file.empty()) return true;
+    const size_t start = root == "/" ? 1 : root.size() + 1;
+    if (file.size() <= start || file.substr(0, root.size()) != root || file[start - 1] != '/') return true;
+    const std::string_view below = file.substr(start);
+    const size_t slash = below.find('/');
+    return slash == 3 && ::strncasecmp(below.data(), "log", 3) == 0;
+}
+
+// True for a program: what the system would run, an ELF image or a "#!"
+// script, judged by the first bytes. Execute bits say nothing here: a
+// workspace copied from a FAT stick has them on every picture and page, and
+// a program copied without them is the same program.
+bool IsProgram(int fd) {
+    char magic[4];
+    ssize_t n;
+    do n = ::pread(fd, magic, sizeof magic, 0);
+    while (n < 0 && errno == EINTR);
+    if (n >= 2 && magic[0] == '#' && magic[1] == '!') return true;
+    return n == 4 && std::memcmp(magic, "\x7F" "ELF", 4) == 0;
+}
+
 } // namespace
 
 ServedFile FindServedFile(int rootFd, ListingCache& listings, std::string_view target, preview::RequestPath& path,
@@ -196,7 +238,10 @@ ServedFile FindServedFile(int rootFd, ListingCache& listings, std::string_view t
         ::close(fd);
         return ServedFile::Failed;
     }
-    if (!S_ISREG(st.st_mode)) {
+    // The log (the exception log, the screenshots of the operator's screen)
+    // and the editor's own program are nobody's business on the network:
+    // they are not there.
+    if (!S_ISREG(st.st_mode) || InLogFolder(rootFd, fd) || IsProgram(fd)) {
         ::close(fd);
         return ServedFile::Missing;
     }

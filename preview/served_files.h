@@ -74,8 +74,10 @@ enum class ServedFile { Regular, Missing, Failed, Malformed };
 // Finds the file a request target names, as the request line gives it up to
 // any "?" (an absolute form names its path): decoded and mapped into `path`
 // (kept for the 404 text), then opened beneath the root. Only a regular file
-// is served; a folder, device or FIFO is Missing. For Regular, `fd` is the
-// open file (the caller's to close) and `size` its length.
+// is served; a folder, device or FIFO is Missing, and so is a file in the
+// root's log folder (in any letter case, however reached) or a program (an
+// ELF image or a "#!" script, whatever its permission bits). For Regular,
+// `fd` is the open file (the caller's to close) and `size` its length.
 ServedFile FindServedFile(int rootFd, ListingCache& listings, std::string_view target, preview::RequestPath& path,
                           int& fd, uint64_t& size);
 

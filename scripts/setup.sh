@@ -12,6 +12,7 @@ packages=(
   fonts-noto-cjk
   xvfb xdotool x11-utils
   chromium curl python3
+  iproute2
   libqrencode-dev
   clang libclang-rt-14-dev
 )

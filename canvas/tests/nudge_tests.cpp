@@ -7,9 +7,12 @@
 #include "canvas/ta.h"
 #include "canvas/tb.h"
 #include "canvas/tms.h"
+#include "canvas/written_page.h"
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTest>
+#include <QWindow>
 
 namespace qv::testing {
 namespace {
@@ -156,6 +159,52 @@ TEST_F(NudgeTest, AnElementTheOperatorCannotSeeIsNoTarget) {
     EXPECT_TRUE(hotykey(state, kModControl, kKeyRight));
     EXPECT_EQ(state.SelectedPicture->Bounds(), QRect(401, 101, 160, 60));
 }
+
+// An ordering record cannot hold the top edge of the device's screen (page
+// top 61: its Y of 0 reads as 61), so a nudge or a drag that ends there goes
+// one pixel further on and the page keeps what the operator sees once it is
+// written and built again.
+struct EdgeCase {
+    const char* what;
+    int fromTop;
+    enum { Up, Down, Drag } road;
+    int dy;  // the drag's vertical distance
+    int expectedTop;
+};
+
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.what; }
+
+class ScreenEdge : public NudgeTest, public ::testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(ScreenEdge, AMoveOntoTheEdgeEndsOnAPlaceThePageKeeps) {
+    const EdgeCase c = GetParam();
+    WriteCatalogue({});
+    TMS& page = OrderingPage(G("01热菜"));
+    TA* e = Picture(page, "V", QRect(100, c.fromTop, 300, 180));
+    e->SetPicture(Path("TP/x.png"));
+    SetSelection(state, e);
+    if (c.road == EdgeCase::Drag) {
+        QWindow* window = pageControl->windowHandle();
+        auto at = [&](int x, int y) { return page.mapTo(pageControl.get(), QPoint(x, y)); };
+        // Alt: no snapping, the drag ends where the mouse does.
+        QTest::mousePress(window, Qt::LeftButton, Qt::AltModifier, at(200, c.fromTop + 50));
+        QTest::mouseMove(window, at(200, c.fromTop + 50 + c.dy));
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::AltModifier, at(200, c.fromTop + 50 + c.dy));
+    } else {
+        EXPECT_TRUE(hotykey(state, kModControl, c.road == EdgeCase::Up ? kKeyUp : kKeyDown));
+    }
+    EXPECT_EQ(e->Bounds(), QRect(100, c.expectedTop, 300, 180));
+    EXPECT_EQ(host.bounds, e->Bounds());
+    EXPECT_EQ(PlaceAsWritten(page, e->Bounds()), e->Bounds());
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ScreenEdge, ::testing::Values(
+    EdgeCase{"up_from_62", 62, EdgeCase::Up, 0, 60},
+    EdgeCase{"down_from_60", 60, EdgeCase::Down, 0, 62},
+    EdgeCase{"up_from_63", 63, EdgeCase::Up, 0, 62},
+    EdgeCase{"drag_up_onto_the_edge", 161, EdgeCase::Drag, -100, 60},
+    EdgeCase{"drag_down_onto_the_edge", 11, EdgeCase::Drag, 50, 62}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(NudgeTest, BackgroundCursorRule) {
     TMS& page = HomePage();

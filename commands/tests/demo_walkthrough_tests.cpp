@@ -118,7 +118,7 @@ TEST_F(DemoWalkthrough, OrderingPageThenHomeLevel) {
         "002C00100000" "220 143 120 45  " "hsy.png",
         "002C00300000" "513 143 120 45  " "ydcp.png",
         "002V00201001" "20  39  300 180 " "10001.jpgN",
-        "002V00201001" "0   0   300 180 " "10007.jpg",
+        "002V00201001" "0   1   300 180 " "10007.jpg",
         "002G00201001" "100 139 300 500 " "100011000210003",
     }));
     // Built again, the page shows what was saved.

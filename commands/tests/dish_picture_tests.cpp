@@ -171,7 +171,8 @@ TEST_F(DishPictureTest, FirstPictureOfADishIsCopiedIntoTpUnderItsId) {
     EXPECT_EQ(e->Kind, "V");
     EXPECT_EQ(e->ShowState, ThumbState::Shown);
     EXPECT_TRUE(e->HasCaptionGroup());
-    EXPECT_EQ(e->Bounds(), QRect(0, 61, 300, 180));
+    // One pixel below the device's top edge: a record's Y of 0 reads as 61.
+    EXPECT_EQ(e->Bounds(), QRect(0, 62, 300, 180));
     EXPECT_EQ(state.SelectedPicture, e);
     EXPECT_TRUE(host.IsControlEnabled(CanvasControl::DeletePicture));
     EXPECT_TRUE(host.IsControlEnabled(CanvasControl::SetBackground));
@@ -179,7 +180,7 @@ TEST_F(DishPictureTest, FirstPictureOfADishIsCopiedIntoTpUnderItsId) {
 
     ASSERT_TRUE(SaveOrderingPage(page));
     const auto lines = ReadLines("TXT/layout.txt");
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "002V00201001" "0   0   300 180 01001.png"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "002V00201001" "0   1   300 180 01001.png"), lines.end());
 }
 
 TEST_F(DishPictureTest, ReplacingWithYesDeletesTheOldPictureAndCopiesTheNewOne) {
@@ -321,7 +322,7 @@ TEST_F(DishPictureTest, TheDefaultPictureIsCopiedUnderTheDishsId) {
     EXPECT_EQ(e->ShowState, ThumbState::Hidden);
     ASSERT_TRUE(SaveOrderingPage(page));
     const auto lines = ReadLines("TXT/layout.txt");
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "002V00201001" "0   0   300 180 01002.jpgN"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "002V00201001" "0   1   300 180 01002.jpgN"), lines.end());
 }
 
 TEST_F(DishPictureTest, ASetMealPictureIsNamedByItsTwoCharacterId) {

@@ -6,6 +6,7 @@
 #include "platform/workspace.h"
 #include "records/record_grammar.h"
 #include "records/record_store.h"
+#include "records/record_values.h"
 
 #include <QImage>
 #include <QProcess>
@@ -329,9 +330,44 @@ TEST_F(DemoMenuTest, HomeTreeHasARootWithEntryAndLevelsOfTheirOwn) {
     }
     // Ids are unique, as the editor draws them.
     QSet<QString> ids;
-    for (const auto& r : all)
-        if (r.Kind != "B") ids.insert(QString::fromStdString(r.ElementId));
-    EXPECT_EQ(size_t(ids.size()), all.size() - 1 - DemoLevels().size());
+    size_t elements = 0;
+    for (const auto& r : all) {
+        if (r.Kind == "B") continue;
+        ids.insert(QString::fromStdString(r.ElementId));
+        ++elements;
+    }
+    EXPECT_EQ(size_t(ids.size()), elements);
+}
+
+TEST_F(DemoMenuTest, EveryLevelAPictureOpensHasRecordsOfItsOwn) {
+    std::vector<records::HomeRecord> all;
+    for (const std::string& line : records::RecordStore(Workspace(sRoot)).LoadLines(records::kHomeFile))
+        all.push_back(records::CutHomeLine(line));
+    size_t opened = 0;
+    for (const auto& picture : all) {
+        // The ordering entry opens the ordering screen and the administrator
+        // entry the device's settings; every other picture opens its level.
+        if (picture.Kind != "T" || picture.ElementId == records::kOrderingEntry ||
+            picture.ElementId == records::kAdminEntry)
+            continue;
+        SCOPED_TRACE(picture.ScreenId + " opens " + picture.ElementId);
+        ++opened;
+        size_t backgrounds = 0, own = 0;
+        for (const auto& r : all) {
+            if (r.ScreenId != picture.ElementId) continue;
+            ++own;
+            if (r.Kind == "B") {
+                ++backgrounds;
+                EXPECT_TRUE(Workspace(sRoot).Find("TP\\" + r.FileName).has_value()) << r.FileName;
+            }
+        }
+        EXPECT_GE(own, 1u) << "the level is an empty page";
+        EXPECT_EQ(backgrounds, 1u);
+    }
+    // The root's pictures and each of theirs.
+    size_t expected = DemoLevels().size();
+    for (const auto& level : DemoLevels()) expected += LevelPanels(level.id).size();
+    EXPECT_EQ(opened, expected);
 }
 
 // "99" for a set meal, the category of a dish, "" for an unknown id.

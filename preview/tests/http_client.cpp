@@ -33,9 +33,9 @@ std::string HttpReply::Header(std::string_view name) const {
     return {};
 }
 
-int ConnectLoopback(uint16_t port) { return ConnectFrom(nullptr, port); }
+namespace {
 
-int ConnectFrom(const char* sourceAddress, uint16_t port, int receiveBytes) {
+int Connect(const char* sourceAddress, in_addr_t address, uint16_t port, int receiveBytes) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     // Set before connecting, so that the window is offered from the start.
@@ -52,12 +52,26 @@ int ConnectFrom(const char* sourceAddress, uint16_t port, int receiveBytes) {
     sockaddr_in addr {};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_addr.s_addr = address;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         ::close(fd);
         return -1;
     }
     return fd;
+}
+
+} // namespace
+
+int ConnectLoopback(uint16_t port) { return ConnectFrom(nullptr, port); }
+
+int ConnectFrom(const char* sourceAddress, uint16_t port, int receiveBytes) {
+    return Connect(sourceAddress, htonl(INADDR_LOOPBACK), port, receiveBytes);
+}
+
+int ConnectTo(const char* address, uint16_t port, int receiveBytes) {
+    in_addr target {};
+    if (::inet_pton(AF_INET, address, &target) != 1) return -1;
+    return Connect(nullptr, target.s_addr, port, receiveBytes);
 }
 
 bool SendAll(int fd, std::string_view bytes) {

@@ -6,7 +6,8 @@
 
 // A tiny HTTP/1.1 client on raw sockets, for talking to the preview server
 // over loopback exactly as a browser would (and as a misbehaving one would).
-// It only ever connects to 127.0.0.1 (from 127.0.0.0/8 addresses).
+// It connects to 127.0.0.1 (from 127.0.0.0/8 addresses) or to an address of
+// a test's private network namespace.
 namespace qv::test {
 
 struct HttpReply {
@@ -27,6 +28,10 @@ int ConnectLoopback(uint16_t port);
 // `receiveBytes` above 0 fixes the socket's receive buffer, so that what the
 // server can send ahead of the client's reading stays small.
 int ConnectFrom(const char* sourceAddress, uint16_t port, int receiveBytes = 0);
+
+// As ConnectFrom, to another IPv4 address of this machine's own (one in a
+// private network namespace of a test).
+int ConnectTo(const char* address, uint16_t port, int receiveBytes = 0);
 
 // Reads until the peer closes (or `timeoutMs` passes without data, or an
 // error such as a reset). Returns the bytes read; `closed` tells whether the

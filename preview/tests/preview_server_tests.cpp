@@ -1,6 +1,7 @@
 #include "preview/preview_server.h"
 
 #include "http_client.h"
+#include "shaped_link.h"
 #include "platform/errors.h"
 #include "platform/gbk.h"
 #include "platform/textfile.h"
@@ -320,6 +321,116 @@ TEST_F(ServedFolder, ReaderThatKeepsReadingGetsTheWholeFilePastTheTimeOut) {
     EXPECT_TRUE(reply.body == picture);
 }
 
+// A phone on a weak link: the answer leaves far more slowly than the socket's
+// buffer fills, so the socket takes more only every few seconds. A reader that
+// keeps taking bytes gets the whole file however long that takes, and one that
+// takes nothing is still dropped after the time-out. GET is answered by the
+// worker itself, POST by the library; a file leaves from memory or with sendfile.
+struct SlowLinkCase {
+    const char* name;
+    const char* method;
+    size_t inlineFileBytes;
+
+    friend void PrintTo(const SlowLinkCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SlowLink : public ServedFolder, public testing::WithParamInterface<SlowLinkCase> {
+protected:
+    // 64 kbit/s is 8 KB a second; a socket that holds 48 KB takes more only
+    // after a third of it has drained, about two seconds later: twice the
+    // time-out.
+    static constexpr const char* kRate = "64kbit";
+    static constexpr int kSendBuffer = 48 * 1024;
+    static constexpr size_t kFileBytes = 60 * 1024;
+
+    void SetUp() override {
+        ServedFolder::SetUp();
+        mLink = std::make_unique<test::ShapedLink>(kRate, kSendBuffer);
+        if (!mLink->Possible()) GTEST_SKIP() << mLink->Problem();
+        ASSERT_EQ(mLink->Problem(), "");
+        mPicture.resize(kFileBytes);
+        for (size_t i = 0; i < mPicture.size(); ++i) mPicture[i] = static_cast<char>(i * 7 % 253);
+        WriteFile(mRoot / "TP" / "far.jpg", mPicture);
+        PreviewServerOptions options;
+        options.bindAddress = test::ShapedLink::kServerAddress;
+        options.connectionTimeoutSeconds = 1;
+        options.inlineFileBytes = GetParam().inlineFileBytes;
+        mServer = std::make_unique<PreviewServer>(mRoot, 0, options);
+        mServer->Start();
+        mLink->EnterClientSide();
+    }
+    void TearDown() override {
+        ServedFolder::TearDown();  // the server's sockets close within the namespace
+        mLink.reset();
+    }
+
+    // Asks for the picture on a new connection (`receiveBytes` above 0 fixes
+    // the client's receive buffer).
+    int Ask(int receiveBytes = 0) {
+        const int fd = test::ConnectTo(test::ShapedLink::kServerAddress, Port(), receiveBytes);
+        EXPECT_GE(fd, 0);
+        SendAll(fd, std::string(GetParam().method) + " /TP/far.jpg HTTP/1.1\r\nHost: x\r\n\r\n");
+        return fd;
+    }
+
+    std::unique_ptr<test::ShapedLink> mLink;
+    std::string mPicture;
+};
+
+TEST_P(SlowLink, ReaderThatKeepsTakingBytesIsNeverCut) {
+    const auto start = std::chrono::steady_clock::now();
+    const int fd = Ask();
+    bool closed = false;
+    const std::string raw = ReadUntilClosed(fd, 20000, &closed);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ::close(fd);
+    HttpReply reply = test::ParseReply(raw);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body.size(), mPicture.size()) << "cut after " << ms << " ms";
+    EXPECT_TRUE(reply.body == mPicture);
+    // The link is what made the answer take several time-outs.
+    EXPECT_GT(took, std::chrono::seconds(3));
+    RecordProperty("milliseconds", static_cast<int>(ms));
+}
+
+// The worker closes its own connections, the library those it serves.
+class SilentClient : public SlowLink {};
+
+TEST_P(SilentClient, IsDroppedAfterTheTimeOut) {
+    const auto start = std::chrono::steady_clock::now();
+    const int fd = Ask(4096);  // a window of a few KB, soon full
+    auto waitFor = [&](unsigned open) {
+        while (mServer->OpenConnections() != open && std::chrono::steady_clock::now() - start < std::chrono::seconds(15))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return mServer->OpenConnections() == open;
+    };
+    ASSERT_TRUE(waitFor(1));
+    const bool dropped = waitFor(0);
+    const auto held = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(dropped) << "a client that reads nothing was held for 15 s";
+    EXPECT_GE(held, std::chrono::milliseconds(900)) << "dropped before the time-out";
+    RecordProperty("held_milliseconds",
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(held).count()));
+    bool closed = false;
+    const std::string raw = ReadUntilClosed(fd, 20000, &closed);
+    ::close(fd);
+    EXPECT_TRUE(closed);
+    EXPECT_LT(raw.size(), mPicture.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Served, SilentClient,
+                         testing::Values(SlowLinkCase{"get_with_sendfile", "GET", 0},
+                                         SlowLinkCase{"post_with_sendfile", "POST", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Served, SlowLink,
+                         testing::Values(SlowLinkCase{"get_with_sendfile", "GET", 0},
+                                         SlowLinkCase{"get_from_memory", "GET", size_t{1} << 20},
+                                         SlowLinkCase{"post_with_sendfile", "POST", 0},
+                                         SlowLinkCase{"post_from_memory", "POST", size_t{1} << 20}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ServedFolder, UnreadableFileIsAnInternalError) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     WriteFile(mRoot / "locked.html", "x");
@@ -434,6 +545,24 @@ TEST_F(ServedFolder, IdleConnectionTimesOutWhileOthersAreServed) {
     EXPECT_TRUE(closed) << "the idle connection was not dropped";
     ::close(idle);
     EXPECT_TRUE(Eventually([&] { return server.OpenConnections() == 0; }));
+}
+
+// The library reads a request's body: one that stops coming is dropped too.
+TEST_F(ServedFolder, BodyThatStopsComingIsDroppedAfterTheTimeOut) {
+    PreviewServerOptions options;
+    options.connectionTimeoutSeconds = 1;
+    PreviewServer& server = Serve(options);
+    const auto start = std::chrono::steady_clock::now();
+    const int fd = ConnectLoopback(Port());
+    ASSERT_TRUE(SendAll(fd, "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n0123456789"));
+    bool closed = false;
+    ReadUntilClosed(fd, 15000, &closed);
+    const auto held = std::chrono::steady_clock::now() - start;
+    ::close(fd);
+    EXPECT_TRUE(closed) << "a body that stopped coming held its connection for 15 s";
+    EXPECT_GE(held, std::chrono::milliseconds(900)) << "dropped before the time-out";
+    EXPECT_TRUE(Eventually([&] { return server.OpenConnections() == 0; }));
+    EXPECT_EQ(Request(Port(), "GET", "/").status, 200);
 }
 
 // Whether a file leaves from memory (read once from the opened descriptor)
@@ -600,18 +729,19 @@ TEST_F(ServedFolder, ConnectionsWaitWhileDescriptorsRunOutAndAreServedAfter) {
     EXPECT_EQ(Request(Port(), "GET", "/").body, kIndex);
 }
 
-// Links in a workspace copied from elsewhere: one that stays inside works,
-// one that leads out is not there, in any letter case.
-struct LinkCase {
+// A request target and its answer.
+struct PathCase {
     const char* name;
     std::string target;
     int status;
-    std::string body;
+    std::string body;  // for 404: the text of a missing file
 
-    friend void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.target; }
+    friend void PrintTo(const PathCase& c, std::ostream* os) { *os << c.target; }
 };
 
-class Links : public ServedFolder, public testing::WithParamInterface<LinkCase> {
+// Links in a workspace copied from elsewhere: one that stays inside works,
+// one that leads out is not there, in any letter case.
+class Links : public ServedFolder, public testing::WithParamInterface<PathCase> {
 protected:
     void SetUp() override {
         ServedFolder::SetUp();
@@ -637,16 +767,97 @@ TEST_P(Links, LeadNowhereOutsideTheWorkspace) {
 INSTANTIATE_TEST_SUITE_P(
     Served, Links,
     testing::Values(
-        LinkCase{"file_outside", "/passwd_link", 404, NotFound("/passwd_link")},
-        LinkCase{"file_outside_other_case", "/PASSWD_LINK", 404, NotFound("/PASSWD_LINK")},
-        LinkCase{"relative_file_outside", "/up_link", 404, NotFound("/up_link")},
-        LinkCase{"folder_outside", "/outside_dir/leak.txt", 404, NotFound("/outside_dir/leak.txt")},
-        LinkCase{"folder_outside_other_case", "/Outside_Dir/LEAK.TXT", 404, NotFound("/Outside_Dir/LEAK.TXT")},
-        LinkCase{"folder_outside_deeper", "/tp/deep_link/leak.txt", 404, NotFound("/tp/deep_link/leak.txt")},
-        LinkCase{"through_proc", "/magic_link", 404, NotFound("/magic_link")},
-        LinkCase{"file_inside", "/TP/inside_link", 200, kIndex},
-        LinkCase{"file_inside_other_case", "/tp/INSIDE_LINK", 200, kIndex},
-        LinkCase{"folder_inside", "/tp/inside_dir/LAYOUT.TXT", 200, "002C00100000000220 82  120 45  hsy.png\r\n"}),
+        PathCase{"file_outside", "/passwd_link", 404, NotFound("/passwd_link")},
+        PathCase{"file_outside_other_case", "/PASSWD_LINK", 404, NotFound("/PASSWD_LINK")},
+        PathCase{"relative_file_outside", "/up_link", 404, NotFound("/up_link")},
+        PathCase{"folder_outside", "/outside_dir/leak.txt", 404, NotFound("/outside_dir/leak.txt")},
+        PathCase{"folder_outside_other_case", "/Outside_Dir/LEAK.TXT", 404, NotFound("/Outside_Dir/LEAK.TXT")},
+        PathCase{"folder_outside_deeper", "/tp/deep_link/leak.txt", 404, NotFound("/tp/deep_link/leak.txt")},
+        PathCase{"through_proc", "/magic_link", 404, NotFound("/magic_link")},
+        PathCase{"file_inside", "/TP/inside_link", 200, kIndex},
+        PathCase{"file_inside_other_case", "/tp/INSIDE_LINK", 200, kIndex},
+        PathCase{"folder_inside", "/tp/inside_dir/LAYOUT.TXT", 200, "002C00100000000220 82  120 45  hsy.png\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The editor's log folder (its exception log, the screenshots of the
+// operator's desktop) and programs are never served, whichever road the
+// request takes, and the files the device needs still are, even where a copy
+// from a FAT stick marked them all executable.
+const std::string kElf = std::string("\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0", 16) + std::string(5000, '\x90');
+const std::string kScript = "#!/bin/sh\nexec ./QVEdit\n";
+const std::string kLog = "    1 2027-01-02 08:00:00 QV-58 EInOutError:/home/menu/TXT/layout.txt\r\n";
+const std::string kShot = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(2000, 's');
+
+class PrivateFiles : public ServedFolder, public testing::WithParamInterface<PathCase> {
+protected:
+    void SetUp() override {
+        ServedFolder::SetUp();
+        WriteFile(mRoot / "log" / "QVEdit.txt", kLog);
+        WriteFile(mRoot / "log" / "QVEdit1.JPG", kShot);
+        WriteFile(mRoot / "QVEdit", kElf);
+        WriteFile(mRoot / "TP" / "QVEdit.bak", kElf);  // a program under any name, without execute bits
+        WriteFile(mRoot / "start.sh", kScript);
+        WriteFile(mRoot / "logo.png", kPicture);
+        WriteFile(mRoot / "TP" / "log" / "x.png", kPicture);  // only the workspace's own log folder is private
+        fs::create_symlink("../log", mRoot / "TP" / "shots");
+        fs::create_symlink("../log/QVEdit1.JPG", mRoot / "TP" / "shot.jpg");
+        const auto all = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                         fs::perms::others_read | fs::perms::others_exec;
+        for (const fs::path& p : {mRoot / "QVEdit", mRoot / "start.sh", mRoot / "index.html", mRoot / "TP" / "Upper.PNG",
+                                  mRoot / "TXT" / "layout.txt"})
+            fs::permissions(p, all);
+    }
+};
+
+TEST_P(PrivateFiles, StayOffTheNetwork) {
+    Serve();
+    const auto& c = GetParam();
+    // GET is answered by the worker itself, POST and HEAD by the library.
+    for (const char* method : {"GET", "POST", "HEAD"}) {
+        HttpReply reply = Request(Port(), method, c.target);
+        EXPECT_EQ(reply.status, c.status) << method;
+        EXPECT_EQ(reply.body, std::string(method) == "HEAD" ? "" : c.body) << method;
+    }
+}
+
+const std::string kLayout = "002C00100000000220 82  120 45  hsy.png\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Served, PrivateFiles,
+    testing::Values(
+        PathCase{"exception_log", "/log/QVEdit.txt", 404, NotFound("/log/QVEdit.txt")},
+        PathCase{"screenshot", "/log/QVEdit1.JPG", 404, NotFound("/log/QVEdit1.JPG")},
+        PathCase{"log_other_case", "/LOG/qvedit.TXT", 404, NotFound("/LOG/qvedit.TXT")},
+        PathCase{"log_mixed_case", "/Log/QVEdit1.jpg", 404, NotFound("/Log/QVEdit1.jpg")},
+        PathCase{"log_escaped", "/%6C%6F%67/QVEdit.txt", 404, NotFound("/log/QVEdit.txt")},
+        PathCase{"log_escaped_slash", "/log%2FQVEdit.txt", 404, NotFound("/log/QVEdit.txt")},
+        PathCase{"log_backslash", "/log%5CQVEdit.txt", 404, NotFound("/log\\QVEdit.txt")},
+        PathCase{"log_raw_backslash", "/log\\QVEdit1.JPG", 404, NotFound("/log\\QVEdit1.JPG")},
+        PathCase{"log_leading_backslash", "/\\log\\QVEdit.txt", 404, NotFound("/\\log\\QVEdit.txt")},
+        PathCase{"log_double_slash", "//log//QVEdit.txt", 404, NotFound("//log//QVEdit.txt")},
+        PathCase{"log_dot_segment", "/./log/./QVEdit.txt", 404, NotFound("/./log/./QVEdit.txt")},
+        PathCase{"log_through_dot_dot", "/TP/../log/QVEdit.txt", 404, NotFound("/TP/../log/QVEdit.txt")},
+        PathCase{"log_absolute_form", "http://menu/log/QVEdit.txt", 404, NotFound("/log/QVEdit.txt")},
+        PathCase{"log_absolute_form_other_case", "HTTP://menu:6061//LOG/QVEdit1.JPG?x=1", 404,
+                    NotFound("//LOG/QVEdit1.JPG")},
+        PathCase{"log_through_folder_link", "/TP/shots/QVEdit.txt", 404, NotFound("/TP/shots/QVEdit.txt")},
+        PathCase{"log_through_folder_link_other_case", "/tp/SHOTS/qvedit1.jpg", 404,
+                    NotFound("/tp/SHOTS/qvedit1.jpg")},
+        PathCase{"log_through_file_link", "/TP/shot.jpg", 404, NotFound("/TP/shot.jpg")},
+        PathCase{"log_folder", "/log", 404, NotFound("/log")},
+        PathCase{"program", "/QVEdit", 404, NotFound("/QVEdit")},
+        PathCase{"program_other_case", "/qvedit", 404, NotFound("/qvedit")},
+        PathCase{"program_escaped", "/%51VEdit", 404, NotFound("/QVEdit")},
+        PathCase{"program_absolute_form", "http://menu/QVEDIT", 404, NotFound("/QVEDIT")},
+        PathCase{"program_leading_backslash", "/%5CQVEdit", 404, NotFound("/\\QVEdit")},
+        PathCase{"program_without_execute_bits", "/TP/QVEdit.bak", 404, NotFound("/TP/QVEdit.bak")},
+        PathCase{"script", "/start.sh", 404, NotFound("/start.sh")},
+        // What the device needs is served, execute bits or not.
+        PathCase{"index", "/", 200, kIndex},
+        PathCase{"picture", "/tp/upper.png", 200, kPicture},
+        PathCase{"record_file", "/TXT/layout.txt", 200, kLayout},
+        PathCase{"name_beginning_with_log", "/logo.png", 200, kPicture},
+        PathCase{"log_folder_elsewhere", "/TP/log/x.png", 200, kPicture}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Requests whose framing is broken get one answer, refusing them.

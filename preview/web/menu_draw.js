@@ -198,6 +198,8 @@ function showLevel(level, files) {
   if (!bytes) return fail(FILES.home + ' 不存在');
   const records = splitLines(bytes).map(parseHomeRecord);
 
+  // In record order: each element lies above those of the records before
+  // it, as on the device and in the editor (docs/pages.md).
   for (const record of records) {
     // A level shows its own records and the common ones of every level;
     // on the root level the common elements are hidden.
@@ -290,6 +292,7 @@ function showOrdering(wantedCategory, page, files) {
   const pageCount = orderingPageCount(records, category, page);
   const pageNo = pad3(page);
 
+  // In record order, as on a home level.
   for (const record of records) {
     // A page shows its own records and the common pictures of every page.
     if (record.kind !== 'C' && !(record.category === category && record.pageNo === pageNo)) continue;
