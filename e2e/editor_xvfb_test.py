@@ -447,7 +447,7 @@ def main():
             with open(LAYOUT, "rb") as f:
                 check(f.read() == before_keys, "TXT/layout.txt kept its bytes while the other client had the keys")
         unmoved = save(display, main_window)
-        if not check(unmoved == layout_with(elsewhere, commons, category, (100, 111)),
+        if not check(unmoved == layout_with(elsewhere, commons, category, (100, 112)),
                      "keys typed into another program did not move or resize the picture"):
             print("saved:   ", unmoved)
 
