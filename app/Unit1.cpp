@@ -142,6 +142,7 @@ QPushButton* TForm1::ToolbarButton(CommandId id, int x, int y, int w, int h) {
 
 QLabel* TForm1::StripLabel(QWidget* parent, const char* name, const QString& text, int x, int y) {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(name);
     label->move(x, y);
     label->adjustSize();
@@ -212,6 +213,7 @@ void TForm1::BuildToolbar() {
     // Beneath the buttons: the page-step label and the measuring label.
     Label5 = new QLabel(Panel1);
     Label5->setObjectName("Label5");
+    Label5->setTextFormat(Qt::PlainText); // level ids read from process.txt
     Label5->move(816, 32);
     Label6 = new QLabel(QStringLiteral(" "), Panel1);
     Label6->setObjectName("Label6");
@@ -271,6 +273,7 @@ void TForm1::BuildStatusStrip() {
     Label10 = StripLabel(Panel2, "Label10", QStringLiteral("图片名称：  "), 127, 2);
     tpname = new QLabel(Panel2);
     tpname->setObjectName("tpname");
+    tpname->setTextFormat(Qt::PlainText); // a picture's file name, never markup
     // As tall as a line of its font: 13 pixels cut off the descenders and
     // the underscores of file names such as "dh_meal.png".
     tpname->setGeometry(196, 2, 140, std::max(13, tpname->fontMetrics().height()));

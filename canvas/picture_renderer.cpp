@@ -10,6 +10,7 @@
 #include <malloc.h>
 
 #include <atomic>
+#include <cerrno>
 
 namespace qv {
 
@@ -114,6 +115,20 @@ const DecodedPicture& PictureBatch::Decoded(const std::filesystem::path& path, D
     return entry->result;
 }
 
+namespace {
+
+// A picture that cannot be shown, with the cause the operator is told.
+FailureDetail PictureFailure(const std::filesystem::path& path, PictureFault fault) {
+    const std::string text = "cannot decode picture " + path.string();
+    switch (fault) {
+    case PictureFault::Missing: return FileFailure(path, ENOENT, text);
+    case PictureFault::Unreadable: return {text, FailureCause::NoPermission, EACCES, path.string()};
+    default: return {text, FailureCause::UndecodablePicture, 0, path.string()};
+    }
+}
+
+} // namespace
+
 void PictureRenderer::Load(const std::filesystem::path& path) {
     // Read through at a small size: the whole file is checked without
     // holding its full picture. The small copy stands in should the file go
@@ -121,7 +136,7 @@ void PictureRenderer::Load(const std::filesystem::path& path) {
     DecodedPicture d = DecodePicture(path, {kLoadCheckSize, false});
     if (!d.Ok()) {
         Clear();
-        throw EInvalidGraphic("cannot decode picture " + path.string());
+        throw EInvalidGraphic(PictureFailure(path, d.fault));
     }
     mSize = d.pictureSize;
     mSource = path;

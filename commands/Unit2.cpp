@@ -30,6 +30,7 @@ namespace {
 
 QLabel* MakeLabel(const QString& text, QWidget* parent, int x, int y, int w, int h) {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setGeometry(x, y, w, h);
     return label;
 }

@@ -18,7 +18,9 @@ class Prompt;
 // The editor's central answer to failures nobody handles: each one leaves a
 // numbered line in "<workspace>/log/<program>.txt" (GBK, CR LF), a JPEG of the
 // screen named after that number ("<workspace>/log/<program><n>.JPG") and a
-// Chinese message box chosen by the failure's kind. It also keeps the
+// Chinese message box: for a failure the operator can mend, a sentence of what
+// failed and what to do (the log keeps the technical text); otherwise the
+// message chosen by the failure's kind. It also keeps the
 // assertion log "<workspace>/<program>.txt".
 class ExceptionReporter {
 public:
@@ -59,6 +61,12 @@ public:
     // "无标题"; no active window: empty), kind name and message joined by
     // blanks, CR and LF turned into blanks.
     static QString ReportText(const QString& kindName, const QString& message);
+    // The operator's sentence for a failure they caused and can mend (a
+    // read-only or locked file, a full disk, a missing file or folder, a
+    // picture that cannot be decoded, ...): what failed and what to do. Empty
+    // for every other failure, a fault of the program, which keeps the
+    // message of its kind.
+    static QString OperatorMessage(const std::exception& e);
     // "Exception" for a failure outside the editor's own kinds.
     static QString KindName(const std::exception& e);
 

@@ -9,9 +9,11 @@ check passed).
 Then it copies QVEdit into another demo workspace and runs it there (the
 workspace is the executable's folder). With xdotool: enter ordering mode, add
 a dish picture through the edit dialog (default picture), drag it with the
-mouse, nudge it one pixel right with Ctrl+Right while another X client
-(xmessage) has the keyboard focus, save, and compare the bytes of
-TXT/layout.txt with the record the editor must have written. Press "开启服务",
+mouse, press the eight nudge keys while another X client (xev) has the
+keyboard focus and check that they reached it and that a save writes the
+picture where the drag left it; then nudge it one pixel right with Ctrl+Right
+with the editor focused, save, and compare the bytes of TXT/layout.txt with
+the record the editor must have written. Press "开启服务",
 fetch /TXT/layout.txt over HTTP from 127.0.0.1:6061 and, when Chromium is
 there, check that the preview page shows the new dish picture where it was
 put. Drag it again without Alt so that its left edge snaps to another
@@ -26,6 +28,7 @@ usage: editor_xvfb_test.py --qvdemo EXE --qvedit EXE --artifacts DIR [--docs-scr
 
 import argparse
 import os
+import re
 import select
 import shutil
 import socket
@@ -273,6 +276,22 @@ def add_dish_picture(display, main):
     return False
 
 
+# The eight nudge keys as xdotool names them.
+NUDGE_KEYS = ["ctrl+Left", "ctrl+Up", "ctrl+Right", "ctrl+Down",
+              "shift+Left", "shift+Up", "shift+Right", "shift+Down"]
+
+
+def key_presses(xev_output):
+    """The presses of arrow keys with Ctrl or Shift in xev's output, named as in NUDGE_KEYS."""
+    found = []
+    for state, name in re.findall(r"KeyPress event.*?state 0x([0-9a-f]+), keycode \d+ \(keysym 0x[0-9a-f]+, (\w+)\)",
+                                  xev_output, re.S):
+        mods = int(state, 16) & 0x5  # Shift 1, Control 4
+        if name in ("Left", "Up", "Right", "Down") and mods in (1, 4):
+            found.append(("ctrl+" if mods == 4 else "shift+") + name)
+    return found
+
+
 def save(display, main):
     """"保存 ", the box 完成 answered; returns the bytes of TXT/layout.txt."""
     display.click(main, BUTTON_SAVE)
@@ -405,17 +424,37 @@ def main():
         display.xdotool("keyup", "alt")
         settle()
 
-        # Ctrl+Right while another X client has the keyboard focus.
-        other = subprocess.Popen(["xmessage", "-geometry", "+1160+960", "focus"], env=display.env,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        other_window = display.wait_window("xmessage")
+        # The nudge keys while another X client (xev, which prints the keys
+        # it gets) has the keyboard focus: they are that client's, and the
+        # page does not move.
+        with open(LAYOUT, "rb") as f:
+            before_keys = f.read()
+        xev_log = os.path.join(scratch, "xev.log")
+        with open(xev_log, "wb") as log:
+            other = subprocess.Popen(["xev", "-name", "qv-other-client", "-geometry", "200x100+1060+900",
+                                      "-event", "keyboard"], env=display.env, stdout=log, stderr=subprocess.DEVNULL)
+        other_window = display.wait_window("qv-other-client")
         if check(other_window is not None, "another X client is shown"):
             display.xdotool("windowfocus", "--sync", other_window)
             focused = display.xdotool("getwindowfocus").strip()
             check(focused == other_window, "the other client has the keyboard focus")
-            display.xdotool("key", "ctrl+Right")
+            for keys in NUDGE_KEYS:
+                display.xdotool("key", keys)
             settle()
+            with open(xev_log, encoding="latin-1") as f:
+                got = key_presses(f.read())
+            check(all(k in got for k in NUDGE_KEYS), "the other client got every nudge key: %s" % got)
+            with open(LAYOUT, "rb") as f:
+                check(f.read() == before_keys, "TXT/layout.txt kept its bytes while the other client had the keys")
+        unmoved = save(display, main_window)
+        if not check(unmoved == layout_with(elsewhere, commons, category, (100, 112)),
+                     "keys typed into another program did not move or resize the picture"):
+            print("saved:   ", unmoved)
 
+        # With the editor's window focused, Ctrl+Right nudges one pixel right.
+        display.xdotool("windowfocus", "--sync", main_window)
+        display.xdotool("key", "ctrl+Right")
+        settle()
         display.click(main_window, BUTTON_SAVE)
         done = display.wait_window("完成", timeout=10)
         if check(done is not None, "保存 confirms with the box 完成"):

@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ErrnoText(const fs::path& path, int err) {
-    return path.string() + ": " + std::strerror(err);
+FailureDetail ErrnoText(const fs::path& path, int err) {
+    return FileFailure(path, err);
 }
 
 } // namespace
@@ -184,9 +184,9 @@ void RewriteInPlace(int fd, const fs::path& path, const fs::path& target, std::s
     if (::ftruncate(fd, 0) == 0 && PwriteAll(fd, bytes) && ::fsync(fd) == 0) return;
     int err = errno;
     bool restored = ::ftruncate(fd, 0) == 0 && PwriteAll(fd, *old) && ::fsync(fd) == 0;
-    std::string text = ErrnoText(path, err);
-    if (!restored) text += " (the old contents could not be put back)";
-    throw EInOutError(text);
+    FailureDetail failure = ErrnoText(path, err);
+    if (!restored) failure.message += " (the old contents could not be put back)";
+    throw EInOutError(failure);
 }
 
 // Closes a descriptor when it goes out of scope.
@@ -213,8 +213,9 @@ void CheckRewritable(const fs::path& shown, const fs::path& target) {
         throw EInOutError(ErrnoText(shown, errno));
     }
     if (S_ISLNK(st.st_mode)) throw EInOutError(ErrnoText(shown, ELOOP));
-    if (!S_ISREG(st.st_mode)) throw ENotRegularFile(shown.string() + ": not a regular file");
-    if (!HasWriteBits(st.st_mode)) throw EReadOnlyFile(shown.string() + ": read-only file (no write permission bits)");
+    if (!S_ISREG(st.st_mode)) throw ENotRegularFile(FileFailure(shown, 0, shown.string() + ": not a regular file"));
+    if (!HasWriteBits(st.st_mode))
+        throw EReadOnlyFile(FileFailure(shown, 0, shown.string() + ": read-only file (no write permission bits)"));
 }
 
 // Replaces the file `target` (links already followed) with `bytes`; failures
@@ -228,9 +229,9 @@ void ReplaceFile(const fs::path& path, const fs::path& target, std::string_view 
     struct stat old {};
     if (existing.fd >= 0) {
         if (::fstat(existing.fd, &old) != 0) throw EInOutError(ErrnoText(path, errno));
-        if (!S_ISREG(old.st_mode)) throw ENotRegularFile(path.string() + ": not a regular file");
+        if (!S_ISREG(old.st_mode)) throw ENotRegularFile(FileFailure(path, 0, path.string() + ": not a regular file"));
         if (!HasWriteBits(old.st_mode))
-            throw EReadOnlyFile(path.string() + ": read-only file (no write permission bits)");
+            throw EReadOnlyFile(FileFailure(path, 0, path.string() + ": read-only file (no write permission bits)"));
     } else if (errno != ENOENT) {
         throw EInOutError(ErrnoText(path, errno));
     }
@@ -280,7 +281,7 @@ void WriteWorkspaceFile(const Workspace& workspace, const fs::path& path, std::s
     } catch (const EFOpenError& e) {
         // A folder that is gone (or a link loop) fails the write as any
         // other write failure.
-        throw EInOutError(e.Message());
+        throw EInOutError(e.Detail());
     }
     ReplaceFile(path, target, bytes);
 }
@@ -290,16 +291,20 @@ WorkspaceFile::WorkspaceFile(const Workspace& workspace, const fs::path& path, A
     // Opened for reading first, without following a link and without
     // waiting: what is not a regular file is refused before anything else.
     FdCloser reading{OpenForReading(mRealPath, O_NOFOLLOW)};
-    if (reading.fd < 0) throw EFOpenError("Cannot open file \"" + path.string() + "\": " + std::strerror(errno));
+    if (reading.fd < 0) {
+        const int err = errno;
+        throw EFOpenError(FileFailure(path, err, "Cannot open file \"" + path.string() + "\": " + std::strerror(err)));
+    }
     struct stat st {};
     if (::fstat(reading.fd, &st) != 0) throw EFOpenError(ErrnoText(path, errno));
-    if (!S_ISREG(st.st_mode)) throw ENotRegularFile(path.string() + ": not a regular file");
+    if (!S_ISREG(st.st_mode)) throw ENotRegularFile(FileFailure(path, 0, path.string() + ": not a regular file"));
     mSize = static_cast<std::uintmax_t>(st.st_size);
     if (access == Access::Read) {
         mFd = std::exchange(reading.fd, -1);
         return;
     }
-    if (!HasWriteBits(st.st_mode)) throw EReadOnlyFile(path.string() + ": read-only file (no write permission bits)");
+    if (!HasWriteBits(st.st_mode))
+        throw EReadOnlyFile(FileFailure(path, 0, path.string() + ": read-only file (no write permission bits)"));
     FdCloser writing{::open(mRealPath.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK)};
     if (writing.fd < 0) throw EInOutError(ErrnoText(path, errno));
     struct stat again {};

@@ -136,7 +136,8 @@ fs::path Workspace::Confine(const fs::path& path) const {
         if (hops == 40) throw EFOpenError(shown + ": " + std::strerror(ELOOP));
         struct stat st {};
         if (::lstat(p.c_str(), &st) != 0) {
-            if (errno != ENOENT) throw EFOpenError(shown + ": " + std::strerror(errno));
+            const int err = errno;
+            if (err != ENOENT) throw EFOpenError(FileFailure(path, err, shown + ": " + std::strerror(err)));
             break;
         }
         if (!S_ISLNK(st.st_mode)) {
@@ -149,11 +150,15 @@ fs::path Workspace::Confine(const fs::path& path) const {
         p = to.is_absolute() ? to : p.parent_path() / to;
     }
     std::optional<fs::path> real = exists ? RealPath(p) : RealPath(p.parent_path());
-    if (!real) throw EFOpenError(shown + ": " + std::strerror(errno));
+    if (!real) {
+        const int err = errno;
+        throw EFOpenError(FileFailure(path, err, shown + ": " + std::strerror(err)));
+    }
     if (!exists) *real /= p.filename();
     const std::optional<fs::path> root = RealPath(mRoot);
     if (!root) throw EFOpenError(mRoot.string() + ": " + std::strerror(errno));
-    if (!IsWithin(*real, *root)) throw EOutsideWorkspace(shown + ": leads to " + real->string() + ", outside the workspace");
+    if (!IsWithin(*real, *root))
+        throw EOutsideWorkspace(FileFailure(path, 0, shown + ": leads to " + real->string() + ", outside the workspace"));
     return *real;
 }
 

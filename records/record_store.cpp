@@ -29,8 +29,8 @@ bool HoldsLineBreak(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
-std::string ErrnoText(const fs::path& path, int err) {
-    return path.string() + ": " + std::strerror(err);
+FailureDetail ErrnoText(const fs::path& path, int err) {
+    return FileFailure(path, err);
 }
 
 // The whole-file rewrite: every record line ended by CR LF, blank lines left out.
@@ -47,7 +47,9 @@ RecordStore::RecordStore(const Workspace& workspace) : mWorkspace(workspace) {}
 fs::path RecordStore::RecordFilePath(std::string_view file) const {
     std::string relative = RelativeRecordPath(file);
     auto path = mWorkspace.Find(relative);
-    if (!path) throw EFOpenError("Cannot open file \"" + relative + "\". No such file or directory");
+    if (!path)
+        throw EFOpenError(FileFailure(mWorkspace.Resolve(relative), ENOENT,
+                                      "Cannot open file \"" + relative + "\". No such file or directory"));
     return *path;
 }
 

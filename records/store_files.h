@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/errors.h"
 #include "platform/workspace.h"
 
 #include <filesystem>
@@ -15,7 +16,8 @@ namespace qv::records {
 std::string RelativeRecordPath(std::string_view file);
 bool StartsWith(std::string_view line, std::string_view prefix);
 bool HoldsLineBreak(std::string_view text);
-std::string ErrnoText(const std::filesystem::path& path, int err);
+// "<path>: <strerror>", with the cause the reporter tells the operator.
+FailureDetail ErrnoText(const std::filesystem::path& path, int err);
 // The whole-file rewrite: every record line ended by CR LF, blank lines left
 // out, written atomically (only a regular file inside the workspace).
 void WriteRecordLines(const Workspace& workspace, const std::filesystem::path& path,

@@ -339,6 +339,33 @@ TEST_F(WindowEditing, ARunOfHotKeyNudgesIsTakenBackByOneCtrlZ) {
     EXPECT_EQ(f.Labelx->text(), QString::number(start.x()));
 }
 
+// The keys come through the window's own key events, to whichever of its
+// controls has the focus: toolbar buttons, the page, the strip, the element.
+TEST_F(WindowEditing, HotKeysNudgeWithTheFocusOnAnyControlOfTheWindow) {
+    AppUnderTest app(ws);
+    TForm1& f = *app.form;
+    f.Button10->click();
+    TA* e = Named(*f.BuiltPage(), "hsy.png");
+    ASSERT_NE(e, nullptr);
+    Click(e);
+    QApplication::setActiveWindow(&f);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    int focused = 0;
+    for (QWidget* control : f.findChildren<QWidget*>()) {
+        if (control->focusPolicy() == Qt::NoFocus || !control->isVisibleTo(&f) || !control->isEnabled()) continue;
+        control->setFocus();
+        if (QApplication::focusWidget() != control) continue;
+        ++focused;
+        SCOPED_TRACE(control->objectName().toStdString() + " " + control->metaObject()->className());
+        const QRect before = e->Bounds();
+        QTest::keyClick(f.windowHandle(), Qt::Key_Right, Qt::ControlModifier);
+        QTest::keyClick(f.windowHandle(), Qt::Key_Down, Qt::ShiftModifier);
+        EXPECT_EQ(e->Bounds(), before.adjusted(1, 0, 1, 1));
+        EXPECT_EQ(f.Labelx->text(), QString::number(before.left() + 1));
+    }
+    EXPECT_GT(focused, 10); // the toolbar's buttons at least
+}
+
 TEST_F(WindowEditing, CtrlCAndCtrlVCopyATableToTheNextPage) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;

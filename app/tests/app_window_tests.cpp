@@ -1,5 +1,6 @@
 // The main window as it starts, the about and notice dialogs, the workspace
 // files made at start-up.
+#include "app/category_strip.h"
 #include "commands/Unit10.h"
 #include "commands/Unit9.h"
 #include "app/shape_button.h"
@@ -10,6 +11,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
+
+#include <functional>
 
 namespace qv::testing {
 namespace {
@@ -293,6 +296,53 @@ TEST(Dialogs, NoticeDialogLayout) {
     notice.Button1->click();
     EXPECT_FALSE(notice.isVisible());
 }
+
+// Names from the workspace and the catalogue are shown as the characters
+// they are: a picture named like an image tag shows that text, it never
+// loads a picture into the window.
+struct PlainTextCase {
+    const char* place;
+    const char* text;
+    std::function<QLabel*(AppUnderTest&, const QString&)> show;
+};
+
+void PrintTo(const PlainTextCase& c, std::ostream* os) { *os << c.place; }
+
+class NamesShownAsPlainText : public ::testing::TestWithParam<PlainTextCase> {};
+
+TEST_P(NamesShownAsPlainText, LabelShowsTheMarkupAsText) {
+    AppWorkspace ws;
+    ws.Complete({std::string("01") + GetParam().text}, false);
+    AppUnderTest app(ws);
+    const QString text = QString::fromUtf8(GetParam().text);
+    ASSERT_TRUE(Qt::mightBeRichText(text));
+    QLabel* label = GetParam().show(app, text);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), text);
+    // Drawn as text, every character takes its room.
+    EXPECT_GE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, NamesShownAsPlainText,
+    ::testing::Values(PlainTextCase{"StatusStripPictureName", "<img src=g.png>.png",
+                                    [](AppUnderTest& app, const QString& name) {
+                                        app.form->ShowPictureName(name);
+                                        return app.form->tpname;
+                                    }},
+                      PlainTextCase{"LevelStep", "<b>30000</b>",
+                                    [](AppUnderTest& app, const QString& text) {
+                                        app.form->ShowLevelStep(text);
+                                        return app.form->Label5;
+                                    }},
+                      PlainTextCase{"CategoryStrip", "<b>",
+                                    [](AppUnderTest& app, const QString&) -> QLabel* {
+                                        app.form->Button10->click();
+                                        auto& labels = app.form->Strip->CategoryLabels;
+                                        return labels[0] ? labels[0]->label() : nullptr;
+                                    }}),
+    [](const ::testing::TestParamInfo<PlainTextCase>& info) { return std::string(info.param.place); });
 
 } // namespace
 } // namespace qv::testing

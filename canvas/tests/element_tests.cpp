@@ -7,6 +7,7 @@
 
 #include "canvas/captions.h"
 #include "canvas/page_io.h"
+#include "canvas/picture_renderer.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
 #include "canvas/tms.h"
@@ -17,7 +18,10 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QWindow>
+
+#include <fstream>
 
 namespace qv::testing {
 namespace {
@@ -531,6 +535,40 @@ TEST_F(ElementTest, SlotRules) {
     page.Pictures.Discard(c);
     EXPECT_EQ(page.Pictures.Last, 1);
 }
+
+// ---- A picture that cannot be loaded says why ---------------------------------
+
+struct LoadFaultCase {
+    const char* name;
+    const char* bytes;  // the file's contents; nullptr: no file
+    FailureCause cause;
+};
+
+void PrintTo(const LoadFaultCase& c, std::ostream* os) { *os << c.name; }
+
+class PictureLoadFault : public ::testing::TestWithParam<LoadFaultCase> {};
+
+TEST_P(PictureLoadFault, TheFailureCarriesTheCauseAndTheFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::filesystem::path path = std::filesystem::path(dir.path().toStdString()) / "30003.jpg";
+    if (GetParam().bytes) std::ofstream(path, std::ios::binary) << GetParam().bytes;
+    PictureRenderer renderer;
+    try {
+        renderer.Load(path);
+        FAIL() << "loaded";
+    } catch (const EInvalidGraphic& e) {
+        EXPECT_EQ(e.Cause(), GetParam().cause);
+        EXPECT_EQ(e.File(), path.string());
+        EXPECT_EQ(e.Message(), "cannot decode picture " + path.string());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PictureLoadFault,
+                         ::testing::Values(LoadFaultCase{"Missing", nullptr, FailureCause::MissingFile},
+                                           LoadFaultCase{"Empty", "", FailureCause::UndecodablePicture},
+                                           LoadFaultCase{"Text", "not a picture\r\n", FailureCause::UndecodablePicture}),
+                         [](const ::testing::TestParamInfo<LoadFaultCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace qv::testing

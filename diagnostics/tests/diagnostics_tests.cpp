@@ -1,6 +1,7 @@
 #include "report_fixture.h"
 
 #include "platform/errors.h"
+#include "platform/workspace.h"
 
 #include "platform/desktop/screen_capture.h"
 
@@ -13,6 +14,8 @@
 #include <QWidget>
 
 #include <fstream>
+#include <sys/stat.h>
+#include <cerrno>
 #include <functional>
 #include <stdexcept>
 
@@ -268,6 +271,134 @@ TEST_P(MessageByKind, ShowsTheKindsBox) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MessageByKind, ::testing::ValuesIn(KindCases()),
                          [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
+
+// ---- failures the operator can mend, in the operator's words
+
+// What lies at "TXT/layout.txt" of the test's workspace before the failure.
+enum class Setup { File, ReadOnlyFile, Nothing, NoFolder, Fifo, LinkOut };
+
+struct CauseCase {
+    const char* name;
+    Setup setup;
+    // Raises the failure for the prepared path, as the file layer does.
+    std::function<void(const fs::path&)> raise;
+    const char* text;       // the box's sentence
+    const char* technical;  // what the log line keeps
+};
+
+void PrintTo(const CauseCase& c, std::ostream* os) { *os << c.name; }
+
+template <typename E>
+std::function<void(const fs::path&)> RaiseErrno(int err) {
+    return [err](const fs::path& path) { throw E(qv::FileFailure(path, err)); };
+}
+
+std::vector<CauseCase> CauseCases() {
+    using qv::EFCreateError;
+    using qv::EFOpenError;
+    using qv::EInOutError;
+    return {
+        {"ReadOnlyFileOnSave", Setup::ReadOnlyFile, [](const fs::path& path) { qv::WriteFileAtomic(path, "x\r\n"); },
+         "无法保存 layout.txt：文件是只读的。请在文件属性中取消只读后再保存。",
+         "layout.txt: read-only file (no write permission bits)"},
+        {"ReadOnlyFileRefusedByTheSystem", Setup::ReadOnlyFile, RaiseErrno<EInOutError>(EACCES),
+         "无法保存 layout.txt：文件是只读的。请在文件属性中取消只读后再保存。", "layout.txt: Permission denied"},
+        {"NoPermission", Setup::File, RaiseErrno<EInOutError>(EACCES),
+         "无法读写 layout.txt：没有读写它的权限。请让管理员放开这个文件和它所在文件夹的权限后再试。",
+         "layout.txt: Permission denied"},
+        {"Immutable", Setup::File, RaiseErrno<EInOutError>(EPERM),
+         "无法读写 layout.txt：文件被锁定或正被其他程序使用。请关闭使用它的程序或解除锁定后再试。",
+         "layout.txt: Operation not permitted"},
+        {"Busy", Setup::File, RaiseErrno<EInOutError>(ETXTBSY),
+         "无法读写 layout.txt：文件被锁定或正被其他程序使用。请关闭使用它的程序或解除锁定后再试。",
+         "layout.txt: Text file busy"},
+        {"DiskFull", Setup::File, RaiseErrno<EInOutError>(ENOSPC),
+         "无法保存 layout.txt：磁盘已满。请删除不需要的文件，腾出空间后再保存。", "layout.txt: No space left on device"},
+        {"QuotaFull", Setup::File, RaiseErrno<EFCreateError>(EDQUOT),
+         "无法创建 layout.txt：磁盘已满。请删除不需要的文件，腾出空间后再保存。", "layout.txt: Disk quota exceeded"},
+        {"ReadOnlyDisk", Setup::File, RaiseErrno<EInOutError>(EROFS),
+         "无法保存 layout.txt：磁盘是只读的（例如写保护的U盘）。请把工作文件夹复制到可写的磁盘上再编辑。",
+         "layout.txt: Read-only file system"},
+        {"MissingFile", Setup::Nothing, RaiseErrno<EFOpenError>(ENOENT),
+         "无法打开 layout.txt：文件不存在，可能已被移走或删除。请把文件放回原处后再试。",
+         "layout.txt: No such file or directory"},
+        {"VanishedFolderOnSave", Setup::NoFolder,
+         [](const fs::path& path) { qv::WriteFileAtomic(path, "x\r\n"); },
+         "无法读写 layout.txt：它所在的文件夹已不存在，可能已被移走、改名或U盘已拔出。请恢复文件夹后再试。",
+         "layout.txt: No such file or directory"},
+        {"StickPulledOut", Setup::File, RaiseErrno<EInOutError>(EIO),
+         "无法读写 layout.txt：读写磁盘时出错，U盘或网络磁盘可能已断开。请检查磁盘的连接后再试。",
+         "layout.txt: Input/output error"},
+        {"PipeOnSave", Setup::Fifo, [](const fs::path& path) { qv::WriteFileAtomic(path, "x\r\n"); },
+         "无法打开 layout.txt：它不是普通文件（而是文件夹、管道或设备）。请换成普通文件后再试。",
+         "layout.txt: not a regular file"},
+        {"PipeRefusedByTheSystem", Setup::Fifo, RaiseErrno<EInOutError>(ENXIO), // a pipe without a reader
+         "无法读写 layout.txt：它不是普通文件（而是文件夹、管道或设备）。请换成普通文件后再试。",
+         "layout.txt: No such device or address"},
+        {"UndecodablePicture", Setup::File,
+         [](const fs::path&) {
+             throw qv::EInvalidGraphic(qv::FailureDetail{"cannot decode picture /w/TP/30003.jpg",
+                                                         qv::FailureCause::UndecodablePicture, 0, "/w/TP/30003.jpg"});
+         },
+         "无法显示图片 30003.jpg：图片格式无法识别或文件已损坏。请换一张完好的 JPG、PNG 或 BMP 图片。",
+         "cannot decode picture /w/TP/30003.jpg"},
+        {"LinkOutOfTheWorkspaceOnSave", Setup::LinkOut,
+         [](const fs::path& path) {
+             qv::WriteWorkspaceFile(qv::Workspace(path.parent_path().parent_path()), path, "x\r\n");
+         },
+         "无法打开 layout.txt：它指向工作文件夹以外的位置，为安全起见不读也不写。请把真正的文件放进工作文件夹。",
+         "outside the workspace"},
+    };
+}
+
+class OperatorWords : public ReportFixture, public ::testing::WithParamInterface<CauseCase> {};
+
+TEST_P(OperatorWords, BoxSaysWhatFailedAndWhatToDoAndTheLogKeepsTheTechnicalLine) {
+    const CauseCase& c = GetParam();
+    const fs::path txt = mRoot / "TXT";
+    const fs::path path = txt / "layout.txt";
+    if (c.setup != Setup::NoFolder) fs::create_directory(txt);
+    if (c.setup == Setup::File || c.setup == Setup::ReadOnlyFile) std::ofstream(path) << "V\r\n";
+    if (c.setup == Setup::ReadOnlyFile) fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+    QTemporaryDir outside;
+    if (c.setup == Setup::LinkOut) {
+        std::ofstream(outside.filePath("notes.txt").toStdString()) << "notes\r\n";
+        fs::create_symlink(outside.filePath("notes.txt").toStdString(), path);
+    }
+    if (c.setup == Setup::Fifo) {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    }
+    try {
+        c.raise(path);
+        FAIL() << "nothing failed";
+    } catch (const std::exception& e) {
+        mReporter->ReportException(nullptr, e);
+    }
+    ASSERT_EQ(mPrompt.shown.size(), 1u);
+    EXPECT_EQ(mPrompt.shown[0].text, QString::fromUtf8(c.text));
+    EXPECT_EQ(mPrompt.shown[0].caption, QString::fromUtf8(kError));
+    EXPECT_EQ(mPrompt.shown[0].icon, Prompt::Icon::Warning);
+    const std::string log = LogText();
+    EXPECT_NE(log.find(c.technical), std::string::npos) << log;
+    EXPECT_EQ(log.find("无法"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, OperatorWords, ::testing::ValuesIn(CauseCases()),
+                         [](const ::testing::TestParamInfo<CauseCase>& info) { return std::string(info.param.name); });
+
+// Faults of the program keep their kind's message even when they carry an
+// errno nobody words.
+TEST_F(ExceptionLog, AFailureWithACauseNobodyWordsKeepsItsKindsMessage) {
+    try {
+        throw qv::EInOutError(qv::FileFailure(mRoot / "a.txt", EINVAL));
+    } catch (const std::exception& e) {
+        mReporter->ReportException(nullptr, e);
+    }
+    ASSERT_EQ(mPrompt.shown.size(), 1u);
+    EXPECT_EQ(mPrompt.shown[0].text, QString::fromStdString("EInOutError:" + (mRoot / "a.txt").string() +
+                                                            ": Invalid argument"));
+    EXPECT_EQ(mPrompt.shown[0].icon, Prompt::Icon::Information);
+}
 
 TEST_F(ExceptionLog, UnknownFailureIsReportedWithItsType) {
     try {

@@ -33,7 +33,7 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 }
 
 [[noreturn]] void CannotCreate(const fs::path& path, int err) {
-    throw EFCreateError("Cannot create file \"" + path.string() + "\". " + std::strerror(err));
+    throw EFCreateError(FileFailure(path, err, "Cannot create file \"" + path.string() + "\". " + std::strerror(err)));
 }
 
 // A picture whose name is already given is in TP; a folder that fails to

@@ -11,6 +11,7 @@ namespace qv {
 void WidgetPrompt::ShowMessage(const QString& text) {
     // A plain box carries the program's name as its caption.
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok, mParent);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
@@ -33,6 +34,9 @@ Prompt::Answer WidgetPrompt::MessageBox(const QString& caption, const QString& t
     }
     QMessageBox box(qIcon, caption.isEmpty() ? QCoreApplication::applicationName() : caption, text, qButtons,
                     mParent);
+    // Messages carry file, dish and category names from the workspace: never
+    // markup.
+    box.setTextFormat(Qt::PlainText);
     if (buttons == Buttons::SaveDiscardCancel) {
         box.button(QMessageBox::Save)->setText(QStringLiteral("保存"));
         box.button(QMessageBox::Discard)->setText(QStringLiteral("不保存"));

@@ -37,6 +37,7 @@ public:
 };
 
 // The real thing: Qt's message boxes and file dialogs, parented to `parent`.
+// Texts are shown as plain text, whatever they hold.
 class WidgetPrompt : public Prompt {
 public:
     explicit WidgetPrompt(QWidget* parent = nullptr) : mParent(parent) {}

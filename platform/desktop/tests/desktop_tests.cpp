@@ -1,11 +1,13 @@
 #include "platform/desktop/fonts.h"
 #include "platform/desktop/hotkeys.h"
+#include "platform/desktop/prompt.h"
 #include "platform/desktop/screen_capture.h"
 #include "platform/desktop/single_instance.h"
 #include "probe_process.h"
 #include "qstring_printer.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,8 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -20,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextLayout>
+#include <QTimer>
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QWidget>
@@ -94,7 +99,7 @@ TEST(Translations, StandardButtonsAreChinese) {
     EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8("取消"));
 }
 
-// ---- hot keys without X11: application-wide shortcuts
+// ---- hot keys: taken from the application's own key events
 
 struct KeyCase {
     Qt::KeyboardModifiers modifiers;
@@ -173,6 +178,78 @@ TEST_F(FallbackHotKeys, KeysReachTheEditorWhileAnotherOfItsWindowsIsActive) {
     EXPECT_EQ(spy.at(0).at(0).toInt(), 4);
     EXPECT_EQ(spy.at(0).at(1).toInt(), 0x28);
 }
+
+// The keys belong to a text field with the focus (word jumps, selection) and
+// to a modal dialog in front of the editor; the editor gets them again once
+// the field loses the focus or the dialog closes.
+TEST_F(FallbackHotKeys, AFocusedTextFieldKeepsItsWordJumpsAndSelection) {
+    qv::GlobalHotKeys keys;
+    keys.Register(&mWindow);
+    QSignalSpy spy(&keys, &qv::GlobalHotKeys::hotKey);
+    QLineEdit edit(QStringLiteral("two words"), &mWindow);
+    QPushButton button(QStringLiteral("ok"), &mWindow);
+    edit.show();
+    button.show();
+    edit.setFocus();
+    edit.setCursorPosition(9);
+    QTest::keyClick(mWindow.windowHandle(), Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(edit.cursorPosition(), 4);
+    QTest::keyClick(mWindow.windowHandle(), Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(edit.selectedText(), QStringLiteral("w"));
+    EXPECT_EQ(spy.count(), 0);
+    button.setFocus();
+    QTest::keyClick(mWindow.windowHandle(), Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST_F(FallbackHotKeys, AModalDialogKeepsTheKeys) {
+    qv::GlobalHotKeys keys;
+    keys.Register(&mWindow);
+    QSignalSpy spy(&keys, &qv::GlobalHotKeys::hotKey);
+    QDialog dialog(&mWindow);
+    QPushButton inDialog(QStringLiteral("ok"), &dialog);
+    dialog.open(); // window-modal, as exec() makes it, without a nested loop
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    QTest::keyClick(dialog.windowHandle(), Qt::Key_Up, Qt::ShiftModifier);
+    QTest::keyClick(&inDialog, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(spy.count(), 0);
+    dialog.reject();
+    QTest::keyClick(&mWindow, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(spy.count(), 1);
+}
+
+// ---- prompts
+
+// Message boxes show their text as plain text: messages carry names from the
+// workspace.
+class PlainTextPrompt : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PlainTextPrompt, MessageBoxShowsMarkupAsText) {
+    const QString text = QStringLiteral("<img src=g.png>.png图片不存在!");
+    qv::WidgetPrompt prompt;
+    Qt::TextFormat format = Qt::AutoText;
+    QString shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            format = box->textFormat();
+            shown = box->text();
+            box->accept();
+        }
+    });
+    poll.start(10);
+    if (GetParam()) prompt.ShowMessage(text);
+    else prompt.MessageBox(QStringLiteral("提示"), text, qv::Prompt::Icon::Information, qv::Prompt::Buttons::Ok);
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(shown, text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, PlainTextPrompt, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ShowMessage" : "MessageBox");
+                         });
 
 // ---- screen capture
 

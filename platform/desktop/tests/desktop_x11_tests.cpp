@@ -66,69 +66,104 @@ const Press kNudges[] = {
     {"shift+Left", 4, 0x25}, {"shift+Up", 4, 0x26}, {"shift+Right", 4, 0x27}, {"shift+Down", 4, 0x28},
 };
 
-TEST_F(X11, HotKeysReachTheEditorWhileAnotherClientHasTheFocus) {
-    qv::GlobalHotKeys keys;
-    ASSERT_EQ(keys.Register(nullptr), 8);
-    EXPECT_EQ(keys.mode(), qv::GlobalHotKeys::Mode::X11);
-    std::vector<std::pair<int, int>> got;
-    QObject::connect(&keys, &qv::GlobalHotKeys::hotKey, [&](int m, int k) { got.emplace_back(m, k); });
+// The X window named `title` (exactly), given the keyboard focus.
+QString FocusWindowNamed(const QString& title) {
+    const QString id = Xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')})
+                           .section(QLatin1Char('\n'), 0, 0);
+    if (!id.isEmpty()) Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
+    return id;
+}
 
-    auto other = StartFocusedClient(QStringLiteral("other client"));
-    for (const auto& press : kNudges) {
-        got.clear();
-        Xdotool({QStringLiteral("key"), QString::fromLatin1(press.keys)});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !got.empty(); }, 5000)) << press.keys;
-        EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{press.modifier, press.virtualKey}})) << press.keys;
+Qt::Key QtKeyOf(int virtualKey) {
+    switch (virtualKey) {
+    case 0x25: return Qt::Key_Left;
+    case 0x26: return Qt::Key_Up;
+    case 0x27: return Qt::Key_Right;
+    default: return Qt::Key_Down;
+    }
+}
+
+// The editor's window for these tests: shown, taking the nudge keys.
+class EditorWindow : public X11 {
+protected:
+    void SetUp() override {
+        X11::SetUp();
+        if (IsSkipped()) return;
+        mWindow.setWindowTitle(QStringLiteral("editor window"));
+        mWindow.resize(300, 200);
+        mWindow.show();
+        ASSERT_EQ(mKeys.Register(&mWindow), 8);
+        QObject::connect(&mKeys, &qv::GlobalHotKeys::hotKey, [this](int m, int k) { mGot.emplace_back(m, k); });
+    }
+    void FocusEditor() {
+        ASSERT_FALSE(FocusWindowNamed(mWindow.windowTitle()).isEmpty());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&mWindow));
     }
 
-    // With Caps Lock or Num Lock on they are still ours.
+    QWidget mWindow;
+    qv::GlobalHotKeys mKeys;
+    std::vector<std::pair<int, int>> mGot;
+};
+
+TEST_F(EditorWindow, NudgeKeysGoToTheFocusedClientAndToTheEditorOnlyWhileItIsFocused) {
+    auto other = StartFocusedClient(QStringLiteral("other client"));
+    for (const auto& press : kNudges) {
+        Xdotool({QStringLiteral("key"), QString::fromLatin1(press.keys)});
+        const Qt::KeyboardModifiers mods = press.modifier == 2 ? Qt::ControlModifier : Qt::ShiftModifier;
+        EXPECT_EQ(other->WaitForLine(KeyLine(QtKeyOf(press.virtualKey), mods), 5000),
+                  KeyLine(QtKeyOf(press.virtualKey), mods))
+            << press.keys;
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(mGot.empty());
+
+    FocusEditor();
+    for (const auto& press : kNudges) {
+        mGot.clear();
+        Xdotool({QStringLiteral("key"), QString::fromLatin1(press.keys)});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !mGot.empty(); }, 5000)) << press.keys;
+        EXPECT_EQ(mGot, (std::vector<std::pair<int, int>>{{press.modifier, press.virtualKey}})) << press.keys;
+    }
+    // With Caps Lock or Num Lock on they still nudge.
     for (const char* lock : {"Caps_Lock", "Num_Lock"}) {
-        got.clear();
+        mGot.clear();
         Xdotool({QStringLiteral("key"), QString::fromLatin1(lock)});
         Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+Left")});
         Xdotool({QStringLiteral("key"), QString::fromLatin1(lock)});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !got.empty(); }, 5000)) << lock;
-        EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{2, 0x25}})) << lock;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !mGot.empty(); }, 5000)) << lock;
+        EXPECT_EQ(mGot, (std::vector<std::pair<int, int>>{{2, 0x25}})) << lock;
     }
-
-    // Other keys and other modifier combinations stay with the focused client.
-    got.clear();
+    // Other combinations are no nudge.
+    mGot.clear();
     Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+Left")});
     Xdotool({QStringLiteral("key"), QStringLiteral("Left")});
-    EXPECT_EQ(other->WaitForLine(KeyLine(Qt::Key_Left, Qt::ControlModifier | Qt::AltModifier), 5000),
-              KeyLine(Qt::Key_Left, Qt::ControlModifier | Qt::AltModifier));
-    EXPECT_EQ(other->WaitForLine(KeyLine(Qt::Key_Left, Qt::NoModifier), 5000),
-              KeyLine(Qt::Key_Left, Qt::NoModifier));
-    QTest::qWait(100);
-    EXPECT_TRUE(got.empty());
-    // The nudges never reached the focused client.
+    QTest::qWait(200);
+    EXPECT_TRUE(mGot.empty());
+    // Nothing the editor took reached the other client.
     for (const QString& line : other->Lines())
-        EXPECT_FALSE(line == KeyLine(Qt::Key_Left, Qt::ControlModifier) ||
-                     line == KeyLine(Qt::Key_Down, Qt::ShiftModifier))
+        EXPECT_FALSE(line == KeyLine(Qt::Key_Left, Qt::NoModifier) ||
+                     line == KeyLine(Qt::Key_Left, Qt::ControlModifier | Qt::AltModifier))
             << line.toStdString();
-
-    // Released: now the focused client gets them.
-    keys.Unregister();
-    Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+Left")});
-    EXPECT_EQ(other->WaitForLine(KeyLine(Qt::Key_Left, Qt::ControlModifier), 5000),
-              KeyLine(Qt::Key_Left, Qt::ControlModifier));
-    EXPECT_TRUE(got.empty());
 }
 
-TEST_F(X11, KeysHeldByAnotherProgramAreLeftOutSilently) {
-    auto holder = std::make_unique<ProbeProcess>(QStringList{QStringLiteral("hotkeys")}, mEnv);
-    ASSERT_EQ(holder->WaitForLine(QStringLiteral("registered")), QStringLiteral("registered 8"));
-    {
-        qv::GlobalHotKeys keys;
-        EXPECT_EQ(keys.Register(nullptr), 0);
-        EXPECT_EQ(keys.mode(), qv::GlobalHotKeys::Mode::X11);
-        // The holder keeps getting them: our failed grabs took nothing away.
-        Xdotool({QStringLiteral("key"), QStringLiteral("shift+Up")});
-        EXPECT_EQ(holder->WaitForLine(QStringLiteral("hotkey"), 5000), QStringLiteral("hotkey 4 38"));
-    }
-    holder->Stop();
-    qv::GlobalHotKeys keys;
-    EXPECT_EQ(keys.Register(nullptr), 8);
+// Two editors (another one running on the same display): each gets the keys
+// while its own window has the focus, and only then.
+TEST_F(EditorWindow, TwoEditorsEachGetTheKeysWhileTheirWindowIsFocused) {
+    ProbeProcess holder({QStringLiteral("hotkeys"), QStringLiteral("other editor")}, mEnv);
+    ASSERT_EQ(holder.WaitForLine(QStringLiteral("registered")), QStringLiteral("registered 8"));
+    ASSERT_FALSE(FocusWindowNamed(QStringLiteral("other editor")).isEmpty());
+    Xdotool({QStringLiteral("key"), QStringLiteral("shift+Up")});
+    EXPECT_EQ(holder.WaitForLine(QStringLiteral("hotkey"), 5000), QStringLiteral("hotkey 4 38"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(mGot.empty());
+
+    FocusEditor();
+    Xdotool({QStringLiteral("key"), QStringLiteral("shift+Down")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !mGot.empty(); }, 5000));
+    EXPECT_EQ(mGot, (std::vector<std::pair<int, int>>{{4, 0x28}}));
+    QTest::qWait(200);
+    EXPECT_EQ(holder.Lines().filter(QStringLiteral("hotkey")), QStringList{QStringLiteral("hotkey 4 38")});
 }
 
 TEST_F(X11, SecondStartRestoresTheRunningEditorsWindow) {

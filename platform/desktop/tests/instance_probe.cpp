@@ -3,7 +3,8 @@
 //       titled <title> that stays hidden until a restore request; a second
 //       start that reached nobody also names the lock's holder
 //   instance_probe window <title>                a shown window reporting its keys
-//   instance_probe hotkeys                       holds the nudge keys
+//   instance_probe hotkeys <title>               a shown window that takes the
+//       nudge keys (and reports the other keys it gets)
 // Each prints one line per event on stdout and ends when stdin closes.
 #include "platform/desktop/hotkeys.h"
 #include "platform/desktop/single_instance.h"
@@ -81,8 +82,12 @@ int main(int argc, char** argv) {
         return app.exec();
     }
     if (mode == QLatin1String("hotkeys")) {
+        KeyWindow window;
+        window.setWindowTitle(args.value(2));
+        window.resize(300, 200);
+        window.show();
         qv::GlobalHotKeys keys;
-        const int n = keys.Register(nullptr);
+        const int n = keys.Register(&window);
         QObject::connect(&keys, &qv::GlobalHotKeys::hotKey, &app,
                          [](int m, int k) { Say(QStringLiteral("hotkey %1 %2").arg(m).arg(k)); });
         QuitWhenStdinCloses(app);
