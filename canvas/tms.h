@@ -2,6 +2,7 @@
 
 #include "canvas/canvas_host.h"
 #include "canvas/picture_renderer.h"
+#include "canvas/slot_row.h"
 #include "canvas/snapping.h"
 
 #include <QPointer>
@@ -16,7 +17,6 @@ namespace qv {
 
 class TA;
 class TB;
-class TMS;
 
 // The page background: fills the page, stretches its picture, and sends
 // mouse moves to the page's cursor rule.
@@ -60,47 +60,6 @@ protected:
 private:
     QRegion LineRegion(const SnapLines& lines) const;
     SnapLines mLines;
-};
-
-// One row of a page's element slots, of pictures (TA) or of tables (TB):
-// 21 slots filled from the first, Last the index of the last one used. The
-// elements belong to the page.
-template <typename E>
-class SlotRow {
-public:
-    static constexpr int kSlotCount = 21;
-
-    explicit SlotRow(TMS& page) : mPage(page) {}
-    SlotRow(const SlotRow&) = delete;
-    SlotRow& operator=(const SlotRow&) = delete;
-
-    int Last = -1;
-    QPointer<E>& operator[](int i) { return mSlots[static_cast<size_t>(i)]; }
-    const QPointer<E>& operator[](int i) const { return mSlots[static_cast<size_t>(i)]; }
-
-    // A new element in slot Last + 1, Last raised; nullptr when that slot
-    // would be past the 21st.
-    E* New();
-    // A half-made element: destroyed, its slot emptied, Last lowered when it
-    // was the last, no longer selected.
-    void Discard(E* element);
-    // The delete commands: Removed := -1, every slot holding it emptied, the
-    // element destroyed; Last stays.
-    void Delete(E* element);
-    // As Delete, but the element is only hidden: the editing history keeps
-    // it to put it back when the step is undone, and destroys it when the
-    // history ends.
-    void Retire(E* element);
-    // Live elements (not empty, not removed) from slot 0 to Last.
-    std::vector<E*> Live() const;
-    // Destroys the live elements; Last -1.
-    void Clear();
-
-private:
-    void EmptySlots(int last, E* element);
-
-    TMS& mPage;
-    std::array<QPointer<E>, kSlotCount> mSlots{};
 };
 
 // One page sheet of PageControl1: a background, 21 picture slots and 21
