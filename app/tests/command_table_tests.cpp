@@ -86,6 +86,8 @@ TEST_F(Commands, ADeleteRunByIdIsUndoneAndRedoneById) {
     Click(Named(*f.BuiltPage(), "hsy.png"));
     EXPECT_TRUE(f.Action(CommandId::DeletePicture)->isEnabled());
     EXPECT_TRUE(f.Action(CommandId::DeleteKey)->isEnabled());
+    EXPECT_TRUE(f.Action(CommandId::Copy)->isEnabled());
+    EXPECT_TRUE(f.Action(CommandId::Delete)->isEnabled());
     f.Run(CommandId::DeletePicture);
     EXPECT_EQ(Named(*f.BuiltPage(), "hsy.png"), nullptr);
     EXPECT_FALSE(f.Action(CommandId::DeleteKey)->isEnabled());
