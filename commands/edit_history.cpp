@@ -159,6 +159,14 @@ void PageStep::Restore(const PageSnapshot& s, bool toBefore) {
     }
     CanvasHost& host = page->Context().host;
     try {
+        // The record file must still hold what the step left there: bytes
+        // somebody else wrote since are never overwritten by a step.
+        const PageSnapshot& left = toBefore ? mAfter : mBefore;
+        const Workspace& ws = page->Context().state.workspace;
+        if (s.recordBytes && left.recordBytes && ReadRecordFile(ws, s.recordFile) != left.recordBytes)
+            throw EInOutError("TXT\\" + s.recordFile +
+                              " was changed outside the editor: the step is not taken back or again, and the "
+                              "undo history ends");
         // First the files, so that a picture the page shows again is there.
         TurnFiles(page->Context().state.workspace, mFiles, toBefore);
         // Elements on the page now that the snapshot does not hold leave it.

@@ -551,6 +551,51 @@ INSTANTIATE_TEST_SUITE_P(Ends, HistoryEndTest,
                                                    }}),
                          [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
+// A step that wrote the record file at once, then somebody else writes the
+// file: neither its undo nor its redo puts its bytes over theirs; the
+// history ends instead, and the operator is told.
+struct ChangedOutsideCase {
+    const char* name;
+    Shown shown;
+    bool undoneFirst;  // the change comes between the undo and the redo
+};
+
+void PrintTo(const ChangedOutsideCase& c, std::ostream* os) { *os << c.name; }
+
+class ChangedOutsideTest : public UndoTest, public ::testing::WithParamInterface<ChangedOutsideCase> {};
+
+TEST_P(ChangedOutsideTest, AChangeOfTheRecordFileFromOutsideEndsTheHistory) {
+    TMS* page = GetParam().shown == Shown::HomeRoot ? Home() : Ordering();
+    CommandContext ctx = HCtx(page);
+    Select(PictureNamed(page, "hsy.png"));
+    if (GetParam().shown == Shown::HomeRoot) {
+        DeletePictureCommand(ctx);
+    } else {
+        ChooseScope(usage, 1);
+        SetBackgroundCommand(ctx, usage);
+    }
+    ASSERT_EQ(history.Stack().count(), 1);
+    if (GetParam().undoneFirst) history.Undo();
+    const std::string file = "TXT/" + state.CurrentRecordFile;
+    const std::string theirs = ReadBytes(file) + "written by another program\r\n";
+    WriteBytes(file, theirs);
+    if (GetParam().undoneFirst) history.Redo();
+    else history.Undo();
+    EXPECT_EQ(ReadBytes(file), theirs);
+    EXPECT_EQ(host.failures.size(), 1u);
+    EXPECT_FALSE(history.CanUndo());
+    EXPECT_FALSE(history.CanRedo());
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ChangedOutsideTest,
+                         ::testing::Values(ChangedOutsideCase{"HomeDeleteUndone", Shown::HomeRoot, false},
+                                           ChangedOutsideCase{"HomeDeleteRedone", Shown::HomeRoot, true},
+                                           ChangedOutsideCase{"CategoryBackgroundUndone", Shown::OrderingFirstPage, false},
+                                           ChangedOutsideCase{"CategoryBackgroundRedone", Shown::OrderingFirstPage, true}),
+                         [](const ::testing::TestParamInfo<ChangedOutsideCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST_F(UndoTest, AnUndoThatCannotWriteTheRecordFileEndsTheHistory) {
     TMS* page = Home();
     CommandContext ctx = HCtx(page);
