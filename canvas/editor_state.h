@@ -27,11 +27,7 @@ struct EditorState {
 
     // Mode: "process.txt", "layout.txt", or empty before the first mode.
     std::string CurrentRecordFile;
-    EditorMode Mode() const {
-        if (CurrentRecordFile == records::kHomeFile) return EditorMode::Home;
-        if (CurrentRecordFile == records::kOrderingFile) return EditorMode::Ordering;
-        return EditorMode::None;
-    }
+    EditorMode Mode() const { return ModeOfRecordFile(CurrentRecordFile); }
     std::string CurrentScreenId;  // home: the level id; ordering: "002"
     std::string NextScreenId;     // ElementId of the last clicked picture
     std::string ParentScreenId;   // home: the level the upper-level step returns to
