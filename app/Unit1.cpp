@@ -1,6 +1,7 @@
 // TForm1: construction, layout and every signal connection of the main window.
 #include "app/Unit1.h"
 
+#include "app/command_table.h"
 #include "app/shape_button.h"
 #include "canvas/page_zoom.h"
 #include "canvas/snapping.h"
@@ -25,7 +26,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 #include <QWindow>
@@ -131,13 +131,12 @@ TForm1::~TForm1() {
     FormDestroy();
 }
 
-QPushButton* TForm1::ToolbarButton(const char* name, const QString& caption, int x, int y, int w, int h,
-                                   bool enabled) {
-    auto* button = new QPushButton(caption, Panel1);
-    button->setObjectName(name);
+QPushButton* TForm1::ToolbarButton(CommandId id, int x, int y, int w, int h) {
+    auto* button = new QPushButton(Panel1);
+    button->setObjectName(CommandRowOf(id).name);
     button->setGeometry(x, y, w, h);
-    button->setEnabled(enabled);
     button->setFocusPolicy(Qt::TabFocus);
+    BindButton(button, id);
     return button;
 }
 
@@ -174,40 +173,26 @@ void TForm1::BuildLayout() {
     Image1->setGeometry(2, 58, 1024, 61);
     Image1->hide();
 
+    BuildActions();
     BuildToolbar();
     BuildStatusStrip();
 
     Strip = new CategoryStrip(this);
 
-    Action1 = new QShortcut(QKeySequence(Qt::Key_Delete), this);
-    Action1->setContext(Qt::WindowShortcut);
-    auto shortcut = [this](QKeyCombination keys) {
-        auto* s = new QShortcut(QKeySequence(keys), this);
-        s->setContext(Qt::WindowShortcut);
-        return s;
-    };
-    UndoShortcut = shortcut(Qt::CTRL | Qt::Key_Z);
-    RedoShortcut = shortcut(Qt::CTRL | Qt::Key_Y);
-    RedoShiftShortcut = shortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
-    CopyShortcut = shortcut(Qt::CTRL | Qt::Key_C);
-    PasteShortcut = shortcut(Qt::CTRL | Qt::Key_V);
-    EscapeShortcut = shortcut(Qt::Key_Escape);
-    ZoomInShortcut = shortcut(Qt::CTRL | Qt::Key_Equal);
-    ZoomInPlusShortcut = shortcut(Qt::CTRL | Qt::Key_Plus);
-    ZoomOutShortcut = shortcut(Qt::CTRL | Qt::Key_Minus);
-    ZoomResetShortcut = shortcut(Qt::CTRL | Qt::Key_0);
-
     PageMenu = new QMenu(this);
     PageMenu->setObjectName("PageMenu");
-    MenuUndo = PageMenu->addAction(QStringLiteral("撤销"));
-    MenuRedo = PageMenu->addAction(QStringLiteral("重做"));
+    MenuUndo = Action(CommandId::Undo);
+    MenuRedo = Action(CommandId::Redo);
+    MenuCopy = Action(CommandId::Copy);
+    MenuPaste = Action(CommandId::Paste);
+    MenuDelete = Action(CommandId::Delete);
+    MenuSnap = Action(CommandId::Snap);
+    PageMenu->addActions({MenuUndo, MenuRedo});
     PageMenu->addSeparator();
-    MenuCopy = PageMenu->addAction(QStringLiteral("复制"));
-    MenuPaste = PageMenu->addAction(QStringLiteral("粘贴"));
-    MenuDelete = PageMenu->addAction(QStringLiteral("删除"));
+    PageMenu->addActions({MenuCopy, MenuPaste, MenuDelete});
     PageMenu->addSeparator();
-    MenuSnap = PageMenu->addAction(QStringLiteral("对齐吸附"));
-    MenuSnap->setCheckable(true);
+    PageMenu->addAction(MenuSnap);
+    Action1 = Action(CommandId::DeleteKey);
     setAcceptDrops(true);
 
 
@@ -237,22 +222,22 @@ void TForm1::BuildToolbar() {
     Label6->adjustSize();
     Label6->hide();
 
-    Button9 = ToolbarButton("Button9", QStringLiteral("首页  "), 0, 0, 70, 57, true);
-    Button10 = ToolbarButton("Button10", QStringLiteral("点菜  "), 70, 0, 70, 57, true);
-    Button7 = ToolbarButton("Button7", QStringLiteral("广告片   "), 140, 0, 80, 57, true);
-    btnAddImage = ToolbarButton("btnAddImage", QStringLiteral("添加图片"), 218, 0, 72, 28, false);
-    Button3 = ToolbarButton("Button3", QStringLiteral("删除图片"), 218, 28, 72, 29, false);
-    Button11 = ToolbarButton("Button11", QStringLiteral("添加菜品列表"), 290, 0, 99, 28, false);
-    Button12 = ToolbarButton("Button12", QStringLiteral("删除菜品列表"), 290, 28, 99, 29, false);
-    Button16 = ToolbarButton("Button16", QStringLiteral("不显示"), 389, 0, 66, 57, false);
-    Button13 = ToolbarButton("Button13", QStringLiteral("字体"), 389, 0, 66, 28, true);
-    Button2 = ToolbarButton("Button2", QStringLiteral("设为背景"), 455, 0, 70, 57, false);
-    BtnDelBackImg = ToolbarButton("BtnDelBackImg", QStringLiteral("删除背景"), 525, 0, 70, 57, false);
-    Button8 = ToolbarButton("Button8", QStringLiteral("添加管理员"), 595, 0, 80, 57, false);
-    Button6 = ToolbarButton("Button6", QStringLiteral("上一页"), 675, 0, 71, 57, false);
-    Button5 = ToolbarButton("Button5", QStringLiteral("下一页"), 746, -3, 71, 60, false);
-    Button1 = ToolbarButton("Button1", QStringLiteral("保存 "), 816, 0, 70, 57, false);
-    Button4 = ToolbarButton("Button4", commands::kServerStartCaption, 886, 0, 70, 57, true);
+    Button9 = ToolbarButton(CommandId::Home, 0, 0, 70, 57);
+    Button10 = ToolbarButton(CommandId::Ordering, 70, 0, 70, 57);
+    Button7 = ToolbarButton(CommandId::AdFilm, 140, 0, 80, 57);
+    btnAddImage = ToolbarButton(CommandId::AddPicture, 218, 0, 72, 28);
+    Button3 = ToolbarButton(CommandId::DeletePicture, 218, 28, 72, 29);
+    Button11 = ToolbarButton(CommandId::AddTable, 290, 0, 99, 28);
+    Button12 = ToolbarButton(CommandId::DeleteTable, 290, 28, 99, 29);
+    Button16 = ToolbarButton(CommandId::Thumbnail, 389, 0, 66, 57);
+    Button13 = ToolbarButton(CommandId::Font, 389, 0, 66, 28);
+    Button2 = ToolbarButton(CommandId::SetBackground, 455, 0, 70, 57);
+    BtnDelBackImg = ToolbarButton(CommandId::DeleteBackground, 525, 0, 70, 57);
+    Button8 = ToolbarButton(CommandId::AddAdmin, 595, 0, 80, 57);
+    Button6 = ToolbarButton(CommandId::PreviousPage, 675, 0, 71, 57);
+    Button5 = ToolbarButton(CommandId::NextPage, 746, -3, 71, 60);
+    Button1 = ToolbarButton(CommandId::Save, 816, 0, 70, 57);
+    Button4 = ToolbarButton(CommandId::Preview, 886, 0, 70, 57);
     // "不显示" shares the font button's place: the font button keeps the top
     // half so that both commands stay reachable, and the switch's caption
     // sits in the half that shows.
@@ -263,7 +248,7 @@ void TForm1::BuildToolbar() {
     fcShapeBtn1->setObjectName("fcShapeBtn1");
     fcShapeBtn1->setGeometry(956, 0, 77, 56);
     fcShapeBtn1->SetCornerBias(25);
-    fcShapeBtn1->setText(QStringLiteral("fcShapeBtn1"));
+    BindButton(fcShapeBtn1, CommandId::About);
 }
 
 void TForm1::BuildStatusStrip() {
@@ -274,13 +259,15 @@ void TForm1::BuildStatusStrip() {
     Panel2->setGeometry(0, kToolbarHeight + mPageAreaRows, kWindowWidth, kStripHeight);
     PaintBackground(Panel2, kGrayText);
 
-    Button14 = new QPushButton(QStringLiteral("←"), Panel2);
+    Button14 = new QPushButton(Panel2);
     Button14->setObjectName("Button14");
+    BindButton(Button14, CommandId::StripLeft);
     Button14->setGeometry(0, -2, 22, 22);
     Button14->setFocusPolicy(Qt::NoFocus);
     Label9 = StripLabel(Panel2, "Label9", QStringLiteral("菜品类别     "), 33, 3);
-    Button15 = new QPushButton(QStringLiteral("→"), Panel2);
+    Button15 = new QPushButton(Panel2);
     Button15->setObjectName("Button15");
+    BindButton(Button15, CommandId::StripRight);
     Button15->setGeometry(101, -2, 22, 22);
     Button15->setFocusPolicy(Qt::NoFocus);
     Label10 = StripLabel(Panel2, "Label10", QStringLiteral("图片名称：  "), 127, 2);
@@ -351,59 +338,25 @@ QRect TForm1::PreviewAddressRoom() const {
     return QRect(left, 3, Label3->x() - kGap - left, 16);
 }
 
+// The toolbar, the status strip's arrows, the page menu and the shortcuts
+// are bound to the command table as they are made (BindButton, BuildActions).
 void TForm1::ConnectSignals() {
-    connect(Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
-    connect(Button10, &QPushButton::clicked, this, &TForm1::Button10Click);
-    connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
-    connect(btnAddImage, &QPushButton::clicked, this, &TForm1::btnAddImageClick);
-    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-    connect(Button11, &QPushButton::clicked, this, &TForm1::Button11Click);
-    connect(Button12, &QPushButton::clicked, this, &TForm1::Button12Click);
-    connect(Button13, &QPushButton::clicked, this, &TForm1::Button13Click);
-    connect(Button16, &QPushButton::clicked, this, &TForm1::Button16Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(BtnDelBackImg, &QPushButton::clicked, this, &TForm1::BtnDelBackImgClick);
-    connect(Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
-    connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
-    connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
-    connect(fcShapeBtn1, &ShapeButton::clicked, this, &TForm1::fcShapeBtn1Click);
-    connect(Button14, &QPushButton::clicked, this, &TForm1::Button14Click);
-    connect(Button15, &QPushButton::clicked, this, &TForm1::Button15Click);
-    connect(Action1, &QShortcut::activated, this, &TForm1::Action1Execute);
     connect(Strip, &CategoryStrip::categoryClicked, this, &TForm1::updatePage);
-    connect(UndoShortcut, &QShortcut::activated, this, &TForm1::EditUndo);
-    connect(RedoShortcut, &QShortcut::activated, this, &TForm1::EditRedo);
-    connect(RedoShiftShortcut, &QShortcut::activated, this, &TForm1::EditRedo);
-    connect(CopyShortcut, &QShortcut::activated, this, &TForm1::EditCopy);
-    connect(PasteShortcut, &QShortcut::activated, this, &TForm1::EditPaste);
-    connect(EscapeShortcut, &QShortcut::activated, this, &TForm1::EditDeselect);
-    connect(ZoomInShortcut, &QShortcut::activated, Zoom, &PageZoom::ZoomIn);
-    connect(ZoomInPlusShortcut, &QShortcut::activated, Zoom, &PageZoom::ZoomIn);
-    connect(ZoomOutShortcut, &QShortcut::activated, Zoom, &PageZoom::ZoomOut);
-    connect(ZoomResetShortcut, &QShortcut::activated, Zoom, [this] { Zoom->SetScale(1.0); });
-    connect(MenuUndo, &QAction::triggered, this, &TForm1::EditUndo);
-    connect(MenuRedo, &QAction::triggered, this, &TForm1::EditRedo);
-    connect(MenuCopy, &QAction::triggered, this, &TForm1::EditCopy);
-    connect(MenuPaste, &QAction::triggered, this, &TForm1::EditPaste);
-    connect(MenuDelete, &QAction::triggered, this, &TForm1::EditDelete);
-    connect(MenuSnap, &QAction::triggered, this, [this](bool on) { SetSnapToGuides(mState, on); });
 }
 
 // ---- commands::CommandHost ------------------------------------------------------
 
 bool TForm1::IsControlEnabled(CanvasControl control) const {
-    QPushButton* button = CanvasButton(control);
-    return button && button->isEnabled();
+    const std::optional<CommandId> id = CommandOfControl(control);
+    return id && Action(*id)->isEnabled();
 }
 
 void TForm1::SetThumbSwitchCaption(const QString& caption) {
-    Button16->setText(caption);
+    Action(CommandId::Thumbnail)->setText(caption);
 }
 
 void TForm1::SetServerButtonCaption(const QString& caption) {
-    Button4->setText(caption);
+    Action(CommandId::Preview)->setText(caption);
 }
 
 void TForm1::RestoreDefaultCursor() {
@@ -416,25 +369,11 @@ void TForm1::RepaintWindow() {
 
 // ---- CanvasHost -------------------------------------------------------------------
 
-QPushButton* TForm1::CanvasButton(CanvasControl control) const {
-    switch (control) {
-    case CanvasControl::SetBackground: return Button2;
-    case CanvasControl::DeletePicture: return Button3;
-    case CanvasControl::NextPage: return Button5;
-    case CanvasControl::PreviousPage: return Button6;
-    case CanvasControl::DeleteTable: return Button12;
-    case CanvasControl::ThumbSwitch: return Button16;
-    case CanvasControl::DeleteBackground: return BtnDelBackImg;
-    case CanvasControl::AddPicture: return btnAddImage;
-    case CanvasControl::AddTable: return Button11;
-    case CanvasControl::AddAdmin: return Button8;
-    case CanvasControl::Save: return Button1;
-    }
-    return nullptr;
-}
-
 void TForm1::SetControlEnabled(CanvasControl control, bool enabled) {
-    if (QPushButton* button = CanvasButton(control)) button->setEnabled(enabled);
+    if (const std::optional<CommandId> id = CommandOfControl(control)) Action(*id)->setEnabled(enabled);
+    // The rules of the Delete key and the page menu follow the selection
+    // and the buttons.
+    UpdateActions();
 }
 
 void TForm1::ShowElementBounds(const QRect& bounds) {

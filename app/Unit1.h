@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/category_strip.h"
+#include "app/command_table.h"
 #include "canvas/canvas_host.h"
 #include "canvas/editor_state.h"
 #include "commands/edit_history.h"
@@ -12,13 +13,15 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+class QAbstractButton;
 class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
-class QShortcut;
 class QFrame;
 
 namespace qv {
@@ -144,19 +147,7 @@ public:
     QLabel* Label7;
     QLabel* Label8;
 
-    QShortcut* Action1;  // the Delete key
-    // Editing shortcuts of this window only (never grabbed system-wide).
-    QShortcut* UndoShortcut;      // Ctrl+Z
-    QShortcut* RedoShortcut;      // Ctrl+Y
-    QShortcut* RedoShiftShortcut; // Ctrl+Shift+Z
-    QShortcut* CopyShortcut;      // Ctrl+C
-    QShortcut* PasteShortcut;     // Ctrl+V
-    QShortcut* EscapeShortcut;    // Escape: nothing selected
-    // The page area's view scale: Ctrl+= (or Ctrl++), Ctrl+-, Ctrl+0 for 100 %.
-    QShortcut* ZoomInShortcut;
-    QShortcut* ZoomInPlusShortcut;
-    QShortcut* ZoomOutShortcut;
-    QShortcut* ZoomResetShortcut;
+    QAction* Action1;  // the Delete key
 
     // The page's context menu: 撤销, 重做, 复制, 粘贴, 删除 (and 对齐吸附).
     QMenu* PageMenu;
@@ -168,6 +159,17 @@ public:
     QAction* MenuSnap;  // checkable: mouse drags snap to the alignment guides
 
     CategoryStrip* Strip;  // the category strip of ordering mode
+
+    // The commands of the toolbar, the page menu and the shortcuts
+    // (app/command_table.h): each one's action, and running one as its
+    // button, menu entry or key does, refused, guarded and ending the
+    // history as its row says. The handlers below are the rows' own and run
+    // through Run.
+    QAction* Action(CommandId id) const;
+    void Run(CommandId id);
+    // Works out the enable rules of the table's actions (after anything that
+    // may change the page, the selection, the history or the clipboard).
+    void UpdateActions();
 
     // Start-up and shutdown
     void FormCreate();
@@ -204,6 +206,7 @@ public:
     // Preview server
     void Button4Click();
     void StopPreviewServer();
+    bool PreviewRunning() const;
 
     // Editing commands
     void btnAddImageClick();
@@ -228,8 +231,19 @@ public:
     commands::EditHistory& History() { return mHistory; }
     const commands::ElementClipboard& Clipboard() const { return mClipboard; }
     // Each item enabled only when it can act; shown at `globalPos`.
-    void UpdatePageMenu();
     void ShowPageMenu(const QPoint& globalPos);
+    void SnapSwitch();  // 对齐吸附
+    void ZoomIn();
+    void ZoomOut();
+    void ZoomReset();   // 100 %
+
+    // The command table's enable rules.
+    bool DeleteKeyEnabled();
+    bool UndoEnabled();
+    bool RedoEnabled();
+    bool CopyEnabled();
+    bool PasteEnabled();
+    bool DeleteEnabled();
 
     // Nudge hot keys
     void hotykey(int modifier, int virtualKey);
@@ -273,13 +287,18 @@ private:
     // `pageAreaRows` rows.
     void PlaceWindowParts(int pageAreaRows);
     void ConnectSignals();
-    QPushButton* ToolbarButton(const char* name, const QString& caption, int x, int y, int w, int h,
-                               bool enabled);
+    // A toolbar button of command `id`: its name, caption and enabled state
+    // those of the command's action.
+    QPushButton* ToolbarButton(CommandId id, int x, int y, int w, int h);
+    void BuildActions();
+    // `button` shows its command's caption and enabled state and runs it.
+    void BindButton(QAbstractButton* button, CommandId id);
+    static std::optional<CommandId> CommandOfControl(CanvasControl control);
+    bool HistoryIsShown() const;
     QLabel* StripLabel(QWidget* parent, const char* name, const QString& text, int x, int y);
     // The status strip's room for the preview addresses: between the page
     // counter's room and the coordinates, a gap on either side.
     QRect PreviewAddressRoom() const;
-    QPushButton* CanvasButton(CanvasControl control) const;
     commands::CommandContext Context();
     // True (after telling the operator) when the page shown is one whose
     // build failed: it shows only part of its records, so it takes no edits.
@@ -295,6 +314,18 @@ private:
     void Guarded(F&& body) {
         ReportFailures(*this, std::forward<F>(body));
     }
+    // The command policy around `body` (Run's, and that of the few commands
+    // that take an argument: a category label, a hot key, dropped files):
+    // refused or the history ended first, failures reported, the actions'
+    // enable rules worked out afterwards.
+    template <typename F>
+    void Apply(CommandPolicy policy, F&& body) {
+        if (!BeginCommand(policy)) return;
+        Guarded(std::forward<F>(body));
+        UpdateActions();
+    }
+    // False when the command is refused.
+    bool BeginCommand(CommandPolicy policy);
 
     EditorState mState;
     std::unique_ptr<Prompt> mOwnPrompt;
@@ -311,6 +342,7 @@ private:
     bool mDestroyed = false;
     // The operator chose 不保存 on closing: the end writes nothing.
     bool mEndSettled = false;
+    std::vector<QAction*> mActions;  // in CommandId order
 };
 
 // The window's fixed texts.

@@ -38,106 +38,92 @@ bool TForm1::RefuseUnbuiltPage() {
     return true;
 }
 
+// The handlers below run through Run (app/Unit1_commands.cpp), which
+// refuses, guards and ends the history as the command table says.
+
 void TForm1::btnAddImageClick() {
-    if (RefuseUnbuiltPage()) return;
     if (!mDialogs.form2) return;
     auto ctx = Context();
-    Guarded([&] { commands::AddPictureCommand(ctx, *mDialogs.form2); });
+    commands::AddPictureCommand(ctx, *mDialogs.form2);
 }
 
 void TForm1::Button3Click() {
-    if (RefuseUnbuiltPage()) return;
     auto ctx = Context();
-    Guarded([&] { commands::DeletePictureCommand(ctx); });
+    commands::DeletePictureCommand(ctx);
 }
 
 void TForm1::Action1Execute() {
-    // The key does what the button does, and nothing while the button is off.
-    if (!IsControlEnabled(CanvasControl::DeletePicture) || RefuseUnbuiltPage()) return;
     auto ctx = Context();
-    Guarded([&] { commands::DeleteKeyCommand(ctx); });
+    commands::DeleteKeyCommand(ctx);
 }
 
 void TForm1::Button11Click() {
-    if (RefuseUnbuiltPage()) return;
     if (!mDialogs.form5) return;
     auto ctx = Context();
-    Guarded([&] { commands::AddTableCommand(ctx, *mDialogs.form5); });
+    commands::AddTableCommand(ctx, *mDialogs.form5);
 }
 
 void TForm1::Button12Click() {
-    if (RefuseUnbuiltPage()) return;
     auto ctx = Context();
-    Guarded([&] { commands::DeleteTableCommand(ctx); });
+    commands::DeleteTableCommand(ctx);
 }
 
 void TForm1::Button13Click() {
-    if (RefuseUnbuiltPage()) return;
     if (!mDialogs.form6) return;
     auto ctx = Context();
-    Guarded([&] { commands::FontCommand(ctx, *mDialogs.form6); });
+    commands::FontCommand(ctx, *mDialogs.form6);
 }
 
 void TForm1::Button16Click() {
-    if (RefuseUnbuiltPage()) return;
     auto ctx = Context();
-    Guarded([&] { commands::ThumbnailCommand(ctx); });
+    commands::ThumbnailCommand(ctx);
 }
 
 void TForm1::Button2Click() {
-    if (RefuseUnbuiltPage()) return;
     if (!mDialogs.form8) return;
     auto ctx = Context();
-    Guarded([&] { commands::SetBackgroundCommand(ctx, *mDialogs.form8); });
+    commands::SetBackgroundCommand(ctx, *mDialogs.form8);
 }
 
 void TForm1::BtnDelBackImgClick() {
-    if (RefuseUnbuiltPage()) return;
     auto ctx = Context();
-    Guarded([&] { commands::DeleteBackgroundCommand(ctx); });
+    commands::DeleteBackgroundCommand(ctx);
 }
 
 void TForm1::Button8Click() {
-    if (RefuseUnbuiltPage()) return;
     auto ctx = Context();
-    Guarded([&] { commands::AddAdminCommand(ctx); });
+    commands::AddAdminCommand(ctx);
 }
 
 void TForm1::Button1Click() {
     // Nothing to write before a page was built (a failed first ordering
     // entry enables this button with no page shown).
-    if (RefuseUnbuiltPage() || !BuiltPage()) return;
+    if (!BuiltPage()) return;
     auto ctx = Context();
-    Guarded([&] { commands::SaveCommand(ctx); });
+    commands::SaveCommand(ctx);
 }
 
 void TForm1::hotykey(int modifier, int virtualKey) {
     auto ctx = Context();
-    Guarded([&] { commands::NudgeCommand(ctx, static_cast<unsigned>(modifier), static_cast<unsigned>(virtualKey)); });
+    Apply(CommandPolicy::Plain, [&] {
+        commands::NudgeCommand(ctx, static_cast<unsigned>(modifier), static_cast<unsigned>(virtualKey));
+    });
 }
 
 // ---- Undo history, copy and paste, the page's context menu -------------------
 
-void TForm1::EditUndo() {
-    // The history is the shown page's; a page shown by other means has none.
-    if (!BuiltPage() || mHistory.Page() != BuiltPage()) return mHistory.End();
-    Guarded([&] { mHistory.Undo(); });
-}
+void TForm1::EditUndo() { mHistory.Undo(); }
 
-void TForm1::EditRedo() {
-    if (!BuiltPage() || mHistory.Page() != BuiltPage()) return mHistory.End();
-    Guarded([&] { mHistory.Redo(); });
-}
+void TForm1::EditRedo() { mHistory.Redo(); }
 
 void TForm1::EditCopy() {
     auto ctx = Context();
-    Guarded([&] { commands::CopyCommand(ctx, mClipboard); });
+    commands::CopyCommand(ctx, mClipboard);
 }
 
 void TForm1::EditPaste() {
-    if (RefuseUnbuiltPage()) return;
     auto ctx = Context();
-    Guarded([&] { commands::PasteCommand(ctx, mClipboard); });
+    commands::PasteCommand(ctx, mClipboard);
 }
 
 void TForm1::EditDelete() {
@@ -157,28 +143,17 @@ void TForm1::ClearElementStatus() {
     for (QLabel* figure : {Labelx, Labely, Labelw, LabelH}) figure->clear();
 }
 
-void TForm1::UpdatePageMenu() {
-    const bool sameHistory = BuiltPage() && mHistory.Page() == BuiltPage();
-    MenuUndo->setEnabled(sameHistory && mHistory.CanUndo());
-    MenuRedo->setEnabled(sameHistory && mHistory.CanRedo());
-    auto ctx = Context();
-    MenuCopy->setEnabled(commands::CanCopy(ctx));
-    MenuPaste->setEnabled(commands::CanPaste(ctx, mClipboard));
-    const CanvasControl del = SelectedTableElement(mState) ? CanvasControl::DeleteTable : CanvasControl::DeletePicture;
-    MenuDelete->setEnabled(BuiltPage() && SelectedElement(mState) && IsControlEnabled(del));
-    MenuSnap->setChecked(mState.SnapToGuides);
-}
-
 void TForm1::ElementDragFinished(CanvasElement& element, const QRect& before, const QRect& after) {
     // Only the built page's elements are the operator's to drag.
     if (&element.Page() == BuiltPage()) mHistory.PushBoundsChange(element, before, after, false);
+    UpdateActions();
 }
 
 void TForm1::PageMenuRequested(const QPoint& globalPos) { ShowPageMenu(globalPos); }
 
 void TForm1::ShowPageMenu(const QPoint& globalPos) {
     if (!BuiltPage()) return;
-    UpdatePageMenu();
+    UpdateActions();
     PageMenu->popup(globalPos);
 }
 
@@ -227,7 +202,7 @@ void TForm1::dropEvent(QDropEvent* event) {
         if (url.isLocalFile()) paths << url.toLocalFile();
     const QPoint at = PagePoint(*page, event->position().toPoint());
     auto ctx = Context();
-    Guarded([&] { commands::DropPictureFiles(ctx, paths, at); });
+    Apply(CommandPolicy::Plain, [&] { commands::DropPictureFiles(ctx, paths, at); });
 }
 
 } // namespace qv

@@ -1,6 +1,7 @@
 // TForm1: what happens at creation and at the end of the main window.
 #include "app/Unit1.h"
 
+#include "app/command_table.h"
 #include "app/shape_button.h"
 #include "canvas/page_io.h"
 #include "canvas/tms.h"
@@ -24,7 +25,7 @@ void TForm1::FormCreate() {
     // The single-instance probe runs in the program start, before any window:
     // a second start asks this window to restore itself and ends at once.
     setWindowTitle(MainWindowCaption());
-    fcShapeBtn1->setText(AboutButtonCaption());
+    Action(CommandId::About)->setText(AboutButtonCaption());
     mState.NoticeList.clear();
     mState.NoticeHeading.clear();
 
@@ -87,7 +88,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::FormClose() {
-    if (Button4->text() == commands::kServerStopCaption) StopPreviewServer();
+    if (PreviewRunning()) StopPreviewServer();
 }
 
 void TForm1::FormDestroy() {

@@ -2,13 +2,16 @@
 // to commands/.
 #include "app/Unit1.h"
 
-#include "app/Unit7.h"
-#include "app/Unit9.h"
-#include "adfilm/ui/Unit3.h"
+#include "app/command_table.h"
+
+#include "commands/Unit7.h"
+#include "commands/Unit9.h"
+#include "commands/Unit3.h"
 #include "canvas/page_io.h"
 #include "canvas/tms.h"
 #include "platform/desktop/prompt.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 
@@ -36,8 +39,8 @@ void TForm1::ShowNotice() {
 
 void TForm1::ShowModeCaptions(bool homeMode) {
     StartHint->hide();
-    Button6->setText(homeMode ? QStringLiteral("上一级") : QStringLiteral("上一页"));
-    Button5->setText(homeMode ? QStringLiteral("下一级") : QStringLiteral("下一页"));
+    Action(CommandId::PreviousPage)->setText(homeMode ? QStringLiteral("上一级") : QStringLiteral("上一页"));
+    Action(CommandId::NextPage)->setText(homeMode ? QStringLiteral("下一级") : QStringLiteral("下一页"));
     Label1->setText(homeMode ? QStringLiteral("当前级数") : QStringLiteral("当前页面"));
     Label1->adjustSize();
 }
@@ -57,59 +60,41 @@ void TForm1::MoveStripToPage(TMS& page, const std::string& selectedText) {
 
 // ---- Handlers ---------------------------------------------------------------------
 
+// Mode entries and page steps are save points: the page is written and
+// built anew (Run ends its history first, CommandPolicy::SavePoint).
+
 void TForm1::Button9Click() {
-    // A save point: the page is written and built anew, its history ends.
-    mHistory.End();
-    Guarded([&] {
-        auto ctx = NavigationContext();
-        commands::EnterHomeMode(ctx);
-    });
+    auto ctx = NavigationContext();
+    commands::EnterHomeMode(ctx);
 }
 
 void TForm1::Button10Click() {
-    // A save point: the page is written and built anew, its history ends.
-    mHistory.End();
-    Guarded([&] {
-        auto ctx = NavigationContext();
-        commands::EnterOrderingMode(ctx);
-    });
+    auto ctx = NavigationContext();
+    commands::EnterOrderingMode(ctx);
 }
 
 void TForm1::updatePage(ClickLabel* sender) {
     if (!sender) return;
-    // A save point: the page is written and built anew, its history ends.
-    mHistory.End();
-    Guarded([&] {
+    // A category label is no command of the table, but a save point all the same.
+    Apply(CommandPolicy::SavePoint, [&] {
         auto ctx = NavigationContext();
         commands::ShowCategory(ctx, sender->hint, sender->textGbk());
     });
 }
 
 void TForm1::Button5Click() {
-    // A save point: the page is written and built anew, its history ends.
-    mHistory.End();
-    Guarded([&] {
-        auto ctx = NavigationContext();
-        commands::NextPageCommand(ctx);
-    });
+    auto ctx = NavigationContext();
+    commands::NextPageCommand(ctx);
 }
 
 void TForm1::Button6Click() {
-    // A save point: the page is written and built anew, its history ends.
-    mHistory.End();
-    Guarded([&] {
-        auto ctx = NavigationContext();
-        commands::PreviousPageCommand(ctx);
-    });
+    auto ctx = NavigationContext();
+    commands::PreviousPageCommand(ctx);
 }
 
-void TForm1::Button14Click() {
-    Guarded([&] { Strip->Shift(-10); });
-}
+void TForm1::Button14Click() { Strip->Shift(-10); }
 
-void TForm1::Button15Click() {
-    Guarded([&] { Strip->Shift(10); });
-}
+void TForm1::Button15Click() { Strip->Shift(10); }
 
 void TForm1::Button7Click() {
     if (mDialogs.form3) mPrompt->ExecDialog(*mDialogs.form3);

@@ -13,29 +13,29 @@
 namespace qv {
 
 void TForm1::Button4Click() {
-    Guarded([&] {
-        // While files are missing the button neither starts nor stops the server.
-        const records::RecordStore store(mState.workspace);
-        if (!RunPreviewChecks(store, mState.NoticeList)) {
-            mState.NoticeHeading = QString::fromUtf8(kPreviewNoticeHeading.data(), kPreviewNoticeHeading.size());
-            ShowNotice();
-            return;
-        }
-        if (Button4->text() != commands::kServerStartCaption) {
-            StopPreviewServer();
-            return;
-        }
-        if (!mServer) mServer = std::make_unique<PreviewServer>(mState.workspace.Root(), mPreviewPort);
-        mServer->SetDocumentRoot(mState.workspace.Root());
-        mServer->Start();
-        Button4->setText(commands::kServerStopCaption);
-        AnnouncePreviewAddresses(this, Panel2, PreviewAddressRoom(), mPreviewPort);
-    });
+    // While files are missing the button neither starts nor stops the server.
+    const records::RecordStore store(mState.workspace);
+    if (!RunPreviewChecks(store, mState.NoticeList)) {
+        mState.NoticeHeading = QString::fromUtf8(kPreviewNoticeHeading.data(), kPreviewNoticeHeading.size());
+        ShowNotice();
+        return;
+    }
+    if (PreviewRunning()) {
+        StopPreviewServer();
+        return;
+    }
+    if (!mServer) mServer = std::make_unique<PreviewServer>(mState.workspace.Root(), mPreviewPort);
+    mServer->SetDocumentRoot(mState.workspace.Root());
+    mServer->Start();
+    SetServerButtonCaption(commands::kServerStopCaption);
+    AnnouncePreviewAddresses(this, Panel2, PreviewAddressRoom(), mPreviewPort);
 }
+
+bool TForm1::PreviewRunning() const { return mServer && mServer->IsRunning(); }
 
 void TForm1::StopPreviewServer() {
     if (mServer) mServer->Stop();
-    Button4->setText(commands::kServerStartCaption);
+    SetServerButtonCaption(commands::kServerStartCaption);
     WithdrawPreviewAddresses(this, Panel2);
 }
 

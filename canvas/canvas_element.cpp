@@ -139,6 +139,22 @@ bool CanvasElement::SnapsNow(const QMouseEvent& event) const {
     return Context().state.SnapToGuides && !(event.modifiers() & Qt::AltModifier);
 }
 
+namespace {
+
+// The lines the moving element may line up with: the page's, and the
+// other visible elements'.
+SnapLines CollectSnapLines(const TMS& page, const CanvasElement* moving) {
+    std::vector<QRect> others;
+    auto add = [&](const CanvasElement* e) {
+        if (e != moving && e->isVisible()) others.push_back(e->Bounds());
+    };
+    for (const CanvasElement* e : page.Pictures.LiveElements()) add(e);
+    for (const CanvasElement* e : page.Tables.LiveElements()) add(e);
+    return SnapLinesOf(page.size(), others);
+}
+
+} // namespace
+
 void CanvasElement::BeginMouseEdit() {
     if (mEditing) return;
     mEditing = true;

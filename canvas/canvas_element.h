@@ -26,8 +26,6 @@ std::array<HandleRect, 8> ComputeHandles(int w, int h);
 
 // The sizing codes answered for the handles, in handle order.
 inline constexpr std::array<int, 8> kHitCodes = {13, 12, 14, 11, 17, 15, 16, 10};
-enum HitCode { HTLEFT = 10, HTRIGHT = 11, HTTOP = 12, HTTOPLEFT = 13, HTTOPRIGHT = 14,
-               HTBOTTOM = 15, HTBOTTOMLEFT = 16, HTBOTTOMRIGHT = 17 };
 
 // 0 when (x, y) is in no handle, else the code of the last handle holding it.
 int HitTestHandles(const std::array<HandleRect, 8>& handles, int x, int y);

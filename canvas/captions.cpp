@@ -2,7 +2,6 @@
 
 #include "canvas/editor_state.h"
 #include "catalogue/QVMem.h"
-#include "platform/text.h"
 
 #include <QFontMetrics>
 
@@ -44,22 +43,6 @@ QString PadCaption(QString name, const QString& tail, int margin, int width, con
         while (n > 1 && measure(n - 1) >= width) --n;
     }
     return name + blank.repeated(n) + tail;
-}
-
-std::string LastPathPartGbk(std::string_view path) {
-    size_t start = 0;
-    for (size_t i = 0; i < path.size();) {
-        const auto c = static_cast<unsigned char>(path[i]);
-        if (c >= 0x81 && c <= 0xFE && i + 1 < path.size()) {
-            i += 2;
-            continue;
-        }
-        if (c == '\\' || c == '/') start = i + 1;
-        ++i;
-    }
-    // Trimmed as a record's field is read, so that a written name reads back
-    // as itself (a part after a separator may begin with blanks).
-    return std::string(TrimBlanks(path.substr(start)));
 }
 
 } // namespace qv

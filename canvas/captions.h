@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/gbk.h"
+
 #include <QFont>
 #include <QString>
 
@@ -31,8 +33,5 @@ std::string ShortestPriceText(std::string_view price);
 // Returns name + tail.
 QString PadCaption(QString name, const QString& tail, int margin, int width, const QFont& font);
 
-// The GBK file name part of a GBK path ("TP\a.png" -> "a.png"): after the last
-// "\" or "/" that is not the second byte of a double-byte character.
-std::string LastPathPartGbk(std::string_view gbkPath);
 
 } // namespace qv

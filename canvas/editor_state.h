@@ -18,8 +18,7 @@ class TA;
 class TB;
 class Prompt;
 
-// The editor's working state: the mode, the selection, the notice and the
-// pending values of the picture commands. One value per editor, passed to
+// The editor's working state: the mode, the selection and the notice. One value per editor, passed to
 // whoever needs it. Record and catalogue text is GBK bytes.
 struct EditorState {
     explicit EditorState(Workspace ws) : workspace(std::move(ws)) {}
@@ -52,13 +51,6 @@ struct EditorState {
     // The caption font of dish pictures and tables; unset: the measuring
     // label's 16-pixel "华文细黑".
     std::optional<QFont> CaptionFont;
-
-    // Pending values of the add-picture road and the background scope.
-    int PendingScope = 0;
-    std::string PendingPicturePath;  // UTF-8 path or workspace-relative name
-    std::string PendingCode;         // GBK dish or set-meal id
-    bool PendingShowThumb = true;
-    int BackgroundScope = 0;
 
     // Mouse drags and handle drags snap to the page's and the other
     // elements' lines (canvas/snapping.h: LoadSnapToGuides at start,

@@ -2,6 +2,8 @@
 // into elements in three phases (collect, prepare on worker threads, place).
 #include "canvas/page_io.h"
 
+#include "canvas/document/page_records.h"
+
 #include "canvas/editor_state.h"
 #include "canvas/parallel.h"
 #include "canvas/picture_renderer.h"
@@ -17,6 +19,8 @@
 #include "records/record_grammar.h"
 #include "records/record_store.h"
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -59,15 +63,6 @@ std::optional<QRect> FirstPictureRect(const std::optional<records::Bounds>& b, c
     const bool v = kind == element_kind::Dish;
     const int w = std::max(b->Width, v ? 300 : 30), h = std::max(b->Height, v ? 180 : 30);
     return drawsCaption ? QRect(5, 5, w - 10, h - 30) : QRect(5, 5, w - 10, h - 10);
-}
-
-template <typename F>
-std::optional<records::Bounds> TryBounds(F f) {
-    try {
-        return f();
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
 }
 
 // The operator's words for a picture a record names that cannot be shown.
@@ -122,93 +117,105 @@ std::string WithoutExtension(const std::string& name) {
 
 } // namespace
 
-// ---- Home level: collect, prepare, place --------------------------------------
+// ---- Home level: read, prepare, place ------------------------------------------
 
 namespace {
 
-// One record of the level being built, with what the build found for it.
-struct HomeItem {
-    const std::string* line;
-    records::HomeRecord r;
-    std::optional<std::filesystem::path> found;
-    std::filesystem::path picture;
+// The free slots of the page's rows: the document reads as many elements.
+std::array<size_t, 2> FreeSlots(const TMS& page) {
+    auto free = [](int last) { return static_cast<size_t>(std::max(0, TMS::kSlotCount - 1 - last)); };
+    return {free(page.Pictures.Last), free(page.Tables.Last)};
+}
+
+Location LocationOf(const TMS& page, EditorMode mode) {
+    return Location{mode, page.Context().state.CurrentScreenId, page.CategoryCode, page.PageNo};
+}
+
+// A picture or background record of the page being built, with what the
+// build found for it.
+struct PictureItem {
+    const ReadRecord* record;
+    const Element* element;  // null for a background
+    const std::string* fileName;
+    std::optional<std::filesystem::path> found;  // the file, if there
+    std::filesystem::path path;                  // where it is or would be
     PreparedPicture prepared;
 };
 
-// The level's records in file order; only as many pictures are prepared
-// as the page has free slots (backgrounds take none).
-std::vector<HomeItem> CollectHomeLevel(const TMS& page, const std::vector<std::string>& lines) {
-    const EditorState& state = page.Context().state;
-    const Workspace& ws = state.workspace;
-    std::vector<HomeItem> items;
-    int freeSlots = TMS::kSlotCount - 1 - page.PictureLast;
-    for (const std::string& line : lines) {
-        records::HomeRecord r = records::CutHomeLine(line);
-        if (!records::BelongsToHomeLevel(r, state.CurrentScreenId)) continue;
-        HomeItem t{&line, std::move(r), {}, {}, {}};
-        t.found = FindPicture(ws, t.r.FileName);
-        t.picture = t.found ? *t.found : ws.ResolveGbk(PictureRelative(t.r.FileName));
-        t.prepared.wanted = t.r.Kind == element_kind::Background || freeSlots-- > 0;
+// The elements the read took, its backgrounds and the picture records it
+// could not read, in file order, each picture with the file it names.
+std::vector<PictureItem> PictureItems(const Workspace& ws, const PageRead& read) {
+    std::vector<PictureItem> items;
+    for (const ReadRecord& r : read.records) {
+        if (r.took == ReadRecord::Took::Surplus) continue;
+        PictureItem t{&r, nullptr, &r.fileName, {}, {}, {}};
+        if (r.took == ReadRecord::Took::Element) {
+            t.element = &read.page.Row(r.row)[r.index];
+            t.fileName = &t.element->fileName;
+        }
+        t.prepared.wanted = r.took != ReadRecord::Took::Unreadable && !(t.element && r.row == SlotKind::Table);
+        if (t.prepared.wanted) {
+            t.found = FindPicture(ws, *t.fileName);
+            t.path = t.found ? *t.found : ws.ResolveGbk(PictureRelative(*t.fileName));
+        }
         items.push_back(std::move(t));
     }
     return items;
 }
 
-// Decodes the wanted pictures on worker threads, each at the size it is
-// first drawn.
-void PrepareHomeLevel(std::vector<HomeItem>& items, const QRect& pageRect, PictureBatch& batch) {
+// Decodes the pictures on worker threads, each at the size it is first
+// drawn.
+void PrepareHomeLevel(std::vector<PictureItem>& items, const QRect& pageRect, PictureBatch& batch) {
     std::vector<std::function<void()>> tasks;
-    for (HomeItem& t : items) {
-        if (!t.prepared.wanted || !t.found) continue;
+    for (PictureItem& t : items) {
+        if (!t.found) continue;
         tasks.push_back([&t, pageRect, &batch] {
-            if (t.r.Kind == element_kind::Background) {
-                t.prepared.decoded = &batch.Decoded(t.picture, {pageRect.size(), true});
+            if (!t.element) {
+                t.prepared.decoded = &batch.Decoded(*t.found, {pageRect.size(), true});
                 return;
             }
-            auto rect = FirstPictureRect(TryBounds([&] { return records::HomeBounds(t.r); }), t.r.Kind, false);
-            if (rect) t.prepared.decoded = &batch.Decoded(t.picture, {rect->size(), false});
+            auto rect = FirstPictureRect(t.element->bounds, t.element->kind, false);
+            if (rect) t.prepared.decoded = &batch.Decoded(*t.found, {rect->size(), false});
         });
     }
     RunAll(tasks);
 }
 
-void PlaceHomePicture(TMS& page, HomeItem& t) {
+void PlaceHomePicture(TMS& page, PictureItem& t) {
     EditorState& state = page.Context().state;
-    const records::HomeRecord& r = t.r;
-    TA* e = page.NewPicture();
-    if (!e) {
-        page.SurplusRecords.push_back(*t.line);
-        page.SourceRecords.push_back(*t.line);
-        return;
-    }
+    const Element& r = *t.element;
+    TA* e = page.Pictures.New();
     state.SelectedPicture = e;
-    try {
-        const bool hidden = state.CurrentScreenId == kRootLevel && r.Kind == element_kind::Common;
-        e->Removed = 0;
-        e->Kind = r.Kind;
-        e->ElementId = r.ElementId;
-        e->BackLink = r.BackLink;
-        if (r.Kind == element_kind::Link) state.ParentScreenId = r.BackLink;
-        const records::Bounds bounds = records::HomeBounds(r);
-        LoadPrepared(page, *e, t.picture, r.FileName, t.prepared);
-        Place(*e, bounds);
-        if (!hidden) e->show();
-        page.SourceRecords.push_back(*t.line);
-    } catch (...) {
-        page.DiscardPicture(e);
-        throw;
-    }
+    const bool hidden = state.CurrentScreenId == kRootLevel && r.kind == element_kind::Common;
+    e->Removed = 0;
+    e->Kind = r.kind;
+    e->ElementId = r.elementId;
+    e->BackLink = r.backLink;
+    if (r.kind == element_kind::Link) state.ParentScreenId = r.backLink;
+    LoadPrepared(page, *e, t.path, r.fileName, t.prepared);
+    Place(*e, r.bounds);
+    if (!hidden) e->show();
 }
 
 // Makes the elements in record order on the page's thread.
-void PlaceHomeLevel(TMS& page, std::vector<HomeItem>& items) {
-    for (HomeItem& t : items) {
-        if (t.r.Kind != element_kind::Background) PlaceHomePicture(page, t);
+void PlaceHomeLevel(TMS& page, std::vector<PictureItem>& items) {
+    for (PictureItem& t : items) {
+        if (t.element) PlaceHomePicture(page, t);
         // A background picture that cannot be shown (one chosen from
         // another folder records only its name) must not stop the level
         // from being built, or the level could no longer be edited or saved.
-        else PlaceBackground(page, t.picture, t.r.FileName, t.prepared);
+        else PlaceBackground(page, t.path, *t.fileName, t.prepared);
     }
+}
+
+// The picture whose geometry stopped the read: a link still names the level
+// the upper-level step returns to, and no picture is left selected.
+void StopHomeLevel(TMS& page, const PageRead& read) {
+    EditorState& state = page.Context().state;
+    const records::HomeRecord r = records::CutHomeLine(read.failedLine);
+    if (r.Kind == element_kind::Link) state.ParentScreenId = r.BackLink;
+    state.SelectedPicture = nullptr;
+    std::rethrow_exception(read.failure);
 }
 
 } // namespace
@@ -218,64 +225,40 @@ void BuildHomeLevel(TMS& page) {
     const records::RecordStore store(state.workspace);
     const std::vector<std::string> lines = store.LoadLines(state.CurrentRecordFile);
     page.Built = false;
-    page.SurplusRecords.clear();
-    page.SourceRecords.clear();
-    std::vector<HomeItem> items = CollectHomeLevel(page, lines);
+    const PageRead read = ReadPage(lines, LocationOf(page, EditorMode::Home), FreeSlots(page));
+    page.SurplusRecords = read.page.surplus;
+    page.SourceRecords = read.page.sources;
+    std::vector<PictureItem> items = PictureItems(state.workspace, read);
     PictureBatch batch;
     PrepareHomeLevel(items, page.rect(), batch);
     PlaceHomeLevel(page, items);
+    if (read.failure) StopHomeLevel(page, read);
     StackAsBuilt(page);
     page.Built = true;
 }
 
-// ---- Ordering page: collect, prepare, place -------------------------------------
+// ---- Ordering page: read, prepare, place ------------------------------------------
 
 namespace {
 
 struct OrderingItem {
-    const std::string* line;
-    records::OrderingRecord r;
-    records::PictureName name;
-    std::optional<std::filesystem::path> picture;  // the file, if there
-    std::filesystem::path path;                    // where it is or would be
-    PreparedPicture prepared;
+    PictureItem picture;
     PreparedTable table;
 };
 
-// The page's records in file order; only as many pictures and tables are
-// prepared as the page has free slots (backgrounds take none).
-std::vector<OrderingItem> CollectOrderingPage(const TMS& page, const std::vector<std::string>& lines) {
-    const EditorState& state = page.Context().state;
-    const Workspace& ws = state.workspace;
+std::vector<OrderingItem> OrderingItems(const Workspace& ws, const PageRead& read) {
     std::vector<OrderingItem> items;
-    int freePictures = TMS::kSlotCount - 1 - page.PictureLast;
-    int freeTables = TMS::kSlotCount - 1 - page.TableLast;
-    for (const std::string& line : lines) {
-        records::OrderingRecord r = records::CutOrderingLine(line);
-        if (r.ScreenId != state.CurrentScreenId) continue;
-        if (!records::BelongsToOrderingPage(r, page.CategoryCode, page.PageNo)) continue;
-        OrderingItem t{&line, std::move(r), {}, {}, {}, {}, {}};
-        if (t.r.Kind == element_kind::Background) {
-            t.picture = FindPicture(ws, t.r.FileName);
-            t.prepared.wanted = true;
-        } else if (t.r.Kind == element_kind::Table) {
-            t.table.wanted = freeTables-- > 0;
-        } else {
-            t.name = records::SplitThumbFlag(t.r.FileName);
-            t.picture = FindPicture(ws, t.name.FileName);
-            t.prepared.wanted = freePictures-- > 0;
-        }
-        t.path = t.picture ? *t.picture
-                           : ws.ResolveGbk(PictureRelative(t.r.Kind == element_kind::Background ? t.r.FileName
-                                                                                                : t.name.FileName));
-        items.push_back(std::move(t));
+    for (PictureItem& t : PictureItems(ws, read)) {
+        OrderingItem item{std::move(t), {}};
+        item.table.wanted = item.picture.element && item.picture.record->row == SlotKind::Table;
+        items.push_back(std::move(item));
     }
     return items;
 }
 
 void PrepareTable(OrderingItem& t, const catalogue::Catalogue& cat) {
     try {
-        auto ids = catalogue::SplitDishIds(t.r.FileName);
+        auto ids = t.picture.element->dishIds;
         ids.resize(std::min<size_t>(ids.size(), TB::kMaxRows));
         t.table.items = cat.LookUpCatalogueItems(ids);
     } catch (...) {
@@ -285,9 +268,9 @@ void PrepareTable(OrderingItem& t, const catalogue::Catalogue& cat) {
 
 // A dish picture's look-ups and its picture, decoded at the size it is
 // first drawn.
-void PrepareDishPicture(OrderingItem& t, const catalogue::Catalogue& cat, bool ordering, PictureBatch& batch) {
+void PrepareDishPicture(PictureItem& t, const catalogue::Catalogue& cat, bool ordering, PictureBatch& batch) {
     PreparedPicture& p = t.prepared;
-    const std::string code = WithoutExtension(t.name.FileName);
+    const std::string code = WithoutExtension(t.element->fileName);
     try {
         p.exists = cat.CatalogueItemExists(code);
         if (p.exists) {
@@ -300,41 +283,40 @@ void PrepareDishPicture(OrderingItem& t, const catalogue::Catalogue& cat, bool o
     } catch (...) {
         p.existsFailure = std::current_exception();
     }
-    if (!t.picture) return;
-    const bool caption = ordering && t.r.Kind == element_kind::Dish && p.exists;
-    auto rect = FirstPictureRect(TryBounds([&] { return records::OrderingBounds(t.r); }), t.r.Kind, caption);
-    if (rect) p.decoded = &batch.Decoded(*t.picture, {rect->size(), false});
+    if (!t.found) return;
+    const bool caption = ordering && t.element->kind == element_kind::Dish && p.exists;
+    auto rect = FirstPictureRect(t.element->bounds, t.element->kind, caption);
+    if (rect) p.decoded = &batch.Decoded(*t.found, {rect->size(), false});
 }
 
-// Reads the catalogue and decodes the wanted pictures on worker threads.
+// Reads the catalogue and decodes the pictures on worker threads.
 void PrepareOrderingPage(std::vector<OrderingItem>& items, const QRect& pageRect, const catalogue::Catalogue& cat,
                          bool ordering, PictureBatch& batch) {
     std::vector<std::function<void()>> tasks;
     for (OrderingItem& t : items) {
-        if (t.table.wanted) tasks.push_back([&t, &cat] { PrepareTable(t, cat); });
-        if (t.prepared.wanted && t.r.Kind == element_kind::Background) {
-            if (t.picture)
-                tasks.push_back([&t, pageRect, &batch] {
-                    t.prepared.decoded = &batch.Decoded(*t.picture, {pageRect.size(), true});
+        PictureItem& p = t.picture;
+        if (t.table.wanted) {
+            tasks.push_back([&t, &cat] { PrepareTable(t, cat); });
+        } else if (!p.prepared.wanted) {
+            continue;
+        } else if (!p.element) {
+            if (p.found)
+                tasks.push_back([&p, pageRect, &batch] {
+                    p.prepared.decoded = &batch.Decoded(*p.found, {pageRect.size(), true});
                 });
-        } else if (t.prepared.wanted) {
-            tasks.push_back([&t, &cat, ordering, &batch] { PrepareDishPicture(t, cat, ordering, batch); });
+        } else {
+            tasks.push_back([&p, &cat, ordering, &batch] { PrepareDishPicture(p, cat, ordering, batch); });
         }
     }
     RunAll(tasks);
 }
 
 void PlaceOrderingTable(TMS& page, OrderingItem& t) {
-    const records::OrderingRecord& r = t.r;
-    TB* e = page.NewTable();
-    if (!e) {
-        page.SurplusRecords.push_back(*t.line);
-        page.SourceRecords.push_back(*t.line);
-        return;
-    }
+    const Element& r = *t.picture.element;
+    TB* e = page.Tables.New();
     page.Context().state.SelectedTable = e;
     try {
-        e->DishIds = catalogue::SplitDishIds(r.FileName);
+        e->DishIds = r.dishIds;
         e->SetOwnColour(page.PageColour());
         if (t.table.failure) std::rethrow_exception(t.table.failure);
         QStringList placeholders;
@@ -342,64 +324,61 @@ void PlaceOrderingTable(TMS& page, OrderingItem& t) {
             placeholders << FromGbk(item.Name + std::string(21, ' ') + item.Price + Gbk("元/") + item.Unit);
         e->CreateRowGroup(placeholders, 1);
         e->SetPendingItems(std::move(t.table.items));
-        Place(*e, records::OrderingBounds(r));
+        Place(*e, r.bounds);
         e->show();
-        page.SourceRecords.push_back(*t.line);
     } catch (...) {
         page.UnshownDish = e->UnshownDish;
-        page.DiscardTable(e);
+        page.Tables.Discard(e);
         throw;
     }
 }
 
-// A picture that cannot be shown stands as a placeholder; a record that
-// cannot be made into an element at all (a number field that is not a
-// number, a catalogue that cannot be read) is told and kept as it is.
-void PlaceOrderingPicture(TMS& page, OrderingItem& t) {
+// A picture that cannot be shown stands as a placeholder; a record whose
+// dish the catalogue cannot tell is told and kept as it is.
+void PlaceOrderingPicture(TMS& page, PictureItem& t) {
     EditorState& state = page.Context().state;
-    const records::OrderingRecord& r = t.r;
-    const std::string& name = t.name.FileName;
-    TA* e = page.NewPicture();
-    if (!e) {
-        page.SurplusRecords.push_back(*t.line);
-        page.SourceRecords.push_back(*t.line);
-        return;
-    }
+    const Element& r = *t.element;
+    TA* e = page.Pictures.New();
     state.SelectedPicture = e;
     PreparedPicture& p = t.prepared;
     try {
-        e->DishCode = WithoutExtension(name);
-        e->ShowState = t.name.NoThumb ? ThumbState::Hidden : ThumbState::Shown;
+        e->DishCode = WithoutExtension(r.fileName);
+        e->ShowState = r.thumb;
         e->Removed = 0;
-        e->Kind = r.Kind;
-        e->ElementId = r.ElementId;
-        const records::Bounds bounds = records::OrderingBounds(r);
+        e->Kind = r.kind;
+        e->ElementId = r.elementId;
         if (p.existsFailure) std::rethrow_exception(p.existsFailure);
-        LoadPrepared(page, *e, t.path, name, p);
+        LoadPrepared(page, *e, t.path, r.fileName, p);
         if (p.exists) {
-            const QString chosen =
-                QString::fromStdString(std::filesystem::path(state.PendingPicturePath).filename().string());
-            e->CreateCaptionGroup(chosen + QStringLiteral("菜品名称"));
+            // Replaced by the dish's name and price when the element is placed.
+            e->CreateCaptionGroup(FromGbk(r.fileName) + QStringLiteral("菜品名称"));
             if (p.itemFailure) e->SetPendingItemFailure(p.itemFailure);
             else if (p.item) e->SetPendingItem(std::move(*p.item));
         }
-        Place(*e, bounds);
+        Place(*e, r.bounds);
         e->show();
-        page.SourceRecords.push_back(*t.line);
     } catch (const std::exception&) {
-        page.DiscardPicture(e);
-        page.SurplusRecords.push_back(*t.line);
-        page.SourceRecords.push_back(*t.line);
-        page.TellUnshownPicture(UnshownPictureLine(name, PictureFault::Undecodable));
+        page.Pictures.Discard(e);
+        page.SurplusRecords = SurplusWith(page.SourceRecords, page.SurplusRecords, t.record->line);
+        page.TellUnshownPicture(UnshownPictureLine(r.fileName, PictureFault::Undecodable));
     }
+}
+
+// A picture record the read could not make into an element: told, and, as
+// an element made and given up, leaves no picture selected.
+void TellUnreadable(TMS& page, const std::string& fileName) {
+    page.Context().state.SelectedPicture = nullptr;
+    page.TellUnshownPicture(UnshownPictureLine(fileName, PictureFault::Undecodable));
 }
 
 // Makes the elements in record order on the page's thread.
 void PlaceOrderingPage(TMS& page, std::vector<OrderingItem>& items) {
     for (OrderingItem& t : items) {
-        if (t.r.Kind == element_kind::Background) PlaceBackground(page, t.path, t.r.FileName, t.prepared);
-        else if (t.r.Kind == element_kind::Table) PlaceOrderingTable(page, t);
-        else PlaceOrderingPicture(page, t);
+        PictureItem& p = t.picture;
+        if (p.record->took == ReadRecord::Took::Unreadable) TellUnreadable(page, *p.fileName);
+        else if (!p.element) PlaceBackground(page, p.path, *p.fileName, p.prepared);
+        else if (t.table.wanted) PlaceOrderingTable(page, t);
+        else PlaceOrderingPicture(page, p);
     }
 }
 
@@ -413,13 +392,18 @@ void BuildOrderingPage(TMS& page) {
     const std::vector<std::string> lines = store.LoadLines(state.CurrentRecordFile);
     const bool ordering = state.Mode() == EditorMode::Ordering;
     page.Built = false;
-    page.SurplusRecords.clear();
-    page.SourceRecords.clear();
     page.UnshownDish.clear();
-    std::vector<OrderingItem> items = CollectOrderingPage(page, lines);
+    const PageRead read = ReadPage(lines, LocationOf(page, EditorMode::Ordering), FreeSlots(page));
+    page.SurplusRecords = read.page.surplus;
+    page.SourceRecords = read.page.sources;
+    std::vector<OrderingItem> items = OrderingItems(ws, read);
     PictureBatch batch;
     PrepareOrderingPage(items, page.rect(), cat, ordering, batch);
     PlaceOrderingPage(page, items);
+    if (read.failure) {
+        state.SelectedTable = nullptr;
+        std::rethrow_exception(read.failure);
+    }
     StackAsBuilt(page);
     page.Built = true;
 }

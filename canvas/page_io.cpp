@@ -2,6 +2,7 @@
 #include "canvas/page_io.h"
 
 #include "canvas/captions.h"
+#include "canvas/document/page_records.h"
 #include "canvas/editor_state.h"
 #include "canvas/selection.h"
 #include "canvas/ta.h"
@@ -39,8 +40,8 @@ TMS* CreateHomePage(QTabWidget& pageControl, CanvasContext context) {
     auto* page = new TMS(context);
     page->Caption = Gbk("00首页");
     page->CategoryCode = "00";
-    page->PictureLast = -1;
-    page->TableLast = 0;
+    page->Pictures.Last = -1;
+    page->Tables.Last = 0;
     page->PageNo = 1;
     page->PageCount = 1;
     page->setCursor(Qt::CrossCursor);
@@ -54,8 +55,8 @@ TMS* CreateOrderingPage(QTabWidget& pageControl, CanvasContext context, const st
     auto* page = new TMS(context);
     page->Caption = categoryLine;
     page->CategoryCode = categoryLine.substr(0, std::min<size_t>(2, categoryLine.size()));
-    page->PictureLast = 0;
-    page->TableLast = -1;
+    page->Pictures.Last = 0;
+    page->Tables.Last = -1;
     page->PageNo = 1;
     page->PageCount = 0;
     pageControl.addTab(page, FromGbk(categoryLine));
@@ -78,20 +79,8 @@ TMS* ShownPage(const QTabWidget& pageControl) { return qobject_cast<TMS*>(pageCo
 void ClearPage(TMS& page) {
     ClearSelection(page.Context().state, page.Context().host);
     page.RemoveBackground();
-    for (int i = 0; i <= page.PictureLast && i < TMS::kSlotCount; ++i) {
-        if (TA* e = page.Pictures[i]; e && e->Removed == 0) {
-            delete e;
-            page.Pictures[i] = nullptr;
-        }
-    }
-    page.PictureLast = -1;
-    for (int i = 0; i <= page.TableLast && i < TMS::kSlotCount; ++i) {
-        if (TB* e = page.Tables[i]; e && e->Removed == 0) {
-            delete e;
-            page.Tables[i] = nullptr;
-        }
-    }
-    page.TableLast = -1;
+    page.Pictures.Clear();
+    page.Tables.Clear();
     page.SurplusRecords.clear();
     page.SourceRecords.clear();
     page.Built = false;
@@ -113,124 +102,52 @@ void PreviousPageNumber(TMS& page) {
     toolbar::AfterPreviousPage(host, page.PageNo == 1);
 }
 
-namespace {
-
-// The source records that none of the prefixes the writer deletes reaches.
-std::vector<std::string> RecordsBeyond(const std::vector<std::string>& sources,
-                                       const std::vector<std::string>& prefixes) {
-    std::vector<std::string> out;
-    for (const std::string& line : sources) {
-        const bool reached = std::any_of(prefixes.begin(), prefixes.end(),
-                                         [&](const std::string& p) { return line.starts_with(p); });
-        if (!reached) out.push_back(line);
-    }
-    return out;
-}
-
-} // namespace
-
-std::vector<std::string> HomeLevelRecords(const TMS& page) {
+Page PageOf(const TMS& page, EditorMode mode) {
     const EditorState& state = page.Context().state;
-    const std::string& id = state.CurrentScreenId;
-    std::vector<std::string> out;
-    for (const TA* e : page.LivePictures()) {
-        const std::string name = e->FileNamePart();
-        if (name.empty()) continue;
-        out.push_back(records::HomeElementRecord(e->Kind, id, e->ElementId, e->BackLink, BoundsOf(*e), name));
-    }
+    Page out;
+    out.at = Location{mode, state.CurrentScreenId, page.CategoryCode, page.PageNo};
+    if (!page.BackgroundPath.empty()) out.background = page.BackgroundFileName;
+    for (const TA* e : page.Pictures.Live())
+        out.Row(SlotKind::Picture)
+            .push_back(Element{e->Kind, e->ElementId, e->BackLink, BoundsOf(*e), e->FileName, e->ShowState, {}});
+    for (const TB* e : page.Tables.Live())
+        out.Row(SlotKind::Table)
+            .push_back(Element{std::string(element_kind::Table), {}, {}, BoundsOf(*e), {}, ThumbState::None, e->DishIds});
+    out.surplus = page.SurplusRecords;
+    out.sources = page.SourceRecords;
     return out;
 }
+
+std::vector<std::string> HomeLevelRecords(const TMS& page) { return ElementRecords(PageOf(page, EditorMode::Home)); }
 
 std::vector<std::string> OrderingPageRecords(const TMS& page) {
-    std::vector<std::string> out;
-    for (const TA* e : page.LivePictures()) {
-        const std::string name = e->FileNamePart();
-        if (name.empty()) continue;
-        const bool noThumb = e->ShowState == ThumbState::Hidden;
-        if (e->Kind == element_kind::Common) {
-            // The element id is chosen from the name as written, flag included.
-            out.push_back(records::OrderingCommonRecord(BoundsOf(*e), noThumb ? name + "N" : name, false));
-        } else {
-            out.push_back(records::OrderingPictureRecord(e->Kind, page.CategoryCode, page.PageNo, BoundsOf(*e),
-                                                         name, noThumb));
-        }
-    }
-    for (const TB* e : page.LiveTables())
-        out.push_back(records::OrderingTableRecord(page.CategoryCode, page.PageNo, BoundsOf(*e),
-                                                   catalogue::JoinDishIds(e->DishIds)));
-    return out;
+    return ElementRecords(PageOf(page, EditorMode::Ordering));
 }
 
 namespace {
 
-// The deletions and appends of a page save, in the order of the
-// record-by-record operations they stand for.
-void FillHomeLevelBatch(records::RecordBatch& batch, const TMS& page) {
-    const std::string& id = page.Context().state.CurrentScreenId;
-    batch.DeleteRecordsByPrefix(records::HomeBackgroundPrefix(id));
-    if (!page.BackgroundPath.empty()) {
-        const std::string name = LastPathPartGbk(page.BackgroundFileName);
-        if (!name.empty()) batch.AppendRecord(records::HomeBackgroundRecord(id, name));
-    }
-    batch.DeleteRecordsByPrefix(records::HomePicturesPrefix(id));
-    batch.DeleteRecordsByPrefix(records::kHomeCommonPrefix);
-    batch.DeleteRecordLines(RecordsBeyond(page.SourceRecords, {records::HomePicturesPrefix(id),
-                                                               std::string(records::kHomeCommonPrefix)}));
-    for (const std::string& record : HomeLevelRecords(page)) batch.AppendRecord(record);
-    for (const std::string& record : page.SurplusRecords) batch.AppendRecord(record);
+EditorMode WriterMode(const TMS& page) {
+    return page.Context().state.Mode() == EditorMode::Ordering ? EditorMode::Ordering : EditorMode::Home;
 }
 
-void FillOrderingPageBatch(records::RecordBatch& batch, const TMS& page) {
-    batch.DeleteRecordsByPrefix(records::OrderingBackgroundPrefix(page.CategoryCode, page.PageNo));
-    if (!page.BackgroundPath.empty()) {
-        const std::string name = LastPathPartGbk(page.BackgroundFileName);
-        if (!name.empty())
-            batch.AppendRecord(records::OrderingBackgroundRecord(page.CategoryCode, page.PageNo, name));
-    }
-    batch.DeleteRecordsByPrefix(records::OrderingPicturesPrefix(page.CategoryCode, page.PageNo));
-    batch.DeleteRecordsByPrefix(records::OrderingTablesPrefix(page.CategoryCode, page.PageNo));
-    std::vector<std::string> prefixes = records::OrderingCommonPrefixes();
-    for (const std::string& prefix : prefixes) batch.DeleteRecordsByPrefix(prefix);
-    prefixes.push_back(records::OrderingPicturesPrefix(page.CategoryCode, page.PageNo));
-    prefixes.push_back(records::OrderingTablesPrefix(page.CategoryCode, page.PageNo));
-    batch.DeleteRecordLines(RecordsBeyond(page.SourceRecords, prefixes));
-    for (const std::string& record : OrderingPageRecords(page)) batch.AppendRecord(record);
-    for (const std::string& record : page.SurplusRecords) batch.AppendRecord(record);
-}
-
-void FillPageBatch(records::RecordBatch& batch, const TMS& page) {
-    if (page.Context().state.Mode() == EditorMode::Ordering) FillOrderingPageBatch(batch, page);
-    else FillHomeLevelBatch(batch, page);
+bool Save(TMS* page, EditorMode mode) {
+    if (!page || !page->Built) return false;
+    const EditorState& state = page->Context().state;
+    const records::RecordStore store(state.workspace);
+    records::RecordBatch batch(store, state.CurrentRecordFile);
+    WritePage(batch, PageOf(*page, mode));
+    batch.Commit();
+    StackAsWritten(*page);
+    return true;
 }
 
 } // namespace
 
-bool SaveHomeLevel(TMS* page) {
-    if (!page || !page->Built) return false;
-    const EditorState& state = page->Context().state;
-    const records::RecordStore store(state.workspace);
-    records::RecordBatch batch(store, state.CurrentRecordFile);
-    FillHomeLevelBatch(batch, *page);
-    batch.Commit();
-    StackAsWritten(*page);
-    return true;
-}
+bool SaveHomeLevel(TMS* page) { return Save(page, EditorMode::Home); }
 
-bool SaveOrderingPage(TMS* page) {
-    if (!page || !page->Built) return false;
-    const EditorState& state = page->Context().state;
-    const records::RecordStore store(state.workspace);
-    records::RecordBatch batch(store, state.CurrentRecordFile);
-    FillOrderingPageBatch(batch, *page);
-    batch.Commit();
-    StackAsWritten(*page);
-    return true;
-}
+bool SaveOrderingPage(TMS* page) { return Save(page, EditorMode::Ordering); }
 
-bool SavePage(TMS* page) {
-    if (!page) return false;
-    return page->Context().state.Mode() == EditorMode::Ordering ? SaveOrderingPage(page) : SaveHomeLevel(page);
-}
+bool SavePage(TMS* page) { return page && Save(page, WriterMode(*page)); }
 
 bool PageDiffersFromRecords(const TMS& page) {
     if (!page.Built) return false;
@@ -238,7 +155,7 @@ bool PageDiffersFromRecords(const TMS& page) {
     const records::RecordStore store(state.workspace);
     try {
         records::RecordBatch batch(store, state.CurrentRecordFile);
-        FillPageBatch(batch, page);
+        WritePage(batch, PageOf(page, WriterMode(page)));
         return batch.Bytes() != store.LoadBytes(state.CurrentRecordFile);
     } catch (const std::exception&) {
         // A record file that cannot be read cannot be shown to hold the page.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/canvas_host.h"
+#include "canvas/document/page.h"
 
 #include <string>
 #include <vector>
@@ -57,6 +58,9 @@ bool SavePage(TMS* page);
 // writer of the mode would leave, compared with the file's bytes (true when
 // the file cannot be read). False for a page that was not built.
 bool PageDiffersFromRecords(const TMS& page);
+
+// The page as the document holds it, for the writer of `mode`.
+Page PageOf(const TMS& page, EditorMode mode);
 
 // The record lines the writers append for the page, in order (no deletion
 // prefixes); for tests and previews.

@@ -1,10 +1,6 @@
 #include "canvas/snapping.h"
 
-#include "canvas/canvas_element.h"
 #include "canvas/editor_state.h"
-#include "canvas/ta.h"
-#include "canvas/tb.h"
-#include "canvas/tms.h"
 
 #include <QSettings>
 
@@ -81,16 +77,6 @@ SnapLines SnapLinesOf(QSize page, const std::vector<QRect>& others) {
     SortUnique(lines.xs);
     SortUnique(lines.ys);
     return lines;
-}
-
-SnapLines CollectSnapLines(const TMS& page, const CanvasElement* moving) {
-    std::vector<QRect> others;
-    auto add = [&](const CanvasElement* e) {
-        if (e != moving && e->isVisible()) others.push_back(e->Bounds());
-    };
-    for (const TA* e : page.LivePictures()) add(e);
-    for (const TB* e : page.LiveTables()) add(e);
-    return SnapLinesOf(page.size(), others);
 }
 
 QPoint SnapShift(const QRect& r, unsigned edges, const SnapLines& lines) {

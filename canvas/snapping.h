@@ -9,8 +9,6 @@ class QSettings;
 namespace qv {
 
 struct EditorState;
-class CanvasElement;
-class TMS;
 
 // How near, in screen pixels, an edge must come to a line before it snaps.
 inline constexpr int kSnapDistance = 6;
@@ -22,7 +20,6 @@ inline constexpr int kSnapDistance = 6;
 struct SnapLines {
     std::vector<int> xs, ys;
 };
-SnapLines CollectSnapLines(const TMS& page, const CanvasElement* moving);
 SnapLines SnapLinesOf(QSize page, const std::vector<QRect>& others);
 
 // The edges of a rectangle that take part: a move uses all six, a sizing
@@ -41,7 +38,11 @@ QPoint SnapShift(const QRect& r, unsigned edges, const SnapLines& lines);
 // The lines one of the named edges of `r` lies on: the alignments to show.
 SnapLines HeldAlignments(const QRect& r, unsigned edges, const SnapLines& lines);
 
-// The edges a sizing handle moves (the codes of canvas_element.h).
+// The sizing codes of an element's handles.
+enum HitCode { HTLEFT = 10, HTRIGHT = 11, HTTOP = 12, HTTOPLEFT = 13, HTTOPRIGHT = 14,
+               HTBOTTOM = 15, HTBOTTOMLEFT = 16, HTBOTTOMRIGHT = 17 };
+
+// The edges a sizing handle moves.
 unsigned SizingEdges(int hitCode);
 
 // The switch, remembered between starts in the editor's settings

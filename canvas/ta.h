@@ -16,7 +16,7 @@ namespace qv {
 
 // A picture element: a picture drawn into itself, for a dish picture of
 // ordering mode a caption line with the dish's name and price under it, and
-// eight handles. Create it through TMS::NewPicture (into the next slot).
+// eight handles. Create it through the page's Pictures.New() (into the next slot).
 class TA : public CanvasElement {
     Q_OBJECT
 public:

@@ -15,7 +15,7 @@ namespace qv {
 
 // A dish table: up to ten rows, each a dish's name at the left and its price
 // and unit at the right, padded to the table's width at every size change.
-// Create it through TMS::NewTable (into the next slot).
+// Create it through the page's Tables.New() (into the next slot).
 class TB : public CanvasElement {
     Q_OBJECT
 public:

@@ -4,8 +4,6 @@
 #include "canvas/editor_state.h"
 #include "canvas/nudge.h"
 #include "canvas/selection.h"
-#include "canvas/ta.h"
-#include "canvas/tb.h"
 #include "platform/desktop/gbk_text.h"
 #include "platform/desktop/prompt.h"
 #include "platform/gbk.h"
@@ -109,90 +107,6 @@ void TMS::mousePressEvent(QMouseEvent* event) {
 void TMS::ShowGuides(const SnapLines& lines) { mGuides->SetLines(lines); }
 
 QColor TMS::PageColour() const { return palette().color(QPalette::Window); }
-
-TA* TMS::NewPicture() {
-    const int index = PictureLast + 1;
-    if (index < 0 || index >= kSlotCount) return nullptr;
-    auto* element = new TA(*this);
-    Pictures[index] = element;
-    PictureLast = index;
-    return element;
-}
-
-TB* TMS::NewTable() {
-    const int index = TableLast + 1;
-    if (index < 0 || index >= kSlotCount) return nullptr;
-    auto* element = new TB(*this);
-    Tables[index] = element;
-    TableLast = index;
-    return element;
-}
-
-namespace {
-
-template <typename Element, typename Slots>
-void EmptySlots(Slots& slotArray, int last, Element* element) {
-    for (int i = 0; i <= last && i < static_cast<int>(slotArray.size()); ++i)
-        if (slotArray[i] == element) slotArray[i] = nullptr;
-}
-
-} // namespace
-
-void TMS::DiscardPicture(TA* element) {
-    if (!element) return;
-    if (PictureLast >= 0 && PictureLast < kSlotCount && Pictures[PictureLast] == element) --PictureLast;
-    EmptySlots(Pictures, kSlotCount - 1, element);
-    if (mContext.state.SelectedPicture == element) mContext.state.SelectedPicture = nullptr;
-    delete element;
-}
-
-void TMS::DiscardTable(TB* element) {
-    if (!element) return;
-    if (TableLast >= 0 && TableLast < kSlotCount && Tables[TableLast] == element) --TableLast;
-    EmptySlots(Tables, kSlotCount - 1, element);
-    if (mContext.state.SelectedTable == element) mContext.state.SelectedTable = nullptr;
-    delete element;
-}
-
-void TMS::RetirePicture(TA* element) {
-    if (!element) return;
-    EmptySlots(Pictures, PictureLast, element);
-    element->Removed = -1;
-    if (mContext.state.SelectedPicture == element) mContext.state.SelectedPicture = nullptr;
-    element->hide();
-}
-
-void TMS::RetireTable(TB* element) {
-    if (!element) return;
-    EmptySlots(Tables, TableLast, element);
-    element->Removed = -1;
-    if (mContext.state.SelectedTable == element) mContext.state.SelectedTable = nullptr;
-    element->hide();
-}
-
-void TMS::DeletePicture(TA* element) {
-    RetirePicture(element);
-    delete element;
-}
-
-void TMS::DeleteTable(TB* element) {
-    RetireTable(element);
-    delete element;
-}
-
-std::vector<TA*> TMS::LivePictures() const {
-    std::vector<TA*> out;
-    for (int i = 0; i <= PictureLast && i < kSlotCount; ++i)
-        if (TA* e = Pictures[i]; e && e->Removed == 0) out.push_back(e);
-    return out;
-}
-
-std::vector<TB*> TMS::LiveTables() const {
-    std::vector<TB*> out;
-    for (int i = 0; i <= TableLast && i < kSlotCount; ++i)
-        if (TB* e = Tables[i]; e && e->Removed == 0) out.push_back(e);
-    return out;
-}
 
 void TMS::SetBackgroundPicture(const std::filesystem::path& path, std::string fileNameGbk) {
     Background->Picture.Load(path);

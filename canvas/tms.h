@@ -2,6 +2,7 @@
 
 #include "canvas/canvas_host.h"
 #include "canvas/picture_renderer.h"
+#include "canvas/slot_row.h"
 #include "canvas/snapping.h"
 
 #include <QPointer>
@@ -86,10 +87,8 @@ public:
     std::filesystem::path BackgroundPath;  // empty: no background
     std::string BackgroundFileName;        // GBK name the records write
 
-    int PictureLast = -1;
-    std::array<QPointer<TA>, kSlotCount> Pictures{};
-    int TableLast = -1;
-    std::array<QPointer<TB>, kSlotCount> Tables{};
+    SlotRow<TA> Pictures{*this};
+    SlotRow<TB> Tables{*this};
 
     // Set by a complete build, cleared by ClearPage: only a built page may be
     // saved, so that a page shown without a build never drops its records.
@@ -106,28 +105,6 @@ public:
     // The dish (GBK id and name) whose table row stopped the last build;
     // empty when nothing did.
     std::string UnshownDish;
-
-    // A new element in slot PictureLast + 1 (TableLast + 1), the last index
-    // raised; nullptr when that slot would be past the 21st.
-    TA* NewPicture();
-    TB* NewTable();
-    // A half-made element: destroyed, its slot emptied, the last index
-    // lowered when it was the last, no longer selected.
-    void DiscardPicture(TA* element);
-    void DiscardTable(TB* element);
-    // The delete commands: Removed := -1, every slot holding it emptied, the
-    // element destroyed; the last index stays.
-    void DeletePicture(TA* element);
-    void DeleteTable(TB* element);
-    // As the delete commands, but the element is only hidden: the editing
-    // history keeps it to put it back when the step is undone, and destroys
-    // it when the history ends.
-    void RetirePicture(TA* element);
-    void RetireTable(TB* element);
-
-    // Live elements (not empty, not removed) from slot 0 to the last index.
-    std::vector<TA*> LivePictures() const;
-    std::vector<TB*> LiveTables() const;
 
     // Background picture: EInvalidGraphic when it cannot be decoded (the
     // page then keeps the background it had).

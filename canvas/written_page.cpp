@@ -22,8 +22,8 @@ void StackOnBackground(TMS& page, const std::vector<CanvasElement*>& bottomFirst
 
 void StackAsWritten(TMS& page) {
     std::vector<CanvasElement*> written;
-    for (TA* e : page.LivePictures()) written.push_back(e);
-    for (TB* e : page.LiveTables()) written.push_back(e);
+    for (TA* e : page.Pictures.Live()) written.push_back(e);
+    for (TB* e : page.Tables.Live()) written.push_back(e);
     StackOnBackground(page, written);
 }
 

@@ -183,10 +183,8 @@ void TForm2::ComboBox1Change() {
 }
 
 void TForm2::Button1Click() {
-    mState.PendingPicturePath.clear();
     std::optional<QString> chosen = commands::ChoosePictureFile(mState, mPrompt, commands::StandardPictureFilter());
     if (!chosen) return;
-    mState.PendingPicturePath = chosen->toStdString();
     // A dish picture is recorded under the dish's code; its name is checked
     // when the dialog is confirmed.
     const bool dishTab = PageControl1->currentIndex() == 0;
@@ -206,18 +204,18 @@ void TForm2::Button2Click() {
 void TForm2::Button3Click() { reject(); }
 
 void TForm2::ConfirmPictureTab() {
-    mState.PendingScope = std::max(0, RadioGroup1Items->checkedId());
-    mState.PendingPicturePath = Edit2->text().toStdString();
-    mState.PendingCode = std::string(CheckBox1->isChecked() ? "1" : "0");
-    mState.PendingShowThumb = true;
+    const QString source = Edit2->text();
+    commands::PictureChoice choice{.use = CheckBox1->isChecked() ? commands::PictureChoice::Use::Background
+                                                                 : commands::PictureChoice::Use::Plain,
+                                   .path = source.toStdString(),
+                                   .scope = std::max(0, RadioGroup1Items->checkedId())};
     // A background that cannot be loaded raises before the dialog closes, so
     // the operator can choose another picture.
-    const QString source = Edit2->text();
     std::optional<PictureIntoTp> intake;
     if (!source.isEmpty() &&
         commands::PreparePlainPicture(mState, mPrompt, source, intake) == PictureIntoTp::Outcome::Declined)
         return;
-    if (mAddImage) mAddImage(intake ? &*intake : nullptr);
+    if (mAddImage) mAddImage(choice, intake ? &*intake : nullptr);
     Finish();
 }
 
@@ -229,12 +227,10 @@ void TForm2::ConfirmDishTab() {
                            Prompt::Buttons::Ok);
         return;
     }
-    mState.PendingShowThumb = RadioButton1->isChecked();
     const std::string dish = CurrentGbk(*ComboBox2);
     const bool setMeal =
         catalogue::ParseCategoryLine(CurrentGbk(*ComboBox1)).Code == catalogue::kSetMealCategoryCode;
     const std::string code(setMeal ? catalogue::LeadingSetMealId(dish) : catalogue::LeadingDishId(dish));
-    mState.PendingCode = code;
 
     QString source;
     if (RadioButton4->isChecked()) {
@@ -247,12 +243,15 @@ void TForm2::ConfirmDishTab() {
     } else {
         source = QString::fromStdString(mState.workspace.Resolve(Label7->text().toStdString()).string());
     }
-    mState.PendingPicturePath = source.toStdString();
+    const commands::PictureChoice choice{.use = commands::PictureChoice::Use::Dish,
+                                         .path = source.toStdString(),
+                                         .code = code,
+                                         .showThumb = RadioButton1->isChecked()};
 
     std::optional<PictureIntoTp> intake;
     if (!commands::PrepareDishPicture(mState, mPrompt, code, source, intake)) return;
     // Nothing is copied before the element stands on the page.
-    if (mAddImage) mAddImage(intake ? &*intake : nullptr);
+    if (mAddImage) mAddImage(choice, intake ? &*intake : nullptr);
     Finish();
 }
 

@@ -23,6 +23,10 @@ namespace catalogue {
 struct DishEntry;
 }
 
+namespace commands {
+struct PictureChoice;
+}
+
 struct EditorState;
 class PictureIntoTp;
 class Prompt;
@@ -36,10 +40,10 @@ class TForm2 : public QDialog {
 public:
     TForm2(EditorState& state, Prompt& prompt, QWidget* parent = nullptr);
 
-    // Called by "确定" once the pending values are set, with the chosen
-    // picture on its way into TP (nullptr when there is none to copy); the
-    // add-picture command points it at AddImage for the shown page.
-    using AddImageFunction = std::function<bool(PictureIntoTp*)>;
+    // Called by "确定" with the operator's choice and the chosen picture on
+    // its way into TP (nullptr when there is none to copy); the add-picture
+    // command points it at AddImage for the shown page.
+    using AddImageFunction = std::function<bool(const commands::PictureChoice&, PictureIntoTp*)>;
     void SetAddImage(AddImageFunction addImage) { mAddImage = std::move(addImage); }
 
     // Handlers.

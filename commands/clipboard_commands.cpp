@@ -31,9 +31,9 @@ bool IsAdminEntry(const TA& e) { return e.PicturePath.filename() == records::kAd
 
 // Whether an element of the page has its top-left corner at `at`.
 bool PlaceTaken(const TMS& page, QPoint at) {
-    for (const TA* e : page.LivePictures())
+    for (const TA* e : page.Pictures.Live())
         if (e->Bounds().topLeft() == at) return true;
-    for (const TB* e : page.LiveTables())
+    for (const TB* e : page.Tables.Live())
         if (e->Bounds().topLeft() == at) return true;
     return false;
 }
@@ -52,7 +52,7 @@ bool PastePicture(CommandContext& ctx, const ElementClipboard& clip) {
     // A fresh id, as for an added picture: at home it names the new level.
     const std::string elementId = records::RecordStore(state.workspace).NewElementId();
     const QRect bounds = PlaceKeptWhenWritten(page, FreePlace(page, clip.bounds));
-    TA* element = page.NewPicture();
+    TA* element = page.Pictures.New();
     if (!element) {
         ShowPicturesFull(ctx.prompt);
         return false;
@@ -84,7 +84,7 @@ bool PasteTable(CommandContext& ctx, const ElementClipboard& clip) {
     TMS& page = *ctx.page;
     if (!RoomForTable(page, ctx.prompt)) return false;
     const QRect bounds = FreePlace(page, clip.bounds);
-    TB* table = page.NewTable();
+    TB* table = page.Tables.New();
     if (!table) {
         ShowTablesFull(ctx.prompt);
         return false;
@@ -178,22 +178,20 @@ int DropPictureFiles(CommandContext& ctx, const QStringList& paths, QPoint at) {
         // dish's picture, as the edit dialog's dish tab makes it.
         const std::string stem = ToGbk(QFileInfo(path).completeBaseName());
         const bool dish = ordering && (stem.size() == 5 || stem.size() == 2) && catalogue.CatalogueItemExists(stem);
-        state.PendingPicturePath = path.toStdString();
         if (!CheckPictureFile(path, ctx.prompt, !dish)) continue;
+        PictureChoice choice{.path = path.toStdString()};
         std::optional<PictureIntoTp> intake;
         bool made = false;
         if (dish) {
-            state.PendingCode = stem;
-            state.PendingShowThumb = true;
+            choice.use = PictureChoice::Use::Dish;
+            choice.code = stem;
             if (!PrepareDishPicture(state, ctx.prompt, stem, path, intake)) continue;
-            made = intake ? AddImageIntoTp(ctx, *intake) : AddImage(ctx);
+            made = intake ? AddImageIntoTp(ctx, choice, *intake) : AddImage(ctx, choice);
         } else {
-            state.PendingCode = "0";
-            state.PendingShowThumb = true;
             switch (PreparePlainPicture(state, ctx.prompt, path, intake)) {
             case PictureIntoTp::Outcome::Declined: continue;
-            case PictureIntoTp::Outcome::Undecodable: made = AddImage(ctx); break;
-            case PictureIntoTp::Outcome::Ready: made = AddImageIntoTp(ctx, *intake); break;
+            case PictureIntoTp::Outcome::Undecodable: made = AddImage(ctx, choice); break;
+            case PictureIntoTp::Outcome::Ready: made = AddImageIntoTp(ctx, choice, *intake); break;
             }
         }
         TA* element = state.SelectedPicture;

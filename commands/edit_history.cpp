@@ -97,14 +97,14 @@ PageSnapshot PageSnapshot::Take(const TMS& page, bool withRecordFile) {
         s.pictures[i] = page.Pictures[i];
         s.tables[i] = page.Tables[i];
     }
-    s.pictureLast = page.PictureLast;
-    s.tableLast = page.TableLast;
+    s.pictureLast = page.Pictures.Last;
+    s.tableLast = page.Tables.Last;
     auto add = [&s](CanvasElement* e, ThumbState showState) {
         if (!e || e->Removed != 0 || InSlots(s, e)) return;
         s.elements.push_back({e, e->Bounds(), showState, e->isHidden()});
     };
-    for (TA* e : page.LivePictures()) add(e, e->ShowState);
-    for (TB* e : page.LiveTables()) add(e, ThumbState::None);
+    for (TA* e : page.Pictures.Live()) add(e, e->ShowState);
+    for (TB* e : page.Tables.Live()) add(e, ThumbState::None);
     s.backgroundPath = page.BackgroundPath;
     s.backgroundName = page.BackgroundFileName;
     s.backgroundDrawn = page.Background->HasPicture();
@@ -163,15 +163,15 @@ void PageStep::Restore(const PageSnapshot& s, bool toBefore) {
         TurnFiles(page->Context().state.workspace, mFiles, toBefore);
         // Elements on the page now that the snapshot does not hold leave it.
         std::vector<CanvasElement*> leaving;
-        for (TA* e : page->LivePictures())
+        for (TA* e : page->Pictures.Live())
             if (!InSlots(s, e)) leaving.push_back(e);
-        for (TB* e : page->LiveTables())
+        for (TB* e : page->Tables.Live())
             if (!InSlots(s, e)) leaving.push_back(e);
         CanvasElement* selected = SelectedElement(page->Context().state);
         const bool selectedLeft = selected && std::find(leaving.begin(), leaving.end(), selected) != leaving.end();
         for (CanvasElement* e : leaving) {
-            if (auto* picture = qobject_cast<TA*>(e)) page->RetirePicture(picture);
-            else if (auto* table = qobject_cast<TB*>(e)) page->RetireTable(table);
+            if (auto* picture = qobject_cast<TA*>(e)) page->Pictures.Retire(picture);
+            else if (auto* table = qobject_cast<TB*>(e)) page->Tables.Retire(table);
             mHistory.Keep(e);
         }
         for (const PageSnapshot::Element& x : s.elements)
@@ -180,8 +180,8 @@ void PageStep::Restore(const PageSnapshot& s, bool toBefore) {
             page->Pictures[i] = s.pictures[i];
             page->Tables[i] = s.tables[i];
         }
-        page->PictureLast = s.pictureLast;
-        page->TableLast = s.tableLast;
+        page->Pictures.Last = s.pictureLast;
+        page->Tables.Last = s.tableLast;
         for (const PageSnapshot::Element& x : s.elements) {
             CanvasElement* e = x.element.data();
             e->Removed = 0;
@@ -343,15 +343,15 @@ StepRecorder::~StepRecorder() {
 
 void RemovePicture(CommandContext& ctx, TA* element) {
     if (!ctx.page || !element) return;
-    if (!ctx.history) return ctx.page->DeletePicture(element);
-    ctx.page->RetirePicture(element);
+    if (!ctx.history) return ctx.page->Pictures.Delete(element);
+    ctx.page->Pictures.Retire(element);
     ctx.history->Keep(element);
 }
 
 void RemoveTable(CommandContext& ctx, TB* element) {
     if (!ctx.page || !element) return;
-    if (!ctx.history) return ctx.page->DeleteTable(element);
-    ctx.page->RetireTable(element);
+    if (!ctx.history) return ctx.page->Tables.Delete(element);
+    ctx.page->Tables.Retire(element);
     ctx.history->Keep(element);
 }
 

@@ -67,6 +67,20 @@ struct CommandContext {
 
 // ---- Pictures and dish pictures -------------------------------------------
 
+// What the operator chose to add: a plain picture, a dish's picture or a
+// background, from the edit dialog, the file dialog or a drop.
+struct PictureChoice {
+    enum class Use { Plain, Dish, Background };
+    Use use = Use::Plain;
+    std::string path;       // UTF-8 path or workspace-relative name
+    std::string code;       // a dish: its GBK dish or set-meal id
+    int scope = 0;          // a background: this page (0), all pages (1), pages without one (2)
+    bool showThumb = true;  // a dish: its thumbnail is shown
+
+    // The element's dish code: "0" for a plain picture.
+    std::string DishCode() const { return use == Use::Dish ? code : std::string("0"); }
+};
+
 // "添加图片" (btnAddImage): ordering mode shows the edit dialog, home mode goes
 // straight through the picture file dialog to a plain picture.
 void AddPictureCommand(CommandContext& ctx, TForm2& editDialog);
@@ -93,12 +107,12 @@ bool PrepareDishPicture(const EditorState& state, Prompt& prompt, const std::str
 // (the records written for other pages name it); an element is placed from
 // the chosen file first and only then copied and shown from its copy, so a
 // picture that cannot be placed leaves TP as it was.
-bool AddImageIntoTp(CommandContext& ctx, PictureIntoTp& intake);
+bool AddImageIntoTp(CommandContext& ctx, const PictureChoice& choice, PictureIntoTp& intake);
 
-// Consumes the pending values: a background when PendingCode is "1", else a
-// new picture element on the page (slot limit, discarded when its picture
-// cannot be loaded). Returns whether an element or background was made.
-bool AddImage(CommandContext& ctx);
+// The choice made real: a background, or a new picture element on the page
+// (slot limit, discarded when its picture cannot be loaded). Returns whether
+// an element or background was made.
+bool AddImage(CommandContext& ctx, const PictureChoice& choice);
 
 // Removes a new element whose picture could not be loaded: nothing
 // half-made stays, nothing is selected, and the buttons that act on the
@@ -118,6 +132,10 @@ QString StandardPictureFilter();
 // "设为背景" (Button2): asks the scope in the picture-usage dialog, makes the
 // selected picture the background and deletes the element.
 void SetBackgroundCommand(CommandContext& ctx, TForm8& usageDialog);
+// The selected picture as the page's background; `scope` is the item of
+// BackgroundScopeItems: this page (0), also every other created page of the
+// category (1), or those of them without a background (2).
+void SetBackground(CommandContext& ctx, int scope);
 
 // The background from a picture file (the edit dialog's check box).
 void SetBackgroundFromFile(CommandContext& ctx, const std::string& picturePath, int scope);

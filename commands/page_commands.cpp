@@ -94,15 +94,17 @@ void SetBackgroundFromFile(CommandContext& ctx, const std::string& picturePath, 
 }
 
 void SetBackgroundCommand(CommandContext& ctx, TForm8& usageDialog) {
+    if (!ctx.page || !SelectedPictureElement(ctx.state)) return;
+    usageDialog.BackgroundChoice = -1;
+    ctx.prompt.ExecDialog(usageDialog);
+    if (usageDialog.BackgroundChoice >= 0) SetBackground(ctx, usageDialog.BackgroundChoice);
+}
+
+void SetBackground(CommandContext& ctx, int scope) {
     TMS* page = ctx.page;
     TA* element = SelectedPictureElement(ctx.state);
     if (!page || !element) return;
-    usageDialog.BackgroundChoice = -1;
-    ctx.prompt.ExecDialog(usageDialog);
-    const int scope = usageDialog.BackgroundChoice;
-    if (scope < 0) return;
     StepRecorder step(ctx, QStringLiteral("设为背景"));
-    ctx.state.BackgroundScope = scope;
     page->SetBackgroundPicture(element->PicturePath, element->FileNamePart());
     DeletePictureCommand(ctx);
     toolbar::OnBackgroundShown(ctx.host);
@@ -135,7 +137,7 @@ bool AddTable(CommandContext& ctx, const std::vector<std::string>& ids, int coun
     if (ids.empty() || !OrderingMode(ctx.state) || !page) return false;
     StepRecorder step(ctx, QStringLiteral("添加菜品列表"));
     if (!RoomForTable(*page, ctx.prompt)) return false;
-    TB* table = page->NewTable();
+    TB* table = page->Tables.New();
     if (!table) {
         ShowTablesFull(ctx.prompt);
         return false;
@@ -199,7 +201,7 @@ void ThumbnailCommand(CommandContext& ctx) {
 }
 
 bool HasAdminEntry(const TMS& page) {
-    for (const TA* element : page.LivePictures()) {
+    for (const TA* element : page.Pictures.Live()) {
         if (element->Removed == 0 && element->PicturePath.filename() == records::kAdminEntryPicture) return true;
     }
     return false;
@@ -214,7 +216,7 @@ void AddAdminCommand(CommandContext& ctx) {
         return;
     }
     StepRecorder step(ctx, QStringLiteral("添加管理员"));
-    TA* element = page->NewPicture();
+    TA* element = page->Pictures.New();
     if (!element) {
         ShowPicturesFull(ctx.prompt);
         return;

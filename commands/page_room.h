@@ -20,12 +20,12 @@ inline void ShowTablesFull(Prompt& prompt) { prompt.ShowMessage(QStringLiteral("
 
 // Whether the page has a free picture (table) slot; the message when not.
 inline bool RoomForPicture(const TMS& page, Prompt& prompt) {
-    if (page.PictureLast + 1 < TMS::kSlotCount) return true;
+    if (page.Pictures.Last + 1 < TMS::kSlotCount) return true;
     ShowPicturesFull(prompt);
     return false;
 }
 inline bool RoomForTable(const TMS& page, Prompt& prompt) {
-    if (page.TableLast + 1 < TMS::kSlotCount) return true;
+    if (page.Tables.Last + 1 < TMS::kSlotCount) return true;
     ShowTablesFull(prompt);
     return false;
 }

@@ -127,8 +127,9 @@ void AddPictureCommand(CommandContext& ctx, TForm2& editDialog) {
     EditorState& state = ctx.state;
     StepRecorder step(ctx, QStringLiteral("添加图片"));
     if (state.Mode() == EditorMode::Ordering) {
-        editDialog.SetAddImage(
-            [&ctx](PictureIntoTp* intake) { return intake ? AddImageIntoTp(ctx, *intake) : AddImage(ctx); });
+        editDialog.SetAddImage([&ctx](const PictureChoice& choice, PictureIntoTp* intake) {
+            return intake ? AddImageIntoTp(ctx, choice, *intake) : AddImage(ctx, choice);
+        });
         struct Unbind {
             TForm2& dialog;
             ~Unbind() { dialog.SetAddImage(nullptr); }
@@ -136,17 +137,15 @@ void AddPictureCommand(CommandContext& ctx, TForm2& editDialog) {
         ctx.prompt.ExecDialog(editDialog);
         return;
     }
-    state.PendingPicturePath.clear();
     std::optional<QString> chosen = ChoosePictureFile(state, ctx.prompt, MainPictureFilter());
     if (!chosen) return;
-    state.PendingPicturePath = chosen->toStdString();
     if (!CheckPictureFile(*chosen, ctx.prompt)) return;
-    state.PendingCode = "0";
+    const PictureChoice choice{.path = chosen->toStdString()};
     std::optional<PictureIntoTp> intake;
     switch (PreparePlainPicture(state, ctx.prompt, *chosen, intake)) {
     case PictureIntoTp::Outcome::Declined: return;
-    case PictureIntoTp::Outcome::Undecodable: AddImage(ctx); return;  // refused there, with its message
-    case PictureIntoTp::Outcome::Ready: AddImageIntoTp(ctx, *intake); return;
+    case PictureIntoTp::Outcome::Undecodable: AddImage(ctx, choice); return;  // refused there, with its message
+    case PictureIntoTp::Outcome::Ready: AddImageIntoTp(ctx, choice, *intake); return;
     }
 }
 
@@ -157,22 +156,21 @@ PictureIntoTp::Outcome PreparePlainPicture(const EditorState& state, Prompt& pro
                                   name + QStringLiteral("图片在TP文件夹中已存在，是否替换？"), {}, intake);
 }
 
-bool AddImageIntoTp(CommandContext& ctx, PictureIntoTp& intake) {
-    EditorState& state = ctx.state;
+bool AddImageIntoTp(CommandContext& ctx, const PictureChoice& choice, PictureIntoTp& intake) {
     StepRecorder step(ctx, QStringLiteral("添加图片"));
     // The copy into TP is part of the step: its undo takes the copy away
     // again (and puts back what it replaced).
     if (ctx.history) ctx.history->TrackFiles(intake.TouchedFiles());
-    if (state.PendingCode == "1") {
-        state.PendingPicturePath = intake.Commit().string();
-        return AddImage(ctx);
+    PictureChoice placed = choice;
+    if (choice.use == PictureChoice::Use::Background) {
+        placed.path = intake.Commit().string();
+        return AddImage(ctx, placed);
     }
-    state.PendingPicturePath = intake.Source().string();
-    if (!AddImage(ctx)) return false;
-    TA* element = state.SelectedPicture;
+    placed.path = intake.Source().string();
+    if (!AddImage(ctx, placed)) return false;
+    TA* element = ctx.state.SelectedPicture;
     try {
         const std::filesystem::path copy = intake.Commit();
-        state.PendingPicturePath = copy.string();
         if (element) element->SetPicture(copy);
     } catch (...) {
         if (element) DiscardUnfinishedPicture(ctx, element);
@@ -182,17 +180,17 @@ bool AddImageIntoTp(CommandContext& ctx, PictureIntoTp& intake) {
 }
 
 void DiscardUnfinishedPicture(CommandContext& ctx, TA* element) {
-    ctx.page->DiscardPicture(element);
+    ctx.page->Pictures.Discard(element);
     toolbar::AfterPictureDiscarded(ctx.host);
 }
 
-bool AddImage(CommandContext& ctx) {
+bool AddImage(CommandContext& ctx, const PictureChoice& choice) {
     EditorState& state = ctx.state;
     TMS* page = ctx.page;
     if (!page) return false;
     StepRecorder step(ctx, QStringLiteral("添加图片"));
-    if (state.PendingCode == "1") {
-        SetBackgroundFromFile(ctx, state.PendingPicturePath, state.PendingScope);
+    if (choice.use == PictureChoice::Use::Background) {
+        SetBackgroundFromFile(ctx, choice.path, choice.scope);
         return true;
     }
     if (!RoomForPicture(*page, ctx.prompt)) return false;
@@ -200,7 +198,7 @@ bool AddImage(CommandContext& ctx) {
     // Drawn before the element exists, so that a failure leaves nothing behind.
     const std::string elementId = records::RecordStore(state.workspace).NewElementId();
 
-    TA* element = page->NewPicture();
+    TA* element = page->Pictures.New();
     if (!element) {
         ShowPicturesFull(ctx.prompt);
         return false;
@@ -209,11 +207,12 @@ bool AddImage(CommandContext& ctx) {
     element->Kind = ordering ? element_kind::Dish : element_kind::Link;
     element->BackLink = state.ParentScreenId;
     element->ElementId = elementId;
-    element->DishCode = state.PendingCode;
-    element->ShowState = state.PendingShowThumb ? ThumbState::Shown : ThumbState::Hidden;
+    element->DishCode = choice.DishCode();
+    element->ShowState = choice.use != PictureChoice::Use::Dish || choice.showThumb ? ThumbState::Shown
+                                                                                    : ThumbState::Hidden;
     element->Removed = 0;
 
-    const QString path = QString::fromStdString(state.PendingPicturePath);
+    const QString path = QString::fromStdString(choice.path);
     try {
         if (path.isEmpty()) throw EInvalidGraphic("no picture file");
         element->SetPicture(std::filesystem::path(path.toStdString()));

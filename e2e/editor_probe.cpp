@@ -135,7 +135,7 @@ private:
     }
 
     void Open(const std::string& id) {
-        for (TA* e : Shown().LivePictures()) {
+        for (TA* e : Shown().Pictures.Live()) {
             if (e->ElementId != id || !e->isVisible()) continue;
             e->Select();
             mForm.Button5->click();

@@ -123,4 +123,18 @@ std::string Gbk(std::string_view utf8) {
     return *r;
 }
 
+std::string LastPathPartGbk(std::string_view path) {
+    size_t start = 0;
+    for (size_t i = 0; i < path.size();) {
+        const auto c = static_cast<unsigned char>(path[i]);
+        if (c >= 0x81 && c <= 0xFE && i + 1 < path.size()) {
+            i += 2;
+            continue;
+        }
+        if (c == '\\' || c == '/') start = i + 1;
+        ++i;
+    }
+    return std::string(path.substr(start));
+}
+
 } // namespace qv

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 #include <cerrno>
@@ -228,12 +229,19 @@ std::unique_ptr<char[]> ReadWholeFile(const Workspace& workspace, const fs::path
 
 } // namespace
 
-RecordBatch::RecordBatch(const RecordStore& store, std::string_view file) : mStore(store), mFile(file) {}
+RecordBatch::RecordBatch(const RecordStore& store, std::string_view file) : mStore(&store), mFile(file) {}
+
+RecordBatch::RecordBatch(std::string_view bytes) : mStore(nullptr), mLoaded(true) {
+    mBaseSize = bytes.size();
+    mBaseCapacity = bytes.size() + 65536;
+    mBase = std::make_unique_for_overwrite<char[]>(mBaseCapacity);
+    std::memcpy(mBase.get(), bytes.data(), bytes.size());
+}
 
 void RecordBatch::Load() {
     if (mLoaded) return;
-    mPath = mStore.RecordFilePath(mFile);
-    mBase = ReadWholeFile(mStore.workspace(), mPath, mBaseSize, mBaseCapacity);
+    mPath = mStore->RecordFilePath(mFile);
+    mBase = ReadWholeFile(mStore->workspace(), mPath, mBaseSize, mBaseCapacity);
     mLoaded = true;
 }
 
@@ -309,7 +317,7 @@ void RecordBatch::DeleteRecordLines(const std::vector<std::string>& records) {
 }
 
 std::string RecordBatch::Bytes() const {
-    if (!mLoaded) return mStore.LoadBytes(mFile);
+    if (!mLoaded) return mStore->LoadBytes(mFile);
     std::string out;
     if (mPending.empty()) {
         out.reserve(mBaseSize + mTail.size());
@@ -324,8 +332,9 @@ std::string RecordBatch::Bytes() const {
 
 void RecordBatch::Commit() {
     if (!mChanged) return;
+    if (!mStore) throw std::logic_error("a record batch in memory has no file to commit to");
     Flush();
-    WriteWorkspaceFile(mStore.workspace(), mPath, std::string_view(mBase.get(), mBaseSize));
+    WriteWorkspaceFile(mStore->workspace(), mPath, std::string_view(mBase.get(), mBaseSize));
     mChanged = false;
 }
 

@@ -17,6 +17,9 @@ class RecordStore;
 class RecordBatch {
 public:
     RecordBatch(const RecordStore& store, std::string_view file);
+    // The same operations on a file's bytes held in memory: Bytes() gives
+    // the result; there is no file to commit to.
+    explicit RecordBatch(std::string_view bytes);
 
     // Each operation loads the file on first use: EFOpenError when it is
     // missing (an empty append never loads it).
@@ -26,7 +29,8 @@ public:
     // line still there, so two equal records take two equal lines).
     void DeleteRecordLines(const std::vector<std::string>& records);
     // Writes the result once (nothing when no operation changed anything);
-    // EInOutError on failure, the file then left as it was.
+    // EInOutError on failure, the file then left as it was. Only for a batch
+    // on a file.
     void Commit();
 
     // The bytes the file holds after Commit (the file as it stands when no
@@ -38,7 +42,7 @@ private:
     // Applies the waiting deletions and takes the appended text into mBase.
     void Flush();
 
-    const RecordStore& mStore;
+    const RecordStore* mStore;
     std::string mFile;
     std::filesystem::path mPath;
     bool mLoaded = false;

@@ -23,7 +23,7 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 # Only the folders the targets read with; the tests are not built here.
 CC=clang CXX=clang++ cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON -DQV_BUILD_TESTS=OFF \
-  -DQV_SUBDIRS="platform/desktop;records;catalogue;adfilm;preview;canvas" "${launcher[@]}" >/dev/null
+  -DQV_SUBDIRS="platform/desktop;records;catalogue;adfilm;preview;canvas/document;canvas" "${launcher[@]}" >/dev/null
 cmake --build "$out" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" >/dev/null
 
 if [ $# -gt 0 ]; then targets=("$@"); else mapfile -t targets <"$out/fuzz-targets.txt"; fi

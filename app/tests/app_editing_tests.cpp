@@ -28,7 +28,7 @@ namespace {
 
 // The visible picture of that file on the page.
 TA* Named(TMS& page, const std::string& file) {
-    for (TA* a : page.LivePictures())
+    for (TA* a : page.Pictures.Live())
         if (a->FileNamePart() == file && !a->isHidden()) return a;
     return nullptr;
 }
@@ -150,7 +150,7 @@ TEST_P(Drops, DroppedPicturesAreAddedAtTheDropPointAsOneStep) {
     f.Button10->click();
     ASSERT_NE(f.BuiltPage(), nullptr) << app.prompt.Texts().join(' ').toStdString() << app.failures.size();
     TMS& page = *f.BuiltPage();
-    const size_t before = page.LivePictures().size();
+    const size_t before = page.Pictures.Live().size();
     const QPoint at(420, 300);  // page coordinates
     const qsizetype shown = app.prompt.shown.size();
 
@@ -164,7 +164,7 @@ TEST_P(Drops, DroppedPicturesAreAddedAtTheDropPointAsOneStep) {
     QApplication::sendEvent(&f, &drop);
 
     EXPECT_EQ(app.prompt.Texts().mid(shown), c.messages);
-    const std::vector<TA*> live = page.LivePictures();
+    const std::vector<TA*> live = page.Pictures.Live();
     ASSERT_EQ(live.size(), before + c.added.size());
     for (size_t i = 0; i < c.added.size(); ++i) {
         TA* e = live[before + i];
@@ -174,7 +174,7 @@ TEST_P(Drops, DroppedPicturesAreAddedAtTheDropPointAsOneStep) {
         EXPECT_TRUE(std::filesystem::exists(ws.Path("TP/" + c.added[i]))) << "copied into TP";
     }
     Keys(f, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(page.LivePictures().size(), before);
+    EXPECT_EQ(page.Pictures.Live().size(), before);
     EXPECT_TRUE(app.failures.empty());
 }
 
@@ -372,14 +372,14 @@ TEST_F(WindowEditing, CtrlCAndCtrlVCopyATableToTheNextPage) {
     f.Button10->click();
     commands::CommandContext ctx{f.State(), f, f.prompt(), f.BuiltPage()};
     ASSERT_TRUE(commands::AddTable(ctx, {"00001"}, 1, 1, 0));
-    TB* table = f.BuiltPage()->LiveTables().at(0);
+    TB* table = f.BuiltPage()->Tables.Live().at(0);
     Click(table);
     Keys(f, Qt::Key_C, Qt::ControlModifier);
     f.Button5->click();
     ASSERT_EQ(f.BuiltPage()->PageNo, 2);
     Keys(f, Qt::Key_V, Qt::ControlModifier);
-    ASSERT_EQ(f.BuiltPage()->LiveTables().size(), 1u);
-    TB* pasted = f.BuiltPage()->LiveTables().at(0);
+    ASSERT_EQ(f.BuiltPage()->Tables.Live().size(), 1u);
+    TB* pasted = f.BuiltPage()->Tables.Live().at(0);
     EXPECT_EQ(pasted->DishIds, std::vector<std::string>{"00001"});
     EXPECT_EQ(pasted->Bounds(), QRect(100, 200, 300, 500));
     EXPECT_TRUE(app.failures.empty());

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "app/Unit1.h"
-#include "app/Unit7.h"
+#include "commands/Unit7.h"
 #include "app/startup.h"
 #include "platform/desktop/scripted_prompt.h"
 #include "platform/gbk.h"
+#include "records/record_store.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -89,6 +90,13 @@ public:
         for (const char* name : {"hsy.png", "syj.png", "ydcp.png", "dh_meal.png", "cp_item.png", "enter.png"})
             Picture(name);
         Picture("noimage.jpg");
+    }
+
+    // A home root level whose picture's X is no number: the level cannot be built.
+    void UnbuildableHomeRoot() const {
+        WriteBytes("TXT/process.txt", "");
+        records::RecordStore(Workspace(root)).SeedDefaultRecords(records::kHomeFile);
+        WriteBytes("TXT/process.txt", ReadBytes("TXT/process.txt") + "T0000130000000005x0 0   110 110 dh_meal.png\r\n");
     }
 
 private:

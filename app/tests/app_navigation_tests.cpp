@@ -36,7 +36,7 @@ std::vector<QWidget*> Tabs(const TForm1& f) {
 }
 
 TA* PictureWithId(TMS& page, const std::string& id) {
-    for (TA* a : page.LivePictures())
+    for (TA* a : page.Pictures.Live())
         if (a->ElementId == id) return a;
     return nullptr;
 }
@@ -69,11 +69,11 @@ TEST_F(Navigation, HomeShowsTheRootLevel) {
     // The seeded root level: two common pictures (built, hidden on the root)
     // and the ordering entry.
     TMS& page = *f.BuiltPage();
-    ASSERT_EQ(page.LivePictures().size(), 3u);
+    ASSERT_EQ(page.Pictures.Live().size(), 3u);
     TA* entry = PictureWithId(page, "20000");
     ASSERT_NE(entry, nullptr);
     EXPECT_TRUE(entry->isVisible());
-    for (TA* a : page.LivePictures()) {
+    for (TA* a : page.Pictures.Live()) {
         if (a->Kind == "C") {
             EXPECT_FALSE(a->isVisible());
         }
@@ -123,7 +123,7 @@ TEST_F(Navigation, OrderingMakesATabPerCategoryAndTheStrip) {
     EXPECT_EQ(f.Strip->CategoryButtons[3], nullptr);
     // The seeded common pictures are on every ordering page.
     ASSERT_NE(f.BuiltPage(), nullptr);
-    EXPECT_EQ(f.BuiltPage()->LivePictures().size(), 2u);
+    EXPECT_EQ(f.BuiltPage()->Pictures.Live().size(), 2u);
 }
 
 TEST_F(Navigation, OrderingWithoutSetMealsStartsWithTheCategoryFile) {
@@ -179,7 +179,7 @@ TEST_F(Navigation, CategoryLabelShowsItsTabAndTurnsYellow) {
     // The page left was saved at page 2, then cleared and set back to 1.
     auto* left = static_cast<TMS*>(f.PageControl1->widget(0));
     EXPECT_EQ(left->PageNo, 1);
-    EXPECT_TRUE(left->LivePictures().empty());
+    EXPECT_TRUE(left->Pictures.Live().empty());
     EXPECT_NE(ws.ReadBytes("TXT/layout.txt").find("002C00100000"), std::string::npos);
 }
 
@@ -278,7 +278,7 @@ TEST_F(Navigation, FailedOrderingEntryFromTheEntryPictureGoesBackToTheRoot) {
     EXPECT_EQ(TabCaptions(f), QStringList{QStringLiteral("00首页")});
     EXPECT_EQ(f.Label2->text(), QStringLiteral("1/1"));
     ASSERT_NE(f.BuiltPage(), nullptr);
-    EXPECT_EQ(f.BuiltPage()->LivePictures().size(), 3u);
+    EXPECT_EQ(f.BuiltPage()->Pictures.Live().size(), 3u);
     // A save now writes the root level again, its common records kept.
     f.Button1->click();
     const std::string after = ws.ReadBytes("TXT/process.txt");
@@ -504,6 +504,25 @@ TEST_F(Navigation, PreviewButtonStartsAndStops) {
     EXPECT_EQ(f.Button4->text(), QStringLiteral("开启服务"));
 }
 
+// The button asks the server whether it runs: one that stopped by other
+// means is started again by the next click, not "stopped" once more.
+TEST_F(Navigation, PreviewButtonStartsAServerThatStoppedBehindItsBack) {
+    const quint16 port = FreeTcpPort();
+    ASSERT_NE(port, 0);
+    AppUnderTest app(ws, port);
+    TForm1& f = *app.form;
+    f.Button4->click();
+    ASSERT_TRUE(f.Server() && f.Server()->IsRunning());
+    f.Server()->Stop();
+    f.Button4->click();
+    ASSERT_TRUE(app.failures.empty());
+    EXPECT_TRUE(f.Server()->IsRunning());
+    EXPECT_EQ(f.Button4->text(), QStringLiteral("停止服务"));
+    f.Button4->click();
+    EXPECT_FALSE(f.Server()->IsRunning());
+    EXPECT_EQ(f.Button4->text(), QStringLiteral("开启服务"));
+}
+
 TEST_F(Navigation, PreviewPortInUseReachesTheReporterAndKeepsTheCaption) {
     QTcpServer taken;
     ASSERT_TRUE(taken.listen(QHostAddress::Any, 0));
@@ -575,7 +594,7 @@ class Editing : public ::testing::Test {
 protected:
     void SetUp() override { ws.Complete(); }
     TA* SelectCommonPicture(TForm1& f, const char* file) {
-        for (TA* a : f.BuiltPage()->LivePictures())
+        for (TA* a : f.BuiltPage()->Pictures.Live())
             if (a->FileNamePart() == file) {
                 QTest::mouseClick(a, Qt::LeftButton, {}, QPoint(a->width() / 2, a->height() / 2));
                 return a;
@@ -613,14 +632,14 @@ TEST_F(Editing, DeleteKeyDeletesTheSelectedPictureOnlyWhileDeleteIsEnabled) {
     f.Button10->click();
     QApplication::setActiveWindow(&f);
     QTest::keyClick(&f, Qt::Key_Delete);  // nothing selected yet
-    EXPECT_EQ(f.BuiltPage()->LivePictures().size(), 2u);
+    EXPECT_EQ(f.BuiltPage()->Pictures.Live().size(), 2u);
     ASSERT_NE(SelectCommonPicture(f, "ydcp.png"), nullptr);
     QTest::keyClick(&f, Qt::Key_Delete);
-    ASSERT_EQ(f.BuiltPage()->LivePictures().size(), 1u);
-    EXPECT_EQ(f.BuiltPage()->LivePictures()[0]->FileNamePart(), "hsy.png");
+    ASSERT_EQ(f.BuiltPage()->Pictures.Live().size(), 1u);
+    EXPECT_EQ(f.BuiltPage()->Pictures.Live()[0]->FileNamePart(), "hsy.png");
     EXPECT_FALSE(f.Button3->isEnabled());
     QTest::keyClick(&f, Qt::Key_Delete);
-    EXPECT_EQ(f.BuiltPage()->LivePictures().size(), 1u);
+    EXPECT_EQ(f.BuiltPage()->Pictures.Live().size(), 1u);
 }
 
 TEST_F(Editing, AModeEntryLeavesNoElementCommandEnabled) {
@@ -638,7 +657,7 @@ TEST_F(Editing, AModeEntryLeavesNoElementCommandEnabled) {
     EXPECT_FALSE(f.Button2->isEnabled());
     QApplication::setActiveWindow(&f);
     QTest::keyClick(&f, Qt::Key_Delete);
-    EXPECT_EQ(f.BuiltPage()->LivePictures().size(), 3u);
+    EXPECT_EQ(f.BuiltPage()->Pictures.Live().size(), 3u);
     EXPECT_EQ(ws.ReadBytes("TXT/process.txt"), home);
     f.Button10->click();
     SelectCommonPicture(f, "hsy.png");
@@ -649,11 +668,7 @@ TEST_F(Editing, AModeEntryLeavesNoElementCommandEnabled) {
 }
 
 TEST_F(Editing, APageWhoseBuildFailedTakesNoEditsAndSaysSo) {
-    // A root picture whose X is no number: the level cannot be built.
-    ws.WriteBytes("TXT/process.txt", "");
-    records::RecordStore(Workspace(ws.root)).SeedDefaultRecords(records::kHomeFile);
-    ws.WriteBytes("TXT/process.txt",
-                  ws.ReadBytes("TXT/process.txt") + "T0000130000000005x0 0   110 110 dh_meal.png\r\n");
+    ws.UnbuildableHomeRoot();
     AppUnderTest app(ws);
     TForm1& f = *app.form;
     f.Button9->click();
@@ -696,7 +711,7 @@ protected:
 
     static TA* Named(TForm1& f, const char* file) {
         if (!f.BuiltPage()) return nullptr;
-        for (TA* a : f.BuiltPage()->LivePictures())
+        for (TA* a : f.BuiltPage()->Pictures.Live())
             if (a->FileNamePart() == file && a->isVisible()) return a;
         return nullptr;
     }
@@ -785,7 +800,7 @@ TEST_P(LeavingRoad, WritesThePageFirst) {
     ASSERT_EQ(picture->geometry(), before.translated(5, 0));
     if (!c.home) {
         AddDishList(app);
-        ASSERT_EQ(f.BuiltPage()->LiveTables().size(), 1u);
+        ASSERT_EQ(f.BuiltPage()->Tables.Live().size(), 1u);
     }
     const std::string file = "TXT/" + f.State().CurrentRecordFile;
     const std::string bytesBefore = ws.ReadBytes(file);
@@ -897,14 +912,14 @@ TEST_P(SelectionGone, AfterTheStep) {
     // stays what it was.
     TMS& page = *f.BuiltPage();
     std::vector<QRect> bounds;
-    for (TA* a : page.LivePictures()) bounds.push_back(a->geometry());
+    for (TA* a : page.Pictures.Live()) bounds.push_back(a->geometry());
     const std::vector<std::string> records = PageRecords(f);
     Nudge(f, 3);
     f.hotykey(kModShift, kKeyDown);
     QTest::keyClick(&f, Qt::Key_Delete);
     f.EditCopy();
     std::vector<QRect> after;
-    for (TA* a : page.LivePictures()) after.push_back(a->geometry());
+    for (TA* a : page.Pictures.Live()) after.push_back(a->geometry());
     EXPECT_EQ(after, bounds);
     EXPECT_EQ(PageRecords(f), records);
     EXPECT_EQ(f.Clipboard().content, commands::ElementClipboard::Content::Nothing);

@@ -13,7 +13,7 @@ namespace qv::testing {
 namespace {
 
 TA* PictureNamed(TMS& page, const std::string& name) {
-    for (TA* a : page.LivePictures())
+    for (TA* a : page.Pictures.Live())
         if (a->FileName == name) return a;
     return nullptr;
 }

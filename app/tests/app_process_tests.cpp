@@ -2,9 +2,9 @@
 // the dialogs come in the start-up order, a second start ends at once, a
 // killed editor's workspace is taken over by the next start, and SIGTERM
 // writes the shown page before the editor ends.
-#include "app/Unit10.h"
-#include "app/Unit7.h"
-#include "app/Unit9.h"
+#include "commands/Unit10.h"
+#include "commands/Unit7.h"
+#include "commands/Unit9.h"
 #include "app/tests/app_fixture.h"
 #include "records/record_grammar.h"
 

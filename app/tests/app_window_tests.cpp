@@ -1,10 +1,10 @@
 // The main window as it starts, the about and notice dialogs, the workspace
 // files made at start-up.
-#include "app/Unit10.h"
 #include "app/category_strip.h"
-#include "app/Unit9.h"
 #include "app/shape_button.h"
 #include "app/tests/app_fixture.h"
+#include "commands/Unit10.h"
+#include "commands/Unit9.h"
 #include "platform/desktop/fonts.h"
 
 #include <QFontInfo>

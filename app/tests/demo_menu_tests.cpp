@@ -40,7 +40,7 @@ TEST(DemoMenu, OpensInBothModesAndSavesBackAsItWasLaidOut) {
     ASSERT_NE(f.BuiltPage(), nullptr);
     // The two device buttons (hidden on the root level), the ordering entry
     // and a picture for each level below.
-    EXPECT_EQ(f.BuiltPage()->LivePictures().size(), 3 + demo::DemoLevels().size());
+    EXPECT_EQ(f.BuiltPage()->Pictures.Live().size(), 3 + demo::DemoLevels().size());
     EXPECT_EQ(ws.ReadBytes("TXT/process.txt"), home) << "entering home mode reseeded the demo's records";
 
     f.Button10->click();
@@ -54,15 +54,15 @@ TEST(DemoMenu, OpensInBothModesAndSavesBackAsItWasLaidOut) {
         ASSERT_NE(f.BuiltPage(), nullptr);
         // The device's two buttons, at least one dish; a dish table on every
         // page but the set meals' (the first tab).
-        EXPECT_GE(f.BuiltPage()->LivePictures().size(), 3u);
-        EXPECT_EQ(f.BuiltPage()->LiveTables().size(), n == 0 ? 0u : 1u);
+        EXPECT_GE(f.BuiltPage()->Pictures.Live().size(), 3u);
+        EXPECT_EQ(f.BuiltPage()->Tables.Live().size(), n == 0 ? 0u : 1u);
     }
     // The first category's second page.
     QTest::mouseClick(f.Strip->CategoryLabels[1], Qt::LeftButton);
     f.Button5->click();
     EXPECT_EQ(f.Label2->text(), QStringLiteral("2/2"));
-    EXPECT_GE(f.BuiltPage()->LivePictures().size(), 3u);
-    EXPECT_EQ(f.BuiltPage()->LiveTables().size(), 1u);
+    EXPECT_GE(f.BuiltPage()->Pictures.Live().size(), 3u);
+    EXPECT_EQ(f.BuiltPage()->Tables.Live().size(), 1u);
     f.Button6->click();
 
     EXPECT_TRUE(app.failures.empty());

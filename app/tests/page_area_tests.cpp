@@ -25,7 +25,7 @@ namespace {
 constexpr int kScreenRows = 768;
 
 TA* PictureWithId(TMS& page, const std::string& id) {
-    for (TA* a : page.LivePictures())
+    for (TA* a : page.Pictures.Live())
         if (a->ElementId == id) return a;
     return nullptr;
 }
@@ -263,9 +263,9 @@ TEST_F(Zoomed, DroppedFilesLandAtThePagePointUnderTheMouse) {
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(pos), Qt::CopyAction, &mime, Qt::LeftButton, {});
     QApplication::sendEvent(&f, &drop);
-    ASSERT_FALSE(page.LivePictures().empty());
-    EXPECT_EQ(page.LivePictures().back()->FileNamePart(), "photo.png");
-    EXPECT_EQ(page.LivePictures().back()->Bounds().topLeft(), at);
+    ASSERT_FALSE(page.Pictures.Live().empty());
+    EXPECT_EQ(page.Pictures.Live().back()->FileNamePart(), "photo.png");
+    EXPECT_EQ(page.Pictures.Live().back()->Bounds().topLeft(), at);
     EXPECT_TRUE(app.failures.empty());
 }
 

@@ -152,8 +152,8 @@ void BM_BuildOrderingPage(benchmark::State& s) {
         s.ResumeTiming();
         BuildOrderingPage(*page);
     }
-    s.counters["pictures"] = static_cast<double>(page->LivePictures().size());
-    s.counters["tables"] = static_cast<double>(page->LiveTables().size());
+    s.counters["pictures"] = static_cast<double>(page->Pictures.Live().size());
+    s.counters["tables"] = static_cast<double>(page->Tables.Live().size());
 }
 BENCHMARK(BM_BuildOrderingPage)->Unit(benchmark::kMillisecond);
 
@@ -199,7 +199,7 @@ void BM_DragStep(benchmark::State& s) {
     f.state.SnapToGuides = s.range(0) != 0;
     TMS* page = f.EnterOrdering();
     page->repaint();
-    TA* e = page->LivePictures()[10];
+    TA* e = page->Pictures.Live()[10];
     e->raise();
     auto send = [&](QEvent::Type type, QPoint local) { SendLeftButton(e, type, local); };
     send(QEvent::MouseButtonPress, {150, 90});
@@ -222,7 +222,7 @@ void BM_DragStepAcrossGuides(benchmark::State& s) {
     f.state.SnapToGuides = s.range(0) != 0;
     TMS* page = f.EnterOrdering();
     page->repaint();
-    TA* e = page->LivePictures()[10];
+    TA* e = page->Pictures.Live()[10];
     e->raise();
     const QPoint origin = e->pos();
     auto send = [&](QEvent::Type type, QPoint pagePoint) { SendLeftButton(e, type, pagePoint - e->pos()); };
@@ -247,7 +247,7 @@ void BM_DragStepEventLoop(benchmark::State& s) {
     Fixture& f = TheFixture();
     TMS* page = f.EnterOrdering();
     page->repaint();
-    TA* e = page->LivePictures()[10];
+    TA* e = page->Pictures.Live()[10];
     e->raise();
     auto send = [&](QEvent::Type type, QPoint local) { SendLeftButton(e, type, local); };
     send(QEvent::MouseButtonPress, {150, 90});
@@ -280,7 +280,7 @@ void BM_DragStepZoomed(benchmark::State& s) {
     zoom->SetScale(s.range(0) / 100.0);
     host.show();
     QCoreApplication::processEvents();
-    TA* e = page->LivePictures()[10];
+    TA* e = page->Pictures.Live()[10];
     e->raise();
     QWidget* viewport = zoom->View()->viewport();
     QWidget* target = zoom->Embedded() ? viewport : e;
@@ -328,7 +328,7 @@ void BM_HandleDragStep(benchmark::State& s) {
     f.state.SnapToGuides = s.range(0) != 0;
     TMS* page = f.EnterOrdering();
     page->repaint();
-    TA* e = page->LivePictures()[10];
+    TA* e = page->Pictures.Live()[10];
     e->raise();
     const QPoint handle(e->width() - 2, e->height() - 2);
     auto send = [&](QEvent::Type type, QPoint local) { SendLeftButton(e, type, local); };
@@ -402,7 +402,7 @@ void BM_EnterCategoryWithPaint(benchmark::State& s) {
         s.ResumeTiming();
         show(other, full);
     }
-    s.counters["pictures"] = static_cast<double>(full->LivePictures().size());
+    s.counters["pictures"] = static_cast<double>(full->Pictures.Live().size());
 }
 BENCHMARK(BM_EnterCategoryWithPaint)->Unit(benchmark::kMillisecond);
 

@@ -132,7 +132,7 @@ protected:
 
     TA* Picture(TMS& page, const std::string& kind, const std::string& file, QRect bounds,
                 const std::string& dish = "") {
-        TA* e = page.NewPicture();
+        TA* e = page.Pictures.New();
         e->Kind = kind;
         e->ElementId = "12345";
         e->BackLink = "00001";
@@ -146,7 +146,7 @@ protected:
     }
 
     TB* Table(TMS& page, std::vector<std::string> ids, QRect bounds) {
-        TB* e = page.NewTable();
+        TB* e = page.Tables.New();
         e->DishIds = ids;
         QStringList placeholders;
         for (const auto& id : ids) placeholders << QString::fromStdString(id);
@@ -338,7 +338,7 @@ TEST_P(LowTable, ShowsTheRowsThatFitAtAReadableHeight) {
     const LowTableCase c = GetParam();
     const int readable = QFontInfo(DefaultCaptionFont()).pixelSize();
     TMS& page = OrderingPage(G("01热菜"));
-    TB* table = page.NewTable();
+    TB* table = page.Tables.New();
     table->DishIds = std::vector<std::string>(10, "11111");
     table->CreateRowGroup(QStringList(10, QStringLiteral("11111")), c.columns);
     table->SetOwnColour(QColor(10, 200, 30));
@@ -525,15 +525,15 @@ TEST_F(ElementTest, SlotRules) {
     TMS& page = HomePage();
     TA* a = Picture(page, "T", "x.png", QRect(0, 61, 50, 50));
     TA* b = Picture(page, "T", "x.png", QRect(0, 61, 50, 50));
-    EXPECT_EQ(page.PictureLast, 1);
-    page.DeletePicture(a);
-    EXPECT_EQ(page.PictureLast, 1);  // deleting never lowers the last index
+    EXPECT_EQ(page.Pictures.Last, 1);
+    page.Pictures.Delete(a);
+    EXPECT_EQ(page.Pictures.Last, 1);  // deleting never lowers the last index
     EXPECT_TRUE(page.Pictures[0].isNull());
-    EXPECT_EQ(page.LivePictures(), std::vector<TA*>{b});
-    TA* c = page.NewPicture();
+    EXPECT_EQ(page.Pictures.Live(), std::vector<TA*>{b});
+    TA* c = page.Pictures.New();
     EXPECT_EQ(page.Pictures[2].data(), c);
-    page.DiscardPicture(c);
-    EXPECT_EQ(page.PictureLast, 1);
+    page.Pictures.Discard(c);
+    EXPECT_EQ(page.Pictures.Last, 1);
 }
 
 // ---- A picture that cannot be loaded says why ---------------------------------

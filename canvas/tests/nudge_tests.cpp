@@ -30,7 +30,7 @@ protected:
     void SetUp() override { WritePicture("TP/x.png"); }
 
     TA* Picture(TMS& page, const std::string& kind, QRect bounds) {
-        TA* e = page.NewPicture();
+        TA* e = page.Pictures.New();
         e->Kind = kind;
         e->SetPicture(Path("TP/x.png"));
         e->SetBounds(bounds);
@@ -38,7 +38,7 @@ protected:
         return e;
     }
     TB* Table(TMS& page, QRect bounds) {
-        TB* e = page.NewTable();
+        TB* e = page.Tables.New();
         e->SetBounds(bounds);
         e->show();
         return e;
@@ -113,7 +113,7 @@ TEST_F(NudgeTest, NoTargetChangesNothing) {
     EXPECT_EQ(e->Bounds(), QRect(0, 61, 100, 100));
     EXPECT_EQ(host.boundsUpdates, 0);
     state.SelectedKind = SelectionKind::Picture;
-    page.DeletePicture(e);
+    page.Pictures.Delete(e);
     EXPECT_FALSE(hotykey(state, kModControl, kKeyLeft));
     state.SelectedKind = SelectionKind::Table;  // no table ever selected
     EXPECT_FALSE(hotykey(state, kModControl, kKeyLeft));

@@ -52,8 +52,8 @@ TEST_F(HomeLevelTest, RootLevelBuildsAllKindsAndRoundTripsByteExact) {
     BuildHomeLevel(page);
     ASSERT_TRUE(page.Built);
     // The home page starts with PictureLast -1: slots 0, 1, 2 in file order.
-    ASSERT_EQ(page.PictureLast, 2);
-    auto pictures = page.LivePictures();
+    ASSERT_EQ(page.Pictures.Last, 2);
+    auto pictures = page.Pictures.Live();
     ASSERT_EQ(pictures.size(), 3u);
     EXPECT_EQ(pictures[0]->Kind, "T");
     EXPECT_EQ(pictures[0]->ElementId, "12345");
@@ -81,7 +81,7 @@ TEST_F(HomeLevelTest, LowerLevelShowsCommonElementsAndRewritesThemFromThisLevel)
     state.CurrentScreenId = "00002";
     TMS& page = *CreateHomePage(*pageControl, Context());
     BuildHomeLevel(page);
-    auto pictures = page.LivePictures();
+    auto pictures = page.Pictures.Live();
     ASSERT_EQ(pictures.size(), 2u);
     EXPECT_EQ(pictures[0]->ElementId, "00009");
     EXPECT_EQ(pictures[1]->Kind, "C");
@@ -100,8 +100,8 @@ TEST_F(HomeLevelTest, LowerLevelShowsCommonElementsAndRewritesThemFromThisLevel)
 TEST_F(HomeLevelTest, BatchWriteEqualsTheRecordByRecordSequence) {
     TMS& page = HomePage();
     BuildHomeLevel(page);
-    page.LivePictures()[0]->SetBounds(-3, 40, 120, 90);
-    page.DeletePicture(page.LivePictures()[2]);
+    page.Pictures.Live()[0]->SetBounds(-3, 40, 120, 90);
+    page.Pictures.Delete(page.Pictures.Live()[2]);
     page.RemoveBackground();
 
     // The same save done one store operation at a time on a copy.
@@ -126,8 +126,8 @@ TEST_F(HomeLevelTest, AFailedBuildLeavesThePageUnsaveable) {
     Write("TXT/process.txt", Lines({kHomeT, "T0000100002000000xx  0   10  10  a.png", kHomeC}));
     TMS& page = HomePage();
     EXPECT_THROW(BuildHomeLevel(page), EConvertError);
-    EXPECT_EQ(page.LivePictures().size(), 1u);  // built before the failure
-    EXPECT_EQ(page.PictureLast, 0);
+    EXPECT_EQ(page.Pictures.Live().size(), 1u);  // built before the failure
+    EXPECT_EQ(page.Pictures.Last, 0);
     EXPECT_EQ(state.SelectedPicture.data(), nullptr);
     const std::string before = HomeFile();
     EXPECT_FALSE(SaveHomeLevel(&page));
@@ -140,7 +140,7 @@ TEST_F(HomeLevelTest, ABackgroundMissingFromTpNeitherStopsTheBuildNorLosesItsRec
     TMS& page = HomePage();
     BuildHomeLevel(page);
     ASSERT_TRUE(page.Built);
-    EXPECT_EQ(page.LivePictures().size(), 2u);
+    EXPECT_EQ(page.Pictures.Live().size(), 2u);
     EXPECT_FALSE(page.Background->HasPicture());
     ASSERT_TRUE(SaveHomeLevel(&page));
     EXPECT_EQ(HomeFile(), Lines({missingB, kHomeT, "C0000150000000000   0   61  40  hsy.png"}));
@@ -160,15 +160,15 @@ TEST_F(HomeLevelTest, OnlyABuiltPageIsSaved) {
 TEST_F(HomeLevelTest, ClearPageDestroysElementsAndSelection) {
     TMS& page = HomePage();
     BuildHomeLevel(page);
-    QPointer<TA> first = page.LivePictures()[0];
+    QPointer<TA> first = page.Pictures.Live()[0];
     ASSERT_TRUE(state.SelectedPicture);
     state.SelectedKind = SelectionKind::Picture;
     ClearPage(page);
     EXPECT_TRUE(first.isNull());
     EXPECT_FALSE(state.SelectedPicture);
     EXPECT_EQ(state.SelectedKind, SelectionKind::Nothing);
-    EXPECT_EQ(page.PictureLast, -1);
-    EXPECT_EQ(page.TableLast, -1);
+    EXPECT_EQ(page.Pictures.Last, -1);
+    EXPECT_EQ(page.Tables.Last, -1);
     EXPECT_TRUE(page.BackgroundPath.empty());
     EXPECT_FALSE(page.Background->HasPicture());
 }
@@ -221,9 +221,9 @@ TEST_F(OrderingPageTest, BuildsEveryKindAndRoundTripsByteExact) {
     TMS& page = OrderingPage(G("01热菜"));
     BuildOrderingPage(page);
     ASSERT_TRUE(page.Built);
-    auto pictures = page.LivePictures();
+    auto pictures = page.Pictures.Live();
     ASSERT_EQ(pictures.size(), 5u);
-    EXPECT_EQ(page.PictureLast, 5);  // an ordering page starts counting at slot 0
+    EXPECT_EQ(page.Pictures.Last, 5);  // an ordering page starts counting at slot 0
     EXPECT_TRUE(page.Pictures[0].isNull());
 
     TA* dish = pictures[0];
@@ -242,8 +242,8 @@ TEST_F(OrderingPageTest, BuildsEveryKindAndRoundTripsByteExact) {
     EXPECT_EQ(plain->ShowState, ThumbState::Shown);
     EXPECT_FALSE(plain->HasCaptionGroup());  // "plain" is no catalogue item
 
-    ASSERT_EQ(page.LiveTables().size(), 1u);
-    TB* table = page.LiveTables()[0];
+    ASSERT_EQ(page.Tables.Live().size(), 1u);
+    TB* table = page.Tables.Live()[0];
     EXPECT_EQ(table->DishIds.size(), 12u);
     EXPECT_EQ(table->RowCount(), 10);
     EXPECT_EQ(table->Bounds(), QRect(100, 261, 300, 400));
@@ -262,7 +262,7 @@ TEST_F(OrderingPageTest, BuildsEveryKindAndRoundTripsByteExact) {
 TEST_F(OrderingPageTest, TableRowsShowTheLookUpsWithZeroPricesAndDefaults) {
     TMS& page = OrderingPage(G("01热菜"));
     BuildOrderingPage(page);
-    TB* table = page.LiveTables()[0];
+    TB* table = page.Tables.Live()[0];
     const QStringList rows = table->RowTexts();
     ASSERT_EQ(rows.size(), 10);
     EXPECT_TRUE(rows[0].startsWith(QStringLiteral("宫保鸡丁")));
@@ -279,15 +279,15 @@ TEST_F(OrderingPageTest, OtherCategoryAndPageSelectTheirOwnRecords) {
     TMS& second = *CreateOrderingPage(*pageControl, Context(), G("02凉菜"));
     BuildOrderingPage(second);
     // Category 02 page 1: its own picture plus the three common pictures.
-    auto pictures = second.LivePictures();
+    auto pictures = second.Pictures.Live();
     ASSERT_EQ(pictures.size(), 4u);
     EXPECT_EQ(pictures[1]->Bounds(), QRect(1, 63, 300, 180));  // after "hsy.png", in file order
     EXPECT_EQ(pictures[1]->Kind, "V");
-    EXPECT_TRUE(second.LiveTables().empty());
+    EXPECT_TRUE(second.Tables.Live().empty());
     second.PageNo = 2;
     ClearPage(second);
     BuildOrderingPage(second);
-    EXPECT_EQ(second.LivePictures().size(), 3u);  // page 2 of 02 has only the common ones
+    EXPECT_EQ(second.Pictures.Live().size(), 3u);  // page 2 of 02 has only the common ones
 }
 
 TEST_F(OrderingPageTest, ClearingThePageSwitchesOffTheCommandsOfItsSelection) {
@@ -308,11 +308,11 @@ TEST_F(OrderingPageTest, ClearingThePageSwitchesOffTheCommandsOfItsSelection) {
 TEST_F(OrderingPageTest, ThumbFlagAndCommonIdsAfterChanges) {
     TMS& page = OrderingPage(G("01热菜"));
     BuildOrderingPage(page);
-    auto pictures = page.LivePictures();
+    auto pictures = page.Pictures.Live();
     pictures[0]->ShowState = ThumbState::Shown;
     pictures[2]->ShowState = ThumbState::Hidden;
     pictures[3]->ShowState = ThumbState::Hidden;  // the "ydcp.png" common picture
-    page.DeleteTable(page.LiveTables()[0]);
+    page.Tables.Delete(page.Tables.Live()[0]);
     page.RemoveBackground();
     ASSERT_TRUE(SaveOrderingPage(&page));
     EXPECT_EQ(OrderingFile(),
@@ -326,14 +326,14 @@ TEST_F(OrderingPageTest, ThumbFlagAndCommonIdsAfterChanges) {
     // Built again, the flag comes back as a hidden thumbnail.
     ClearPage(page);
     BuildOrderingPage(page);
-    EXPECT_EQ(page.LivePictures()[2]->ShowState, ThumbState::Hidden);
-    EXPECT_EQ(page.LivePictures()[2]->FileName, "plain.png");
+    EXPECT_EQ(page.Pictures.Live()[2]->ShowState, ThumbState::Hidden);
+    EXPECT_EQ(page.Pictures.Live()[2]->FileName, "plain.png");
 }
 
 TEST_F(OrderingPageTest, BatchWriteEqualsTheRecordByRecordSequence) {
     TMS& page = OrderingPage(G("01热菜"));
     BuildOrderingPage(page);
-    page.LivePictures()[1]->SetBounds(7, 8, 50, 60);
+    page.Pictures.Live()[1]->SetBounds(7, 8, 50, 60);
 
     QTemporaryDir copyDir;
     std::filesystem::copy(Path("TXT"), std::filesystem::path(copyDir.path().toStdString()) / "TXT",
@@ -374,8 +374,8 @@ TEST_F(OrderingPageTest, PictureFailuresAreToldOnceAndNoRecordIsLost) {
                                                          "bad.png图片格式错误!\nplain.png图片格式错误!")});
     ASSERT_TRUE(page.Built);
     // The element that could not be made gave its slot back.
-    EXPECT_EQ(page.PictureLast, 4);
-    ASSERT_EQ(page.LivePictures().size(), 4u);
+    EXPECT_EQ(page.Pictures.Last, 4);
+    ASSERT_EQ(page.Pictures.Live().size(), 4u);
     EXPECT_TRUE(page.Pictures[1]->ShowsPlaceholder());
     EXPECT_EQ(page.Pictures[4]->FileName, "good.png");
     EXPECT_FALSE(page.Pictures[4]->ShowsPlaceholder());
@@ -388,9 +388,9 @@ TEST_F(OrderingPageTest, ATableFailureEndsTheBuild) {
     Write("TXT/layout.txt", Lines({kOrdPlain, "002G00201001" "zz  200 300 400 11111", kOrdHsy}));
     TMS& page = OrderingPage(G("01热菜"));
     EXPECT_THROW(BuildOrderingPage(page), EConvertError);
-    EXPECT_EQ(page.LivePictures().size(), 1u);
-    EXPECT_TRUE(page.LiveTables().empty());
-    EXPECT_EQ(page.TableLast, -1);
+    EXPECT_EQ(page.Pictures.Live().size(), 1u);
+    EXPECT_TRUE(page.Tables.Live().empty());
+    EXPECT_EQ(page.Tables.Last, -1);
     EXPECT_FALSE(state.SelectedTable);
     EXPECT_FALSE(SaveOrderingPage(&page));
 }
@@ -405,10 +405,10 @@ TEST_F(OrderingPageTest, RecordsBeyondTheSlotsAreKept) {
     Write("TXT/layout.txt", text);
     TMS& page = OrderingPage(G("01热菜"));
     BuildOrderingPage(page);
-    EXPECT_EQ(page.PictureLast, 20);
-    EXPECT_EQ(page.LivePictures().size(), 20u);  // slots 1..20
+    EXPECT_EQ(page.Pictures.Last, 20);
+    EXPECT_EQ(page.Pictures.Live().size(), 20u);  // slots 1..20
     EXPECT_EQ(page.SurplusRecords.size(), 3u);
-    EXPECT_EQ(page.NewPicture(), nullptr);
+    EXPECT_EQ(page.Pictures.New(), nullptr);
     ASSERT_TRUE(SaveOrderingPage(&page));
     EXPECT_EQ(OrderingFile(), text);
 }
@@ -420,7 +420,7 @@ TEST_F(OrderingPageTest, ABackgroundMissingFromTpNeitherStopsTheBuildNorLosesIts
     TMS& page = OrderingPage(G("01热菜"));
     BuildOrderingPage(page);
     ASSERT_TRUE(page.Built);
-    EXPECT_EQ(page.LivePictures().size(), 2u);
+    EXPECT_EQ(page.Pictures.Live().size(), 2u);
     EXPECT_FALSE(page.Background->HasPicture());
     EXPECT_EQ(page.BackgroundFileName, "elsewhere.png");
     EXPECT_TRUE(host.IsEnabled(CanvasControl::DeleteBackground));
@@ -438,8 +438,8 @@ TEST_F(OrderingPageTest, MissingRecordFileFails) {
 TEST_F(OrderingPageTest, PageCreationValues) {
     TMS& page = OrderingPage(G("01热菜"));
     EXPECT_EQ(page.CategoryCode, "01");
-    EXPECT_EQ(page.PictureLast, 0);
-    EXPECT_EQ(page.TableLast, -1);
+    EXPECT_EQ(page.Pictures.Last, 0);
+    EXPECT_EQ(page.Tables.Last, -1);
     EXPECT_EQ(page.PageNo, 1);
     EXPECT_EQ(page.PageCount, 0);
     EXPECT_EQ(pageControl->tabText(0), QStringLiteral("01热菜"));
@@ -480,7 +480,7 @@ TEST_P(UnreachedRecords, SavingAgainAddsNoCopy) {
     const auto save = [&] { return c.home ? SaveHomeLevel(page) : SaveOrderingPage(page); };
     build();
     ASSERT_TRUE(page->Built);
-    ASSERT_EQ(page->LivePictures().size(), 2u);
+    ASSERT_EQ(page->Pictures.Live().size(), 2u);
     ASSERT_TRUE(save());
     const std::string once = file();
     EXPECT_EQ(SplitLines(once).size(), 2u) << once;

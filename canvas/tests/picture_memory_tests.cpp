@@ -58,9 +58,9 @@ protected:
                                                                        c.bounds.width(), c.bounds.height()},
                                                         c.file, false)}));
             BuildOrderingPage(page);
-            return page.LivePictures().at(0);
+            return page.Pictures.Live().at(0);
         }
-        TA* e = page.NewPicture();
+        TA* e = page.Pictures.New();
         e->Kind = "V";
         e->SetPicture(Path(std::string("TP/") + c.file));
         e->SetBounds(c.bounds);

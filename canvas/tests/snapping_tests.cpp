@@ -45,7 +45,7 @@ protected:
         page = std::make_unique<TMS>(Context());
         page->resize(1024, 768);
         page->show();
-        table = page->NewTable();
+        table = page->Tables.New();
         table->SetBounds(400, 200, 200, 100);
         table->show();
         TA* hidden = Picture(QRect(700, 100, 50, 50));
@@ -55,7 +55,7 @@ protected:
     void TearDown() override { page.reset(); }
 
     TA* Picture(QRect bounds) {
-        TA* e = page->NewPicture();
+        TA* e = page->Pictures.New();
         e->Kind = "C";
         e->SetPicture(Path("TP/x.png"));
         e->SetBounds(bounds);

@@ -138,8 +138,8 @@ TEST_P(UnshownPicture, StandsAsAPlaceholderKeepsItsRecordAndShowsAgainWhenTheFil
         EXPECT_EQ(page.Background->PlaceholderName, QString::fromStdString(name));
         EXPECT_EQ(page.BackgroundFileName, name);
     } else {
-        ASSERT_EQ(page.LivePictures().size(), 1u);
-        TA* e = page.LivePictures()[0];
+        ASSERT_EQ(page.Pictures.Live().size(), 1u);
+        TA* e = page.Pictures.Live()[0];
         EXPECT_TRUE(e->ShowsPlaceholder());
         EXPECT_EQ(e->FileNamePart(), name);
         EXPECT_EQ(e->Bounds(), c.kind.bounds);
@@ -158,9 +158,9 @@ TEST_P(UnshownPicture, StandsAsAPlaceholderKeepsItsRecordAndShowsAgainWhenTheFil
     if (c.kind.bounds.isEmpty()) {
         EXPECT_TRUE(page.Background->HasPicture());
     } else {
-        ASSERT_EQ(page.LivePictures().size(), 1u);
-        EXPECT_FALSE(page.LivePictures()[0]->ShowsPlaceholder());
-        page.LivePictures()[0]->show();
+        ASSERT_EQ(page.Pictures.Live().size(), 1u);
+        EXPECT_FALSE(page.Pictures.Live()[0]->ShowsPlaceholder());
+        page.Pictures.Live()[0]->show();
     }
     EXPECT_TRUE(IsRed(Middle(page, c.kind.bounds))) << Middle(page, c.kind.bounds).name().toStdString();
     ASSERT_TRUE(Save(page));
@@ -180,8 +180,8 @@ TEST_F(PlaceholderTest, IsEditedLikeAnyOtherElement) {
     Write("TXT/layout.txt", Lines({"002V00201001" "400 39  320 200 gone.png"}));
     TMS& page = OrderingPage(G("01热菜"));
     BuildOrderingPage(page);
-    ASSERT_EQ(page.LivePictures().size(), 1u);
-    TA* e = page.LivePictures()[0];
+    ASSERT_EQ(page.Pictures.Live().size(), 1u);
+    TA* e = page.Pictures.Live()[0];
     ASSERT_TRUE(e->ShowsPlaceholder());
 
     e->SetBounds(50, 161, 330, 210);
@@ -194,7 +194,7 @@ TEST_F(PlaceholderTest, IsEditedLikeAnyOtherElement) {
     ASSERT_TRUE(SaveOrderingPage(&page));
     EXPECT_EQ(Read("TXT/layout.txt"), Lines({"002V00201001" "50  100 330 210 new.png"}));
 
-    page.DeletePicture(e);
+    page.Pictures.Delete(e);
     ASSERT_TRUE(SaveOrderingPage(&page));
     EXPECT_EQ(Read("TXT/layout.txt"), "");
 }
@@ -217,7 +217,7 @@ TEST_F(PlaceholderTest, EachPictureIsDecodedOncePerBuildAtTheSizeItIsDrawn) {
     ASSERT_TRUE(page.Background->HasPicture());
     EXPECT_EQ(page.Background->Picture.PictureSize(), QSize(2000, 1500));
     EXPECT_EQ(page.Background->Picture.KeptBytes(), qsizetype(page.width()) * page.height() * 4);
-    const auto pictures = page.LivePictures();
+    const auto pictures = page.Pictures.Live();
     ASSERT_EQ(pictures.size(), 4u);
     EXPECT_EQ(pictures[0]->grab().toImage(), pictures[2]->grab().toImage());
     // The same size shares one copy.
@@ -239,7 +239,7 @@ TEST_F(PlaceholderTest, TransparentPartsShowThePage) {
     ASSERT_TRUE(round.save(QString::fromStdString(Path("TP/round.png").string())));
     WritePicture("TP/bg.png", 32, 24, Qt::blue);
     TMS& page = OrderingPage(G("01热菜"));
-    TA* e = page.NewPicture();
+    TA* e = page.Pictures.New();
     e->Kind = "C";
     e->SetPicture(Path("TP/round.png"));
     e->SetBounds(100, 161, 74, 74);  // the picture fills 5..69

@@ -51,15 +51,15 @@ protected:
 
 TEST_F(BackgroundTest, ScopeOneGivesEveryOtherCreatedPageOfTheCategoryThisBackground) {
     TMS* page = ThreeCreatedPages();
-    ASSERT_EQ(page->LivePictures().size(), 1u);
-    SetSelection(state, page->LivePictures()[0]);
+    ASSERT_EQ(page->Pictures.Live().size(), 1u);
+    SetSelection(state, page->Pictures.Live()[0]);
     TForm8 usage;
     ChooseScope(usage, 1);
     CommandContext ctx = Ctx(page);
     SetBackgroundCommand(ctx, usage);
 
     EXPECT_EQ(page->BackgroundPath, Path("TP/bg.jpg"));
-    EXPECT_TRUE(page->LivePictures().empty());
+    EXPECT_TRUE(page->Pictures.Live().empty());
     EXPECT_EQ(state.SelectedPicture, nullptr);
     EXPECT_TRUE(host.IsControlEnabled(CanvasControl::DeleteBackground));
     EXPECT_FALSE(host.IsControlEnabled(CanvasControl::DeletePicture));
@@ -73,9 +73,23 @@ TEST_F(BackgroundTest, ScopeOneGivesEveryOtherCreatedPageOfTheCategoryThisBackgr
     EXPECT_EQ(std::find(lines.begin(), lines.end(), kPicture), lines.end());
 }
 
+// The command takes the scope as a value: no dialog is needed to run it.
+TEST_F(BackgroundTest, TheScopeIsAValueTheCommandTakes) {
+    TMS* page = ThreeCreatedPages();
+    SetSelection(state, page->Pictures.Live()[0]);
+    const std::vector<std::string> before = ReadLines("TXT/layout.txt");
+    CommandContext ctx = Ctx(page);
+    SetBackground(ctx, 0);
+    EXPECT_EQ(page->BackgroundPath, Path("TP/bg.jpg"));
+    EXPECT_TRUE(page->Pictures.Live().empty());
+    EXPECT_TRUE(prompt.shown.empty());
+    // This page alone: the other pages' records are as they were.
+    EXPECT_EQ(ReadLines("TXT/layout.txt"), before);
+}
+
 TEST_F(BackgroundTest, ScopeTwoFromTheEditDialogFillsOnlyPagesWithoutOne) {
     TMS* page = ThreeCreatedPages();
-    const int lastBefore = page->PictureLast;
+    const int lastBefore = page->Pictures.Last;
     TForm2 form(state, prompt);
     prompt.dialogs.push_back([&](QDialog&) {
         form.PageControl1->setCurrentIndex(1);
@@ -91,8 +105,8 @@ TEST_F(BackgroundTest, ScopeTwoFromTheEditDialogFillsOnlyPagesWithoutOne) {
 
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(page->BackgroundPath, Path("TP/bg.jpg"));
-    EXPECT_EQ(page->PictureLast, lastBefore);
-    EXPECT_EQ(page->LivePictures().size(), 1u);  // no element made or removed
+    EXPECT_EQ(page->Pictures.Last, lastBefore);
+    EXPECT_EQ(page->Pictures.Live().size(), 1u);  // no element made or removed
     EXPECT_EQ(ReadLines("TXT/layout.txt"), (std::vector<std::string>{kOldPage2, kOtherCategory, kPicture, kNewPage3}));
     EXPECT_TRUE(host.IsControlEnabled(CanvasControl::DeleteBackground));
 }
@@ -101,7 +115,7 @@ TEST_F(BackgroundTest, PagesNeverSteppedThroughGetNothing) {
     TMS* page = ThreeCreatedPages();
     page->PageCount = 0;
     const std::string before = ReadBytes("TXT/layout.txt");
-    SetSelection(state, page->LivePictures()[0]);
+    SetSelection(state, page->Pictures.Live()[0]);
     TForm8 usage;
     ChooseScope(usage, 1);
     CommandContext ctx = Ctx(page);
@@ -112,7 +126,7 @@ TEST_F(BackgroundTest, PagesNeverSteppedThroughGetNothing) {
 
 TEST_F(BackgroundTest, CancellingTheUsageDialogChangesNothing) {
     TMS* page = ThreeCreatedPages();
-    TA* element = page->LivePictures()[0];
+    TA* element = page->Pictures.Live()[0];
     SetSelection(state, element);
     TForm8 usage;
     usage.BackgroundChoice = 2;
@@ -191,8 +205,8 @@ TEST_F(CommandTest, HomeBackgroundDeletesTheElementWithItsLevelsAndWritesNoOther
     };
     WriteLines("TXT/process.txt", records);
     TMS* page = EnterHome();
-    ASSERT_EQ(page->LivePictures().size(), 2u);
-    SetSelection(state, page->LivePictures()[0]);
+    ASSERT_EQ(page->Pictures.Live().size(), 2u);
+    SetSelection(state, page->Pictures.Live()[0]);
     TForm8 usage;
     prompt.dialogs.push_back([&](QDialog&) {
         usage.RadioGroup1Items->button(1)->setChecked(true);
@@ -202,7 +216,7 @@ TEST_F(CommandTest, HomeBackgroundDeletesTheElementWithItsLevelsAndWritesNoOther
     CommandContext ctx = Ctx(page);
     SetBackgroundCommand(ctx, usage);
     EXPECT_EQ(page->BackgroundPath, Path("TP/bg.jpg"));
-    EXPECT_EQ(page->LivePictures().size(), 1u);
+    EXPECT_EQ(page->Pictures.Live().size(), 1u);
     EXPECT_EQ(ReadLines("TXT/process.txt"), std::vector<std::string>{records[2]});
     EXPECT_FALSE(host.IsControlEnabled(CanvasControl::NextPage));
 }

@@ -80,7 +80,7 @@ protected:
     // shows as the new element or background, nullopt when nothing was added.
     std::optional<fs::path> Choose(TMS* page, const QString& file) {
         CommandContext ctx = Ctx(page);
-        const int before = page->PictureLast;
+        const int before = page->Pictures.Last;
         const fs::path backgroundBefore = page->BackgroundPath;
         if (road() == Road::Home) {
             prompt.files.push_back(file);
@@ -109,8 +109,8 @@ protected:
             if (page->BackgroundPath == backgroundBefore) return std::nullopt;
             return page->BackgroundPath;
         }
-        if (page->PictureLast == before) return std::nullopt;
-        return page->Pictures[page->PictureLast]->PicturePath;
+        if (page->Pictures.Last == before) return std::nullopt;
+        return page->Pictures[page->Pictures.Last]->PicturePath;
     }
 
     // The name the picture is to have in TP and in its record.
@@ -282,8 +282,8 @@ TEST_F(CommandTest, TheSamePictureAlreadyInTpIsUsedWithoutAQuestion) {
     CommandContext ctx = Ctx(page);
     AddPictureCommand(ctx, unused);
     EXPECT_TRUE(prompt.shown.empty());
-    ASSERT_EQ(page->LivePictures().size(), 1u);
-    EXPECT_EQ(page->LivePictures()[0]->PicturePath, Path("TP/same.png"));
+    ASSERT_EQ(page->Pictures.Live().size(), 1u);
+    EXPECT_EQ(page->Pictures.Live()[0]->PicturePath, Path("TP/same.png"));
 }
 
 TEST_F(CommandTest, ALargePictureChosenInTpItselfIsReplacedByItsScaledCopy) {
@@ -294,8 +294,8 @@ TEST_F(CommandTest, ALargePictureChosenInTpItselfIsReplacedByItsScaledCopy) {
     TForm2 unused(state, prompt);
     CommandContext ctx = Ctx(page);
     AddPictureCommand(ctx, unused);
-    ASSERT_EQ(page->LivePictures().size(), 1u);
-    EXPECT_EQ(page->LivePictures()[0]->PicturePath, Path("TP/wide.png"));
+    ASSERT_EQ(page->Pictures.Live().size(), 1u);
+    EXPECT_EQ(page->Pictures.Live()[0]->PicturePath, Path("TP/wide.png"));
     EXPECT_EQ(StoredSize(Path("TP/wide.png")), QSize(1024, 341));
     EXPECT_EQ(std::distance(fs::directory_iterator(Path("TP")), {}), 8);
 }

@@ -29,8 +29,8 @@ protected:
     void CopyFromFirstPage(bool table) {
         WriteLines("TXT/layout.txt", kOrderingRecords);
         TMS* page = EnterOrdering(0);
-        CanvasElement* e = table ? static_cast<CanvasElement*>(page->LiveTables().at(0))
-                                 : static_cast<CanvasElement*>(page->LivePictures().at(0));
+        CanvasElement* e = table ? static_cast<CanvasElement*>(page->Tables.Live().at(0))
+                                 : static_cast<CanvasElement*>(page->Pictures.Live().at(0));
         e->Select();
         CommandContext ctx = Ctx(page);
         ASSERT_TRUE(CanCopy(ctx));
@@ -102,7 +102,7 @@ TEST_P(PasteTest, ThePasteIsTheCopiedElementAtAFreePlace) {
 
     // Each paste is one step of the page it landed on.
     while (history.CanUndo()) history.Undo();
-    EXPECT_EQ(c.table ? page->LiveTables().size() : page->LivePictures().size(), c.where == 0 ? 1u : 0u);
+    EXPECT_EQ(c.table ? page->Tables.Live().size() : page->Pictures.Live().size(), c.where == 0 ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -123,7 +123,7 @@ TEST_F(ClipboardTest, AHomePictureGetsANewIdThatOpensAnEmptyLevel) {
     };
     WriteLines("TXT/process.txt", records);
     TMS* page = EnterHome();
-    TA* original = page->LivePictures().at(0);
+    TA* original = page->Pictures.Live().at(0);
     original->Select();
     CommandContext copyCtx = Ctx(page);
     CopyCommand(copyCtx, clipboard);
@@ -155,9 +155,9 @@ TEST_F(ClipboardTest, PasteWaitsForAPageOfTheModeItWasCopiedIn) {
     TMS* home = EnterHome();
     CommandContext ctx = Ctx(home);
     EXPECT_FALSE(CanPaste(ctx, clipboard));
-    const int last = home->PictureLast;
+    const int last = home->Pictures.Last;
     EXPECT_FALSE(PasteCommand(ctx, clipboard));
-    EXPECT_EQ(home->PictureLast, last);
+    EXPECT_EQ(home->Pictures.Last, last);
 }
 
 TEST_F(ClipboardTest, NothingIsCopiedThatTheOperatorDidNotSelect) {
@@ -177,7 +177,7 @@ TEST_F(ClipboardTest, NothingIsCopiedThatTheOperatorDidNotSelect) {
 TEST_F(ClipboardTest, AFullPageRefusesThePasteWithTheAddMessage) {
     CopyFromFirstPage(false);
     TMS* page = &state.SelectedPicture->Page();
-    page->PictureLast = 20;
+    page->Pictures.Last = 20;
     CommandContext ctx = Ctx(page);
     EXPECT_FALSE(PasteCommand(ctx, clipboard));
     EXPECT_EQ(Texts(prompt), std::vector<std::string>{"超过最大图片数量!"});
@@ -186,7 +186,7 @@ TEST_F(ClipboardTest, AFullPageRefusesThePasteWithTheAddMessage) {
 TEST_F(ClipboardTest, ADropStopsAtTheSlotLimitWithTheAddMessage) {
     WriteLines("TXT/layout.txt", kOrderingRecords);
     TMS* page = EnterOrdering(0);
-    page->PictureLast = 19;
+    page->Pictures.Last = 19;
     QStringList files;
     for (const char* name : {"a.png", "b.png", "c.png"}) {
         MakePicture(std::string("photos/") + name);
@@ -196,7 +196,7 @@ TEST_F(ClipboardTest, ADropStopsAtTheSlotLimitWithTheAddMessage) {
     CommandContext ctx = Ctx(page);
     ctx.history = &history;
     EXPECT_EQ(DropPictureFiles(ctx, files, QPoint(300, 300)), 1);
-    EXPECT_EQ(page->PictureLast, 20);
+    EXPECT_EQ(page->Pictures.Last, 20);
     EXPECT_EQ(Texts(prompt), std::vector<std::string>{"超过最大图片数量!"});
     EXPECT_TRUE(Exists("TP/a.png"));
     EXPECT_FALSE(Exists("TP/b.png"));

@@ -48,7 +48,7 @@ protected:
     }
 
     TA* Picture(TMS* page, const std::string& name) {
-        for (TA* e : page->LivePictures())
+        for (TA* e : page->Pictures.Live())
             if (e->PicturePath.filename() == name) return e;
         return nullptr;
     }
@@ -106,7 +106,7 @@ TEST_F(DemoWalkthrough, OrderingPageThenHomeLevel) {
     });
     CommandContext ctx = Ctx(page);
     AddTableCommand(ctx, picker);
-    ASSERT_EQ(page->LiveTables().size(), 1u);
+    ASSERT_EQ(page->Tables.Live().size(), 1u);
 
     // The first dish's thumbnail switched off.
     SetSelection(state, Picture(page, "10001.jpg"));
@@ -124,8 +124,8 @@ TEST_F(DemoWalkthrough, OrderingPageThenHomeLevel) {
     // Built again, the page shows what was saved.
     ClearPage(*page);
     BuildOrderingPage(*page);
-    EXPECT_EQ(page->LivePictures().size(), 4u);
-    EXPECT_EQ(page->LiveTables().size(), 1u);
+    EXPECT_EQ(page->Pictures.Live().size(), 4u);
+    EXPECT_EQ(page->Tables.Live().size(), 1u);
     EXPECT_EQ(Picture(page, "10001.jpg")->ShowState, ThumbState::Hidden);
 
     // Home mode on the seeded top level.

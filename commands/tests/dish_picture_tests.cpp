@@ -80,7 +80,7 @@ protected:
         };
     }
 
-    TA* LastPicture(TMS* page) { return page->PictureLast >= 0 ? page->Pictures[page->PictureLast].data() : nullptr; }
+    TA* LastPicture(TMS* page) { return page->Pictures.Last >= 0 ? page->Pictures[page->Pictures.Last].data() : nullptr; }
 
     TForm2 form;
 };
@@ -246,13 +246,13 @@ TEST_F(DishPictureTest, ReplacingWithNoChangesNothingAndKeepsTheDialogOpen) {
     MakePicture("TP/01001.png", 20, 20, Qt::green);
     const std::string before = ReadBytes("TP/01001.png");
     MakePicture("elsewhere/b.jpg");
-    const int lastBefore = page->PictureLast;
+    const int lastBefore = page->Pictures.Last;
     prompt.answers.push_back(Prompt::Answer::No);
     Outcome out = AddDishPicture(page, OwnPicture("01", "01001", QPath("elsewhere/b.jpg")));
     EXPECT_TRUE(out.stillOpen);
     EXPECT_EQ(ReadBytes("TP/01001.png"), before);
     EXPECT_FALSE(Exists("TP/01001.jpg"));
-    EXPECT_EQ(page->PictureLast, lastBefore);
+    EXPECT_EQ(page->Pictures.Last, lastBefore);
 }
 
 TEST_F(DishPictureTest, ChoosingTheDishsOwnTpPictureNeitherAsksNorCopies) {
@@ -337,7 +337,7 @@ TEST_F(DishPictureTest, ASetMealPictureIsNamedByItsTwoCharacterId) {
 TEST_F(DishPictureTest, ConfirmationIsRefusedWithoutADishOrWithoutAPicture) {
     TMS* page = EnterOrdering();
     WriteLines("TXT/菜品表.txt", {DishLine("02001", "02", "宫保鸡丁", "28", "份")});
-    const int lastBefore = page->PictureLast;
+    const int lastBefore = page->Pictures.Last;
     Outcome out = AddDishPicture(page, [&] {
         form.PageControl1->setCurrentIndex(0);
         SelectCategory("01");  // no dish of category 01 any more
@@ -360,7 +360,7 @@ TEST_F(DishPictureTest, ConfirmationIsRefusedWithoutADishOrWithoutAPicture) {
     EXPECT_EQ(prompt.shown[0].text, QStringLiteral("请选择菜品图片！"));
     EXPECT_EQ(prompt.shown[0].caption, QStringLiteral("提示"));
     EXPECT_EQ(prompt.shown[0].icon, Prompt::Icon::Information);
-    EXPECT_EQ(page->PictureLast, lastBefore);
+    EXPECT_EQ(page->Pictures.Last, lastBefore);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("TP")), {}), 7);
 }
 
@@ -396,7 +396,6 @@ TEST_F(DishPictureTest, ARefusedPictureChoiceKeepsThePathBox) {
     prompt.files.push_back(std::nullopt);
     form.Button1Click();
     EXPECT_EQ(form.Edit2->text(), "before");
-    EXPECT_TRUE(state.PendingPicturePath.empty());
     // The scope group follows the check box.
     form.CheckBox1->setChecked(true);
     EXPECT_TRUE(form.RadioGroup1->isEnabled());
@@ -408,7 +407,7 @@ TEST_F(DishPictureTest, ARefusedPictureChoiceKeepsThePathBox) {
 TEST_F(DishPictureTest, APictureThatCannotBeLoadedLeavesNoElement) {
     TMS* page = EnterOrdering();
     WriteBytes("elsewhere/broken.png", "not a picture at all");
-    const int lastBefore = page->PictureLast;
+    const int lastBefore = page->Pictures.Last;
     const CanvasControl pictureControls[] = {CanvasControl::SetBackground, CanvasControl::DeletePicture,
                                              CanvasControl::ThumbSwitch};
     for (CanvasControl c : pictureControls) host.SetControlEnabled(c, true);  // a picture was selected before
@@ -419,8 +418,8 @@ TEST_F(DishPictureTest, APictureThatCannotBeLoadedLeavesNoElement) {
     });
     EXPECT_FALSE(out.stillOpen);
     EXPECT_EQ(Texts(prompt), std::vector<std::string>{"broken.png图片格式错误!"});
-    EXPECT_EQ(page->PictureLast, lastBefore);
-    EXPECT_TRUE(page->LivePictures().empty());
+    EXPECT_EQ(page->Pictures.Last, lastBefore);
+    EXPECT_TRUE(page->Pictures.Live().empty());
     EXPECT_EQ(state.SelectedPicture, nullptr);
     EXPECT_FALSE(Exists("TP/broken.png"));
     for (CanvasControl c : pictureControls) EXPECT_FALSE(host.IsControlEnabled(c)) << static_cast<int>(c);
@@ -430,13 +429,13 @@ TEST_F(DishPictureTest, APictureThatCannotBeLoadedLeavesNoElement) {
     form.Edit2->clear();
     AddDishPicture(page, [&] { form.PageControl1->setCurrentIndex(1); });
     EXPECT_EQ(Texts(prompt), std::vector<std::string>{"图片格式错误!"});
-    EXPECT_EQ(page->PictureLast, lastBefore);
+    EXPECT_EQ(page->Pictures.Last, lastBefore);
 }
 
 TEST_F(DishPictureTest, ADishWhoseCaptionCannotBeMadeLeavesNoElementAndCopiesNothing) {
     WriteLines("TXT/菜品表.txt", {DishLine("01001", "01", "坏价格", "", "份")});
     TMS* page = EnterOrdering();
-    const int lastBefore = page->PictureLast;
+    const int lastBefore = page->Pictures.Last;
     MakePicture("elsewhere/a.png");
     prompt.dialogs.push_back([&](QDialog&) {
         OwnPicture("01", "01001", QPath("elsewhere/a.png"))();
@@ -445,7 +444,7 @@ TEST_F(DishPictureTest, ADishWhoseCaptionCannotBeMadeLeavesNoElementAndCopiesNot
     });
     CommandContext ctx = Ctx(page);
     AddPictureCommand(ctx, form);
-    EXPECT_EQ(page->PictureLast, lastBefore);
+    EXPECT_EQ(page->Pictures.Last, lastBefore);
     EXPECT_EQ(state.SelectedPicture, nullptr);
     EXPECT_FALSE(Exists("TP/01001.png"));
 
@@ -470,12 +469,12 @@ TEST_F(DishPictureTest, ADishPictureIsRecordedUnderItsCodeSoItsOwnNameIsNotCheck
     // Its extension is part of the recorded name.
     MakePicture("elsewhere/b.png");
     std::filesystem::rename(Path("elsewhere/b.png"), Path("elsewhere/b.pngpngpngpngpng"));
-    const int last = page->PictureLast;
+    const int last = page->Pictures.Last;
     Outcome out = AddDishPicture(page, OwnPicture("01", "01002", QPath("elsewhere/b.pngpngpngpngpng")));
     EXPECT_TRUE(out.stillOpen);
     EXPECT_EQ(Texts(prompt),
               std::vector<std::string>{"01002.pngpngpngpngpng图片名称过长，不能超过20个字节（一个汉字占两个字节）！"});
-    EXPECT_EQ(page->PictureLast, last);
+    EXPECT_EQ(page->Pictures.Last, last);
     form.reject();
 }
 
@@ -484,7 +483,7 @@ TEST_F(DishPictureTest, ADishPictureForAFullPageCopiesNothing) {
     for (int i = 0; i < 21; ++i) records.push_back("002V00201001" "0   0   300 180 cp_item.png");
     WriteLines("TXT/layout.txt", records);
     TMS* page = EnterOrdering();
-    ASSERT_EQ(page->PictureLast, 20);
+    ASSERT_EQ(page->Pictures.Last, 20);
     MakePicture("elsewhere/a.png");
     AddDishPicture(page, OwnPicture("01", "01001", QPath("elsewhere/a.png")));
     EXPECT_EQ(Texts(prompt), std::vector<std::string>{"超过最大图片数量!"});
@@ -494,18 +493,17 @@ TEST_F(DishPictureTest, ADishPictureForAFullPageCopiesNothing) {
 TEST_F(CommandTest, HomeModeGoesStraightThroughTheFileDialog) {
     TMS* page = EnterHome();
     MakePicture("elsewhere/link.png");
-    state.PendingShowThumb = true;
     prompt.files = {std::nullopt};
     CommandContext ctx = Ctx(page);
     TForm2 unused(state, prompt);
     AddPictureCommand(ctx, unused);
-    EXPECT_TRUE(page->LivePictures().empty());
+    EXPECT_TRUE(page->Pictures.Live().empty());
     EXPECT_TRUE(prompt.shown.empty());
 
     prompt.files = {QPath("elsewhere/link.png")};
     AddPictureCommand(ctx, unused);
-    ASSERT_EQ(page->LivePictures().size(), 1u);
-    TA* e = page->LivePictures()[0];
+    ASSERT_EQ(page->Pictures.Live().size(), 1u);
+    TA* e = page->Pictures.Live()[0];
     EXPECT_EQ(e->Kind, "T");
     EXPECT_EQ(e->DishCode, "0");
     EXPECT_EQ(e->BackLink, "00000");
@@ -525,28 +523,57 @@ TEST_F(CommandTest, DeletedPicturesFreeNoSlot) {
     }
     WriteLines("TXT/process.txt", records);
     TMS* page = EnterHome();
-    ASSERT_EQ(page->PictureLast, 15);
+    ASSERT_EQ(page->Pictures.Last, 15);
     CommandContext ctx = Ctx(page);
     for (int i = 0; i < 5; ++i) {
         SetSelection(state, page->Pictures[i]);
         DeletePictureCommand(ctx);
     }
-    ASSERT_EQ(page->LivePictures().size(), 11u);
+    ASSERT_EQ(page->Pictures.Live().size(), 11u);
     MakePicture("TP/p.png");
     TForm2 unused(state, prompt);
     for (int i = 0; i < 6; ++i) {
         prompt.files.push_back(QPath("TP/p.png"));
         AddPictureCommand(ctx, unused);
     }
-    EXPECT_EQ(page->PictureLast, 20);
-    EXPECT_EQ(page->LivePictures().size(), 16u);
+    EXPECT_EQ(page->Pictures.Last, 20);
+    EXPECT_EQ(page->Pictures.Live().size(), 16u);
     EXPECT_EQ(Texts(prompt), std::vector<std::string>{"超过最大图片数量!"});
 
     // Building the level again counts the slots afresh.
     ASSERT_TRUE(SaveHomeLevel(page));
     ClearPage(*page);
     BuildHomeLevel(*page);
-    EXPECT_EQ(page->PictureLast, 15);
+    EXPECT_EQ(page->Pictures.Last, 15);
+}
+
+} // namespace
+} // namespace qv::commands::testing
+
+namespace qv::commands::testing {
+namespace {
+
+// A dish added without its thumbnail leaves nothing behind for the next
+// road: a home picture added afterwards through the file dialog is shown.
+TEST_F(DishPictureTest, AHiddenDishThumbnailDoesNotCarryOverToAHomePicture) {
+    TMS* page = EnterOrdering();
+    MakePicture("elsewhere/a.png");
+    const auto own = OwnPicture("01", "01001", QPath("elsewhere/a.png"));
+    AddDishPicture(page, [&] {
+        own();
+        form.RadioButton2->setChecked(true);
+    });
+    ASSERT_NE(LastPicture(page), nullptr);
+    ASSERT_EQ(LastPicture(page)->ShowState, ThumbState::Hidden);
+
+    TMS* home = EnterHome();
+    MakePicture("elsewhere/link.png");
+    prompt.files = {QPath("elsewhere/link.png")};
+    CommandContext ctx = Ctx(home);
+    AddPictureCommand(ctx, form);
+    ASSERT_EQ(home->Pictures.Live().size(), 1u);
+    EXPECT_EQ(home->Pictures.Live()[0]->DishCode, "0");
+    EXPECT_EQ(home->Pictures.Live()[0]->ShowState, ThumbState::Shown);
 }
 
 } // namespace

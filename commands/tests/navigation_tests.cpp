@@ -211,7 +211,7 @@ TEST_P(LeavingAPage, WritesItFirst) {
     ASSERT_TRUE(page && page->Built);
     CommandContext edit = Ctx(page);
     ASSERT_TRUE(AddTable(edit, {"02001", "02002"}, 2, 1, 0));
-    page->LiveTables().at(0)->Select();
+    page->Tables.Live().at(0)->Select();
     ASSERT_NE(SelectedElement(state), nullptr);
     const std::vector<std::string> shown = OrderingPageRecords(*page);
     ASSERT_EQ(shown.back().substr(0, 4), "002G");
@@ -258,7 +258,7 @@ TEST_F(NavigationTest, AModeEntryWhoseWriteFailsLeavesThePage) {
     EXPECT_THROW(EnterHomeMode(ctx), std::exception);
     EXPECT_EQ(state.CurrentRecordFile, "layout.txt");
     EXPECT_EQ(Shown(), page);
-    EXPECT_EQ(page->LiveTables().size(), 1u);
+    EXPECT_EQ(page->Tables.Live().size(), 1u);
 }
 
 } // namespace

@@ -81,9 +81,8 @@ public:
     }
 
     void Add(CommandContext& ctx, const std::string& picture, const std::string& code) {
-        state.PendingPicturePath = Path("TP/" + picture).string();
-        state.PendingCode = code;
-        ASSERT_TRUE(AddImage(ctx));
+        const auto use = code == "0" ? PictureChoice::Use::Plain : PictureChoice::Use::Dish;
+        ASSERT_TRUE(AddImage(ctx, PictureChoice{.use = use, .path = Path("TP/" + picture).string(), .code = code}));
     }
 
     void Paste(CommandContext& ctx, CanvasElement* e) {
@@ -101,7 +100,7 @@ public:
     }
 
     TA* Named(TMS* page, const std::string& name) {
-        for (TA* e : page->LivePictures())
+        for (TA* e : page->Pictures.Live())
             if (e->FileNamePart() == name) return e;
         return nullptr;
     }
@@ -157,7 +156,7 @@ const NewCase kCases[] = {
     {"OrderingPastedDishPicture", false, false,
      [](NewElementTest& t, TMS* page, CommandContext& ctx) { t.Paste(ctx, t.Named(page, "01001.png")); }},
     {"OrderingPastedDishList", false, true,
-     [](NewElementTest& t, TMS* page, CommandContext& ctx) { t.Paste(ctx, page->LiveTables().at(0)); }},
+     [](NewElementTest& t, TMS* page, CommandContext& ctx) { t.Paste(ctx, page->Tables.Live().at(0)); }},
     {"OrderingDroppedPictureOnTheTopEdge", false, false,
      [](NewElementTest& t, TMS*, CommandContext& ctx) { t.Drop(ctx, "drop.png", QPoint(0, TMS::kBand)); }},
     {"OrderingDroppedDishPicture", false, false,
@@ -216,7 +215,7 @@ TEST_F(NewElementTest, ElementsLieBeneathTheEditorsOwnWidgetsOnThePage) {
         const qsizetype at = children.indexOf(strip);
         return std::none_of(children.begin() + at, children.end(),
                             [](QObject* c) { return qobject_cast<CanvasElement*>(c) != nullptr; }) &&
-               children.indexOf(page->Background) < children.indexOf(page->LivePictures().at(0));
+               children.indexOf(page->Background) < children.indexOf(page->Pictures.Live().at(0));
     };
     EXPECT_TRUE(stripOnTop()) << "built";
     CommandContext ctx = Ctx(page);

@@ -17,7 +17,7 @@ namespace qv::commands::testing {
 namespace {
 
 TA* PictureNamed(TMS* page, const std::string& fileName) {
-    for (TA* e : page->LivePictures())
+    for (TA* e : page->Pictures.Live())
         if (e->PicturePath.filename() == fileName) return e;
     return nullptr;
 }
@@ -59,21 +59,21 @@ TEST_F(CommandTest, HomeDeleteRemovesTheRecordAndEveryLevelBelowAtOnce) {
 TEST_F(CommandTest, TheDeleteKeyDoesNothingWhileDeleteIsDisabled) {
     WriteLines("TXT/process.txt", {"T0000130000" "00000" "10  10  100 100 hsy.png"});
     TMS* page = EnterHome();
-    SetSelection(state, page->LivePictures().at(0));
+    SetSelection(state, page->Pictures.Live().at(0));
     host.SetControlEnabled(CanvasControl::DeletePicture, false);
     CommandContext ctx = Ctx(page);
     DeleteKeyCommand(ctx);
-    EXPECT_EQ(page->LivePictures().size(), 1u);
+    EXPECT_EQ(page->Pictures.Live().size(), 1u);
     EXPECT_EQ(ReadLines("TXT/process.txt").size(), 1u);
 }
 
 TEST_F(CommandTest, OrderingDeleteWritesNothingUntilTheSave) {
     WriteLines("TXT/layout.txt", {"002V00201001" "10  10  300 180 hsy.png"});
     TMS* page = EnterOrdering();
-    SetSelection(state, page->LivePictures().at(0));
+    SetSelection(state, page->Pictures.Live().at(0));
     CommandContext ctx = Ctx(page);
     DeletePictureCommand(ctx);
-    EXPECT_TRUE(page->LivePictures().empty());
+    EXPECT_TRUE(page->Pictures.Live().empty());
     EXPECT_EQ(ReadLines("TXT/layout.txt").size(), 1u);
     SaveCommand(ctx);
     EXPECT_TRUE(ReadLines("TXT/layout.txt").empty());
@@ -83,7 +83,7 @@ TEST_F(CommandTest, ThumbnailSwitchIsWrittenAsN) {
     MakePicture("TP/01001.png");
     WriteLines("TXT/layout.txt", {"002V00201001" "10  10  300 180 01001.png"});
     TMS* page = EnterOrdering();
-    TA* element = page->LivePictures().at(0);
+    TA* element = page->Pictures.Live().at(0);
     ASSERT_EQ(element->ShowState, ThumbState::Shown);
     SetSelection(state, element);
     CommandContext ctx = Ctx(page);
@@ -110,7 +110,7 @@ TEST_F(CommandTest, ThumbnailSwitchLeavesCommonPicturesAlone) {
     const std::string ydcp = "002C00300000" "513 143 120 45  ydcp.png";
     WriteLines("TXT/layout.txt", {ydcp});
     TMS* page = EnterOrdering();
-    TA* common = page->LivePictures().at(0);
+    TA* common = page->Pictures.Live().at(0);
     SetSelection(state, common);
     CommandContext ctx = Ctx(page);
     ThumbnailCommand(ctx);
@@ -123,7 +123,7 @@ TEST_F(CommandTest, DeletingThePictureSwitchesOffTheThumbnailSwitch) {
     MakePicture("TP/01001.png");
     WriteLines("TXT/layout.txt", {"002V00201001" "10  10  300 180 01001.png"});
     TMS* page = EnterOrdering();
-    SetSelection(state, page->LivePictures().at(0));
+    SetSelection(state, page->Pictures.Live().at(0));
     host.SetControlEnabled(CanvasControl::ThumbSwitch, true);
     CommandContext ctx = Ctx(page);
     DeletePictureCommand(ctx);
@@ -182,7 +182,7 @@ TEST_F(CommandTest, AdministratorEntryIsOnlyForHomeModeAndWithinTheSlots) {
     }
     WriteLines("TXT/process.txt", records);
     TMS* home = EnterHome();
-    ASSERT_EQ(home->PictureLast, 20);
+    ASSERT_EQ(home->Pictures.Last, 20);
     CommandContext homeCtx = Ctx(home);
     AddAdminCommand(homeCtx);
     EXPECT_EQ(Texts(prompt), std::vector<std::string>{"超过最大图片数量!"});
@@ -191,10 +191,10 @@ TEST_F(CommandTest, AdministratorEntryIsOnlyForHomeModeAndWithinTheSlots) {
 TEST_F(CommandTest, AnEnterPictureThatCannotBeLoadedLeavesNoElement) {
     WriteBytes("TP/enter.png", "broken");
     TMS* page = EnterHome();
-    const int lastBefore = page->PictureLast;
+    const int lastBefore = page->Pictures.Last;
     CommandContext ctx = Ctx(page);
     EXPECT_THROW(AddAdminCommand(ctx), EInvalidGraphic);
-    EXPECT_EQ(page->PictureLast, lastBefore);
+    EXPECT_EQ(page->Pictures.Last, lastBefore);
     EXPECT_FALSE(HasAdminEntry(*page));
     EXPECT_EQ(state.SelectedPicture, nullptr);
 }
@@ -202,10 +202,10 @@ TEST_F(CommandTest, AnEnterPictureThatCannotBeLoadedLeavesNoElement) {
 TEST_F(CommandTest, AMissingEnterPictureIsAnOpenFailureAndLeavesNoElement) {
     TMS* page = EnterHome();
     std::filesystem::remove(Path("TP/enter.png"));
-    const int lastBefore = page->PictureLast;
+    const int lastBefore = page->Pictures.Last;
     CommandContext ctx = Ctx(page);
     EXPECT_THROW(AddAdminCommand(ctx), EFOpenError);
-    EXPECT_EQ(page->PictureLast, lastBefore);
+    EXPECT_EQ(page->Pictures.Last, lastBefore);
     EXPECT_FALSE(HasAdminEntry(*page));
     EXPECT_EQ(state.SelectedPicture, nullptr);
 }
@@ -275,7 +275,7 @@ TEST_F(CommandTest, FontChangeOnTheHomePageBuildsNothing) {
     CommandContext ctx = Ctx(page);
     UpdateFont(ctx, QStringLiteral("楷体"));
     EXPECT_EQ(state.CaptionFont->family(), QStringLiteral("宋体"));
-    EXPECT_EQ(page->LivePictures().size(), 1u);
+    EXPECT_EQ(page->Pictures.Live().size(), 1u);
     EXPECT_EQ(page->PageNo, 2);
     EXPECT_EQ(ReadBytes("TXT/process.txt"), before);
     // Without a page only the font changes.
@@ -314,7 +314,7 @@ class ReadOnlySaveTest : public CommandTest, public ::testing::WithParamInterfac
 TEST_P(ReadOnlySaveTest, SaveOverAReadOnlyRecordFileChangesNoByteAndConfirmsNothing) {
     WriteLines("TXT/layout.txt", {"002V00201001" "10  10  300 180 hsy.png"});
     TMS* page = EnterOrdering();
-    page->LivePictures().at(0)->SetBounds(QRect(20, 80, 300, 180));  // a change the save would write
+    page->Pictures.Live().at(0)->SetBounds(QRect(20, 80, 300, 180));  // a change the save would write
     prompt.shown.clear();
     const std::string before = ReadBytes("TXT/layout.txt");
     // The ordinary user may reach the workspace and replace files in TXT,

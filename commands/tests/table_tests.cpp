@@ -115,7 +115,7 @@ TEST_F(TableTest, MoreThanTenDishesAskAndCancelKeepsThePickerOpen) {
     EXPECT_EQ(prompt.shown[0].caption, QStringLiteral("提示"));
     EXPECT_EQ(prompt.shown[0].buttons, Prompt::Buttons::OkCancel);
     EXPECT_TRUE(openAfterCancel);
-    EXPECT_EQ(page->LiveTables().size(), 0u);
+    EXPECT_EQ(page->Tables.Live().size(), 0u);
     // Closing the picker keeps the choice for the next showing.
     EXPECT_EQ(picker.ListBox2->count(), 11);
 
@@ -125,8 +125,8 @@ TEST_F(TableTest, MoreThanTenDishesAskAndCancelKeepsThePickerOpen) {
         picker.Button5Click();
         return d.result();
     });
-    ASSERT_EQ(page->LiveTables().size(), 1u);
-    TB* table = page->LiveTables()[0];
+    ASSERT_EQ(page->Tables.Live().size(), 1u);
+    TB* table = page->Tables.Live()[0];
     EXPECT_EQ(table->DishIds, FirstIds(10));
     EXPECT_EQ(table->RowCount(), 10);
     EXPECT_EQ(table->Bounds(), QRect(100, 200, 300, 500));
@@ -147,7 +147,7 @@ TEST_F(TableTest, OkWithNothingChosenMakesNoTable) {
         EXPECT_FALSE(d.isVisible());
         return d.result();
     });
-    EXPECT_TRUE(page->LiveTables().empty());
+    EXPECT_TRUE(page->Tables.Live().empty());
     EXPECT_TRUE(prompt.shown.empty());
 }
 
@@ -156,13 +156,13 @@ TEST_F(TableTest, ATwentySecondTableIsRefusedAndNoSlotPastTheLastIsUsed) {
     CommandContext ctx = Ctx(page);
     const auto ids = FirstIds(2);
     int made = 0;
-    while (page->TableLast < 20 && made < 30) made += AddTable(ctx, ids, 2, 1, 0) ? 1 : 0;
-    ASSERT_EQ(page->TableLast, 20);
+    while (page->Tables.Last < 20 && made < 30) made += AddTable(ctx, ids, 2, 1, 0) ? 1 : 0;
+    ASSERT_EQ(page->Tables.Last, 20);
     EXPECT_TRUE(prompt.shown.empty());
     EXPECT_FALSE(AddTable(ctx, ids, 2, 1, 0));
     EXPECT_EQ(Texts(prompt), std::vector<std::string>{"超过最大菜品列表数量!"});
-    EXPECT_EQ(page->TableLast, 20);
-    EXPECT_EQ(static_cast<int>(page->LiveTables().size()), made);
+    EXPECT_EQ(page->Tables.Last, 20);
+    EXPECT_EQ(static_cast<int>(page->Tables.Live().size()), made);
 
     // Through the picker the refused choice stays chosen.
     prompt.shown.clear();
@@ -186,7 +186,7 @@ TEST_F(TableTest, ATableWhosePriceIsNotANumberStaysAndUsesUpTheChoice) {
         return d.result();
     });
     EXPECT_TRUE(closed);
-    EXPECT_EQ(page->LiveTables().size(), 1u);
+    EXPECT_EQ(page->Tables.Live().size(), 1u);
     EXPECT_EQ(picker.ListBox2->count(), 0);
 }
 
@@ -194,21 +194,21 @@ TEST_F(TableTest, AddTableDoesNothingInHomeModeOrWithoutIds) {
     TMS* home = EnterHome();
     CommandContext ctx = Ctx(home);
     EXPECT_FALSE(AddTable(ctx, FirstIds(3), 3, 1, 0));
-    EXPECT_TRUE(home->LiveTables().empty());
+    EXPECT_TRUE(home->Tables.Live().empty());
     TMS* page = EnterOrdering();
     CommandContext ordering = Ctx(page);
     EXPECT_FALSE(AddTable(ordering, {}, 0, 1, 0));
-    EXPECT_TRUE(page->LiveTables().empty());
+    EXPECT_TRUE(page->Tables.Live().empty());
 }
 
 TEST_F(TableTest, DeletingTheSelectedTableDropsItsRecordAtTheNextSave) {
     WriteLines("TXT/layout.txt", {"002G00201001" "100 139 300 500 0100101002"});
     TMS* page = EnterOrdering();
-    ASSERT_EQ(page->LiveTables().size(), 1u);
-    page->LiveTables()[0]->Select();
+    ASSERT_EQ(page->Tables.Live().size(), 1u);
+    page->Tables.Live()[0]->Select();
     CommandContext ctx = Ctx(page);
     DeleteTableCommand(ctx);
-    EXPECT_TRUE(page->LiveTables().empty());
+    EXPECT_TRUE(page->Tables.Live().empty());
     EXPECT_EQ(state.SelectedTable, nullptr);
     EXPECT_FALSE(host.IsControlEnabled(CanvasControl::DeleteTable));
     EXPECT_EQ(ReadLines("TXT/layout.txt").size(), 1u);

@@ -92,7 +92,7 @@ public:
     }
 
     TA* PictureNamed(TMS* page, const std::string& name) {
-        for (TA* e : page->LivePictures())
+        for (TA* e : page->Pictures.Live())
             if (e->PicturePath.filename() == name) return e;
         return nullptr;
     }
@@ -197,16 +197,14 @@ TEST_P(UndoStepTest, UndoPutsBackTheBytesAndRedoTakesTheStepAgain) {
 const StepCase kSteps[] = {
     {"OrderingAddPlainPicture", Shown::OrderingFirstPage,
      [](UndoTest& t, TMS*, CommandContext& ctx) {
-         t.state.PendingPicturePath = t.Path("TP/plain.png").string();
-         t.state.PendingCode = "0";
-         ASSERT_TRUE(AddImage(ctx));
+         ASSERT_TRUE(AddImage(ctx, PictureChoice{.path = t.Path("TP/plain.png").string()}));
      }},
     {"OrderingAddDishPicture", Shown::OrderingFirstPage,
      [](UndoTest& t, TMS*, CommandContext& ctx) {
-         t.state.PendingPicturePath = t.Path("TP/01002.png").string();
-         t.state.PendingCode = "01002";
-         t.state.PendingShowThumb = false;
-         ASSERT_TRUE(AddImage(ctx));
+         ASSERT_TRUE(AddImage(ctx, PictureChoice{.use = PictureChoice::Use::Dish,
+                                                 .path = t.Path("TP/01002.png").string(),
+                                                 .code = "01002",
+                                                 .showThumb = false}));
      }},
     {"OrderingAddTable", Shown::OrderingFirstPage,
      [](UndoTest&, TMS*, CommandContext& ctx) { ASSERT_TRUE(AddTable(ctx, {"01003", "01004"}, 2, 1, 0)); }},
@@ -217,7 +215,7 @@ const StepCase kSteps[] = {
      }},
     {"OrderingDeleteTable", Shown::OrderingFirstPage,
      [](UndoTest& t, TMS* page, CommandContext& ctx) {
-         t.state.SelectedTable = page->LiveTables().at(0);
+         t.state.SelectedTable = page->Tables.Live().at(0);
          t.state.SelectedKind = SelectionKind::Table;
          DeleteTableCommand(ctx);
      }},
@@ -260,7 +258,7 @@ const StepCase kSteps[] = {
     {"OrderingPastePlainPicture", Shown::OrderingFirstPage,
      [](UndoTest& t, TMS* page, CommandContext& ctx) { t.CopyAndPaste(ctx, t.PictureNamed(page, "hsy.png")); }},
     {"OrderingPasteTable", Shown::OrderingFirstPage,
-     [](UndoTest& t, TMS* page, CommandContext& ctx) { t.CopyAndPaste(ctx, page->LiveTables().at(0)); }},
+     [](UndoTest& t, TMS* page, CommandContext& ctx) { t.CopyAndPaste(ctx, page->Tables.Live().at(0)); }},
     {"OrderingDropPictureFile", Shown::OrderingFirstPage,
      [](UndoTest& t, TMS*, CommandContext& ctx) {
          ASSERT_EQ(DropPictureFiles(ctx, t.Dropped({"drop.png"}), QPoint(500, 320)), 1);
@@ -275,9 +273,7 @@ const StepCase kSteps[] = {
      }},
     {"HomeAddPicture", Shown::HomeRoot,
      [](UndoTest& t, TMS*, CommandContext& ctx) {
-         t.state.PendingPicturePath = t.Path("TP/plain.png").string();
-         t.state.PendingCode = "0";
-         ASSERT_TRUE(AddImage(ctx));
+         ASSERT_TRUE(AddImage(ctx, PictureChoice{.path = t.Path("TP/plain.png").string()}));
      }},
     {"HomeAddAdministrator", Shown::HomeRoot, [](UndoTest&, TMS*, CommandContext& ctx) { AddAdminCommand(ctx); }},
     {"HomeDeletePictureWithItsLevels", Shown::HomeRoot,
@@ -324,12 +320,11 @@ public:
 
     // A dish picture as the edit dialog's dish tab adds it.
     void AddDish(CommandContext& ctx, const std::string& code, const char* source) {
-        state.PendingCode = code;
-        state.PendingShowThumb = true;
         std::optional<PictureIntoTp> intake;
         ASSERT_TRUE(PrepareDishPicture(state, prompt, code, QPath(source), intake));
         ASSERT_TRUE(intake);
-        ASSERT_TRUE(AddImageIntoTp(ctx, *intake));
+        const PictureChoice choice{.use = PictureChoice::Use::Dish, .path = QPath(source).toStdString(), .code = code};
+        ASSERT_TRUE(AddImageIntoTp(ctx, choice, *intake));
     }
     // Every file of TP with its size and a hash of its bytes.
     std::map<std::string, std::pair<size_t, size_t>> Tp() const {
@@ -415,13 +410,11 @@ TEST_F(UndoTest, UndoingAHomeDeleteBringsThePictureBackWithItsLevelToStepInto) {
 TEST_F(UndoTest, UndoingAnAddSwitchesTheElementCommandsOffAndFreesTheSlot) {
     TMS* page = Home();
     CommandContext ctx = HCtx(page);
-    const int last = page->PictureLast;
-    state.PendingPicturePath = Path("TP/plain.png").string();
-    state.PendingCode = "0";
-    ASSERT_TRUE(AddImage(ctx));
+    const int last = page->Pictures.Last;
+    ASSERT_TRUE(AddImage(ctx, PictureChoice{.path = Path("TP/plain.png").string()}));
     QPointer<TA> added = state.SelectedPicture.data();
     history.Undo();
-    EXPECT_EQ(page->PictureLast, last);
+    EXPECT_EQ(page->Pictures.Last, last);
     // The element selected went: nothing is, and the status strip says so.
     EXPECT_EQ(SelectedElement(state), nullptr);
     EXPECT_TRUE(host.pictureName.isEmpty());
@@ -457,7 +450,7 @@ class UndoMoveTest : public UndoTest, public ::testing::WithParamInterface<MoveC
 
 TEST_P(UndoMoveTest, AMoveOrResizeIsOneStep) {
     TMS* page = Ordering();
-    CanvasElement* e = GetParam().table ? static_cast<CanvasElement*>(page->LiveTables().at(0))
+    CanvasElement* e = GetParam().table ? static_cast<CanvasElement*>(page->Tables.Live().at(0))
                                         : PictureNamed(page, "01001.png");
     ASSERT_NE(e, nullptr);
     const Bytes before = Now(page);

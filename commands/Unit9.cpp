@@ -1,4 +1,4 @@
-#include "app/Unit9.h"
+#include "commands/Unit9.h"
 
 #include "platform/version.h"
 

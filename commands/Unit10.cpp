@@ -1,4 +1,4 @@
-#include "app/Unit10.h"
+#include "commands/Unit10.h"
 
 namespace qv {
 

@@ -1,5 +1,5 @@
-#include "adfilm/ui/Unit3.h"
-#include "adfilm/ui/updown.h"
+#include "commands/Unit3.h"
+#include "commands/updown.h"
 
 #include "platform/desktop/scripted_prompt.h"
 #include "platform/errors.h"

@@ -1,4 +1,4 @@
-#include "adfilm/ui/updown.h"
+#include "commands/updown.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

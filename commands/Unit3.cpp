@@ -1,6 +1,6 @@
-#include "adfilm/ui/Unit3.h"
+#include "commands/Unit3.h"
 
-#include "adfilm/ui/updown.h"
+#include "commands/updown.h"
 #include "adfilm/video_settings.h"
 #include "platform/desktop/chosen_file.h"
 #include "platform/desktop/gbk_text.h"

@@ -1,4 +1,4 @@
-#include "app/Unit7.h"
+#include "commands/Unit7.h"
 
 #include "canvas/editor_state.h"
 #include "platform/desktop/gbk_text.h"

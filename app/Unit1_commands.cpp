@@ -1,0 +1,203 @@
+// TForm1: the command table, its actions and Run, the one place that
+// refuses, guards and ends the history around a command.
+#include "app/Unit1.h"
+
+#include "app/command_table.h"
+#include "canvas/page_zoom.h"
+#include "canvas/selection.h"
+#include "canvas/snapping.h"
+#include "canvas/tms.h"
+#include "commands/editing_commands.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QMenu>
+
+#include <array>
+#include <cassert>
+
+namespace qv {
+
+namespace {
+
+using Id = CommandId;
+using Policy = CommandPolicy;
+using Control = CanvasControl;
+
+QKeySequence Keys(QKeyCombination keys) { return QKeySequence(keys); }
+
+const std::array kCommands = {
+    CommandRow{Id::Home, "Button9", QStringLiteral("首页  "), {}, Policy::SavePoint, {}, true, nullptr,
+               &TForm1::Button9Click},
+    CommandRow{Id::Ordering, "Button10", QStringLiteral("点菜  "), {}, Policy::SavePoint, {}, true, nullptr,
+               &TForm1::Button10Click},
+    CommandRow{Id::AdFilm, "Button7", QStringLiteral("广告片   "), {}, Policy::Plain, {}, true, nullptr,
+               &TForm1::Button7Click},
+    CommandRow{Id::AddPicture, "btnAddImage", QStringLiteral("添加图片"), {}, Policy::Edit, Control::AddPicture, false,
+               nullptr, &TForm1::btnAddImageClick},
+    CommandRow{Id::DeletePicture, "Button3", QStringLiteral("删除图片"), {}, Policy::Edit, Control::DeletePicture,
+               false, nullptr, &TForm1::Button3Click},
+    CommandRow{Id::AddTable, "Button11", QStringLiteral("添加菜品列表"), {}, Policy::Edit, Control::AddTable, false,
+               nullptr, &TForm1::Button11Click},
+    CommandRow{Id::DeleteTable, "Button12", QStringLiteral("删除菜品列表"), {}, Policy::Edit, Control::DeleteTable,
+               false, nullptr, &TForm1::Button12Click},
+    CommandRow{Id::Thumbnail, "Button16", QStringLiteral("不显示"), {}, Policy::Edit, Control::ThumbSwitch, false,
+               nullptr, &TForm1::Button16Click},
+    CommandRow{Id::Font, "Button13", QStringLiteral("字体"), {}, Policy::Edit, {}, true, nullptr,
+               &TForm1::Button13Click},
+    CommandRow{Id::SetBackground, "Button2", QStringLiteral("设为背景"), {}, Policy::Edit, Control::SetBackground,
+               false, nullptr, &TForm1::Button2Click},
+    CommandRow{Id::DeleteBackground, "BtnDelBackImg", QStringLiteral("删除背景"), {}, Policy::Edit,
+               Control::DeleteBackground, false, nullptr, &TForm1::BtnDelBackImgClick},
+    CommandRow{Id::AddAdmin, "Button8", QStringLiteral("添加管理员"), {}, Policy::Edit, Control::AddAdmin, false,
+               nullptr, &TForm1::Button8Click},
+    CommandRow{Id::PreviousPage, "Button6", QStringLiteral("上一页"), {}, Policy::SavePoint, Control::PreviousPage,
+               false, nullptr, &TForm1::Button6Click},
+    CommandRow{Id::NextPage, "Button5", QStringLiteral("下一页"), {}, Policy::SavePoint, Control::NextPage, false,
+               nullptr, &TForm1::Button5Click},
+    CommandRow{Id::Save, "Button1", QStringLiteral("保存 "), {}, Policy::Edit, Control::Save, false, nullptr,
+               &TForm1::Button1Click},
+    CommandRow{Id::Preview, "Button4", commands::kServerStartCaption, {}, Policy::Plain, {}, true, nullptr,
+               &TForm1::Button4Click},
+    // Its caption is set at start-up (AboutButtonCaption).
+    CommandRow{Id::About, "fcShapeBtn1", QStringLiteral("fcShapeBtn1"), {}, Policy::Plain, {}, true, nullptr,
+               &TForm1::fcShapeBtn1Click},
+    CommandRow{Id::StripLeft, "Button14", QStringLiteral("←"), {}, Policy::Plain, {}, true, nullptr,
+               &TForm1::Button14Click},
+    CommandRow{Id::StripRight, "Button15", QStringLiteral("→"), {}, Policy::Plain, {}, true, nullptr,
+               &TForm1::Button15Click},
+    // The key does what "删除图片" does, and nothing while that is off.
+    CommandRow{Id::DeleteKey, "Action1", {}, {Keys(Qt::Key_Delete)}, Policy::Edit, {}, true,
+               &TForm1::DeleteKeyEnabled, &TForm1::Action1Execute},
+    CommandRow{Id::Undo, "MenuUndo", QStringLiteral("撤销"), {Keys(Qt::CTRL | Qt::Key_Z)}, Policy::Plain, {}, true,
+               &TForm1::UndoEnabled, &TForm1::EditUndo},
+    CommandRow{Id::Redo, "MenuRedo", QStringLiteral("重做"),
+               {Keys(Qt::CTRL | Qt::Key_Y), Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}, Policy::Plain, {}, true,
+               &TForm1::RedoEnabled, &TForm1::EditRedo},
+    CommandRow{Id::Copy, "MenuCopy", QStringLiteral("复制"), {Keys(Qt::CTRL | Qt::Key_C)}, Policy::Plain, {}, true,
+               &TForm1::CopyEnabled, &TForm1::EditCopy},
+    CommandRow{Id::Paste, "MenuPaste", QStringLiteral("粘贴"), {Keys(Qt::CTRL | Qt::Key_V)}, Policy::Edit, {}, true,
+               &TForm1::PasteEnabled, &TForm1::EditPaste},
+    CommandRow{Id::Delete, "MenuDelete", QStringLiteral("删除"), {}, Policy::Edit, {}, true, &TForm1::DeleteEnabled,
+               &TForm1::EditDelete},
+    CommandRow{Id::Snap, "MenuSnap", QStringLiteral("对齐吸附"), {}, Policy::Plain, {}, true, nullptr,
+               &TForm1::SnapSwitch, true},
+    CommandRow{Id::Deselect, "EscapeAction", {}, {Keys(Qt::Key_Escape)}, Policy::Plain, {},
+               true, nullptr, &TForm1::EditDeselect},
+    CommandRow{Id::ZoomIn, "ZoomInAction", {},
+               {Keys(Qt::CTRL | Qt::Key_Equal), Keys(Qt::CTRL | Qt::Key_Plus)}, Policy::Plain, {}, true, nullptr,
+               &TForm1::ZoomIn},
+    CommandRow{Id::ZoomOut, "ZoomOutAction", {}, {Keys(Qt::CTRL | Qt::Key_Minus)}, Policy::Plain,
+               {}, true, nullptr, &TForm1::ZoomOut},
+    CommandRow{Id::ZoomReset, "ZoomResetAction", {}, {Keys(Qt::CTRL | Qt::Key_0)},
+               Policy::Plain, {}, true, nullptr, &TForm1::ZoomReset},
+};
+
+constexpr bool InIdOrder() {
+    for (size_t i = 0; i < kCommands.size(); ++i)
+        if (static_cast<size_t>(kCommands[i].id) != i) return false;
+    return true;
+}
+
+} // namespace
+
+std::span<const CommandRow> CommandTable() { return kCommands; }
+
+const CommandRow& CommandRowOf(CommandId id) {
+    const auto i = static_cast<size_t>(id);
+    assert(i < kCommands.size() && kCommands[i].id == id);
+    return kCommands[i];
+}
+
+void TForm1::BuildActions() {
+    for (const CommandRow& row : kCommands) {
+        auto* action = new QAction(row.caption, this);
+        action->setObjectName(row.name);
+        action->setShortcuts(row.shortcuts);
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setEnabled(row.initiallyEnabled);
+        action->setCheckable(row.checkable);
+        // Shortcuts work while the window is active, menu or not.
+        if (!row.shortcuts.isEmpty()) addAction(action);
+        connect(action, &QAction::triggered, this, [this, id = row.id] { Run(id); });
+        mActions.push_back(action);
+    }
+}
+
+QAction* TForm1::Action(CommandId id) const { return mActions.at(static_cast<size_t>(id)); }
+
+void TForm1::BindButton(QAbstractButton* button, CommandId id) {
+    QAction* action = Action(id);
+    const auto follow = [button, action] {
+        button->setEnabled(action->isEnabled());
+        button->setText(action->text());
+    };
+    follow();
+    connect(action, &QAction::changed, button, follow);
+    // The click runs the command itself: the button's own enabled state is
+    // what the operator sees and what lets the click through.
+    connect(button, &QAbstractButton::clicked, this, [this, id] { Run(id); });
+}
+
+void TForm1::Run(CommandId id) {
+    const CommandRow& row = CommandRowOf(id);
+    // A command that follows an enable rule does nothing while the rule is
+    // off, however it is reached.
+    if (row.enabled && !(this->*row.enabled)()) return;
+    Apply(row.policy, [&] { (this->*row.handler)(); });
+}
+
+bool TForm1::BeginCommand(CommandPolicy policy) {
+    switch (policy) {
+    case CommandPolicy::Plain: break;
+    case CommandPolicy::Edit: return !RefuseUnbuiltPage();
+    case CommandPolicy::SavePoint: mHistory.End(); break;
+    }
+    return true;
+}
+
+void TForm1::UpdateActions() {
+    if (mActions.size() != kCommands.size()) return;  // still being built
+    for (const CommandRow& row : kCommands)
+        if (row.enabled) Action(row.id)->setEnabled((this->*row.enabled)());
+    Action(CommandId::Snap)->setChecked(mState.SnapToGuides);
+}
+
+std::optional<CommandId> TForm1::CommandOfControl(CanvasControl control) {
+    for (const CommandRow& row : kCommands)
+        if (row.control == control) return row.id;
+    return std::nullopt;
+}
+
+// ---- Enable rules ------------------------------------------------------------------
+
+bool TForm1::DeleteKeyEnabled() { return IsControlEnabled(CanvasControl::DeletePicture); }
+
+// The history is the shown page's; a page shown by other means has none.
+bool TForm1::HistoryIsShown() const { return BuiltPage() && mHistory.Page() == BuiltPage(); }
+bool TForm1::UndoEnabled() { return HistoryIsShown() && mHistory.CanUndo(); }
+bool TForm1::RedoEnabled() { return HistoryIsShown() && mHistory.CanRedo(); }
+
+bool TForm1::CopyEnabled() {
+    auto ctx = Context();
+    return commands::CanCopy(ctx);
+}
+
+bool TForm1::PasteEnabled() {
+    auto ctx = Context();
+    return commands::CanPaste(ctx, mClipboard);
+}
+
+bool TForm1::DeleteEnabled() {
+    const CanvasControl del = SelectedTableElement(mState) ? CanvasControl::DeleteTable : CanvasControl::DeletePicture;
+    return BuiltPage() && SelectedElement(mState) && IsControlEnabled(del);
+}
+
+// ---- Handlers of the window's own commands --------------------------------------
+
+void TForm1::SnapSwitch() { SetSnapToGuides(mState, Action(CommandId::Snap)->isChecked()); }
+void TForm1::ZoomIn() { Zoom->ZoomIn(); }
+void TForm1::ZoomOut() { Zoom->ZoomOut(); }
+void TForm1::ZoomReset() { Zoom->SetScale(1.0); }
+
+} // namespace qv

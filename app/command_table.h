@@ -1,0 +1,86 @@
+#pragma once
+
+#include "canvas/canvas_host.h"
+
+#include <QKeySequence>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <span>
+
+namespace qv {
+
+class TForm1;
+
+// The main window's commands: its toolbar buttons, the page's context menu
+// and its keyboard shortcuts. TForm1::Run(id) runs one; tests address them
+// by id.
+enum class CommandId {
+    Home,              // Button9
+    Ordering,          // Button10
+    AdFilm,            // Button7
+    AddPicture,        // btnAddImage
+    DeletePicture,     // Button3
+    AddTable,          // Button11
+    DeleteTable,       // Button12
+    Thumbnail,         // Button16
+    Font,              // Button13
+    SetBackground,     // Button2
+    DeleteBackground,  // BtnDelBackImg
+    AddAdmin,          // Button8
+    PreviousPage,      // Button6
+    NextPage,          // Button5
+    Save,              // Button1
+    Preview,           // Button4
+    About,             // fcShapeBtn1
+    StripLeft,         // Button14
+    StripRight,        // Button15
+    DeleteKey,         // Action1, the Delete key
+    Undo,
+    Redo,
+    Copy,
+    Paste,
+    Delete,            // the page menu's 删除
+    Snap,              // the page menu's 对齐吸附 switch
+    Deselect,          // Escape
+    ZoomIn,
+    ZoomOut,
+    ZoomReset,
+};
+
+// What Run does around a command's handler. Every handler's failure goes to
+// the failure reporter.
+enum class CommandPolicy {
+    Plain,
+    // Refused with a message on a page whose build failed: it shows only
+    // part of its records, so saving or editing it would lose the rest.
+    Edit,
+    // The page is written and built anew: its undo history ends first.
+    SavePoint,
+};
+
+// One command: its action's object name, caption and shortcuts, how it is
+// enabled and what runs it. An action follows either a control of the
+// toolbar state table (canvas/toolbar_states.h), or an enable rule worked
+// out from the page, the selection, the history and the clipboard whenever
+// they may have changed, or neither (always on, or off until its control is
+// switched on).
+struct CommandRow {
+    CommandId id;
+    const char* name;
+    QString caption;
+    QList<QKeySequence> shortcuts;
+    CommandPolicy policy = CommandPolicy::Plain;
+    std::optional<CanvasControl> control;
+    bool initiallyEnabled = true;
+    bool (TForm1::*enabled)() = nullptr;
+    void (TForm1::*handler)() = nullptr;
+    bool checkable = false;
+};
+
+// All rows, in CommandId order.
+std::span<const CommandRow> CommandTable();
+const CommandRow& CommandRowOf(CommandId id);
+
+} // namespace qv
