@@ -1,5 +1,7 @@
 #include "platform/gbk.h"
 
+#include "platform/text.h"
+
 #include <cerrno>
 #include <iconv.h>
 #include <stdexcept>
@@ -134,7 +136,9 @@ std::string LastPathPartGbk(std::string_view path) {
         if (c == '\\' || c == '/') start = i + 1;
         ++i;
     }
-    return std::string(path.substr(start));
+    // Trimmed as a record's field is read, so that a written name reads back
+    // as itself (a part after a separator may begin with blanks).
+    return std::string(TrimBlanks(path.substr(start)));
 }
 
 } // namespace qv

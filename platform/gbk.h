@@ -29,7 +29,8 @@ std::string Utf8ToGbk(std::string_view utf8);
 std::string Gbk(std::string_view utf8);
 
 // The GBK file name part of a GBK path ("TP\a.png" -> "a.png"): after the last
-// "\" or "/" that is not the second byte of a double-byte character.
+// "\" or "/" that is not the second byte of a double-byte character, without
+// blanks and control bytes at its ends.
 std::string LastPathPartGbk(std::string_view gbkPath);
 
 } // namespace qv

@@ -117,11 +117,6 @@ PageRead ReadOrderingPage(const std::vector<std::string>& lines, const Location&
     return std::move(read);
 }
 
-// The picture name a record is written with: the part after the last
-// separator, without the blanks and control bytes the reader would trim
-// from it (the name would not read back otherwise).
-std::string WrittenName(std::string_view name) { return std::string(records::TrimField(LastPathPartGbk(name))); }
-
 // The source records that none of the prefixes the writer deletes reaches.
 std::vector<std::string> RecordsBeyond(const std::vector<std::string>& sources,
                                        const std::vector<std::string>& prefixes) {
@@ -138,7 +133,7 @@ void WriteHomeLevel(records::RecordBatch& batch, const Page& page) {
     const std::string& id = page.at.screenId;
     batch.DeleteRecordsByPrefix(records::HomeBackgroundPrefix(id));
     if (page.background) {
-        const std::string name = WrittenName(*page.background);
+        const std::string name = LastPathPartGbk(*page.background);
         if (!name.empty()) batch.AppendRecord(records::HomeBackgroundRecord(id, name));
     }
     std::vector<std::string> prefixes{records::HomePicturesPrefix(id), std::string(records::kHomeCommonPrefix)};
@@ -154,7 +149,7 @@ void WriteOrderingPage(records::RecordBatch& batch, const Page& page) {
     const int pageNo = page.at.pageNo;
     batch.DeleteRecordsByPrefix(records::OrderingBackgroundPrefix(category, pageNo));
     if (page.background) {
-        const std::string name = WrittenName(*page.background);
+        const std::string name = LastPathPartGbk(*page.background);
         if (!name.empty()) batch.AppendRecord(records::OrderingBackgroundRecord(category, pageNo, name));
     }
     batch.DeleteRecordsByPrefix(records::OrderingPicturesPrefix(category, pageNo));
@@ -205,7 +200,7 @@ std::vector<std::string> SurplusWith(const std::vector<std::string>& sources, co
 std::vector<std::string> ElementRecords(const Page& page) {
     std::vector<std::string> out;
     for (const Element& e : page.Pictures()) {
-        const std::string name = WrittenName(e.fileName);
+        const std::string name = LastPathPartGbk(e.fileName);
         if (!name.empty()) out.push_back(PictureRecord(page, e, name));
     }
     if (page.at.mode == EditorMode::Ordering)
