@@ -3,6 +3,8 @@
 #include "app/Unit1.h"
 #include "commands/Unit7.h"
 #include "app/startup.h"
+#include "canvas/ta.h"
+#include "canvas/tms.h"
 #include "platform/desktop/scripted_prompt.h"
 #include "platform/gbk.h"
 #include "records/record_store.h"
@@ -26,6 +28,13 @@
 namespace qv::testing {
 
 namespace fs = std::filesystem;
+
+// The live picture of the page with element id `id` (GBK), nullptr when none.
+inline TA* PictureWithId(TMS& page, const std::string& id) {
+    for (TA* a : page.Pictures.Live())
+        if (a->ElementId == id) return a;
+    return nullptr;
+}
 
 // A small workspace made by the test: catalogue files, the default pictures
 // and whatever record lines a test adds.

@@ -35,12 +35,6 @@ std::vector<QWidget*> Tabs(const TForm1& f) {
     return out;
 }
 
-TA* PictureWithId(TMS& page, const std::string& id) {
-    for (TA* a : page.Pictures.Live())
-        if (a->ElementId == id) return a;
-    return nullptr;
-}
-
 class Navigation : public ::testing::Test {
 protected:
     void SetUp() override { ws.Complete(); }

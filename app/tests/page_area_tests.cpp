@@ -24,17 +24,6 @@ namespace {
 
 constexpr int kScreenRows = 768;
 
-TA* PictureWithId(TMS& page, const std::string& id) {
-    for (TA* a : page.Pictures.Live())
-        if (a->ElementId == id) return a;
-    return nullptr;
-}
-
-// The widget of the window that a click at `windowPoint` reaches.
-QWidget* WidgetAt(TForm1& f, QPoint windowPoint) {
-    return f.childAt(windowPoint);
-}
-
 class PageArea : public ::testing::Test {
 protected:
     void SetUp() override { ws.Complete(); }
@@ -65,7 +54,7 @@ TEST_F(PageArea, EveryRowOfTheDeviceScreenLiesAboveTheStatusStrip) {
     ASSERT_NE(bottom, nullptr);
     EXPECT_EQ(bottom->geometry(), QRect(100, 723, 120, 45));
     const QPoint lastRow = page.mapTo(&f, QPoint(120, kScreenRows - 2));
-    QWidget* hit = WidgetAt(f, lastRow);
+    QWidget* hit = f.childAt(lastRow);
     ASSERT_NE(hit, nullptr);
     EXPECT_TRUE(hit == bottom || bottom->isAncestorOf(hit)) << hit->metaObject()->className();
     QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&f, lastRow));
@@ -296,7 +285,7 @@ TEST_P(ZoomKeys, ChangeTheScale) {
         EXPECT_FALSE(f.PageControl1->isWindow());
         EXPECT_EQ(f.PageControl1->geometry().topLeft(), QPoint(0, 57));
         EXPECT_FALSE(f.Zoom->View()->isVisible());
-        EXPECT_EQ(WidgetAt(f, entry->mapTo(&f, QPoint(100, 100))), entry);
+        EXPECT_EQ(f.childAt(entry->mapTo(&f, QPoint(100, 100))), entry);
     }
     EXPECT_TRUE(app.failures.empty());
 }
