@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
     try {
         qv::TForm1 form1{qv::Workspace(root)};
         form1.State().SnapToGuides = qv::LoadSnapToGuides();  // as the operator left it
+        form1.State().Grid = qv::LoadGrid();
         reporterPrompt.SetParent(&form1);
         QObject::connect(&instance, &qv::SingleInstance::restoreRequested, &form1,
                          &qv::TForm1::RestoreFromSecondStart);

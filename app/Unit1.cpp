@@ -128,6 +128,8 @@ TForm1::TForm1(Workspace workspace, Prompt* prompt, quint16 previewPort, QWidget
 }
 
 TForm1::~TForm1() {
+    // The window's own teardown moves the focus once its parts are gone.
+    disconnect(mFocusFollower);
     FormDestroy();
 }
 
@@ -192,6 +194,19 @@ void TForm1::BuildLayout() {
     PageMenu->addActions({MenuCopy, MenuPaste, MenuDelete});
     PageMenu->addSeparator();
     PageMenu->addAction(MenuSnap);
+    PageMenu->addSeparator();
+    PageMenu->addActions({Action(CommandId::StackToFront), Action(CommandId::StackForward),
+                          Action(CommandId::StackBackward), Action(CommandId::StackToBack)});
+    PageMenu->addSeparator();
+    PageMenu->addActions({Action(CommandId::Duplicate), Action(CommandId::Lock)});
+    PageMenu->addSeparator();
+    PageMenu->addActions(
+        {Action(CommandId::GridShow), Action(CommandId::GridSnap), Action(CommandId::GridCoarse)});
+    PageMenu->addSeparator();
+    PageMenu->addAction(Action(CommandId::KeyList));
+    // A stacking command that is off says why when hovered.
+    PageMenu->setToolTipsVisible(true);
+    PageMenu->setAccessibleName(tr("页面菜单"));
     Action1 = Action(CommandId::DeleteKey);
     setAcceptDrops(true);
 
@@ -289,6 +304,10 @@ void TForm1::BuildStatusStrip() {
     Labelw = StripLabel(Panel2, "Labelw", QStringLiteral("0"), 881, -1);
     Label8 = StripLabel(Panel2, "Label8", QStringLiteral("高:"), 932, -1);
     LabelH = StripLabel(Panel2, "LabelH", QStringLiteral("0"), 951, -1);
+    Labelx->setAccessibleName(tr("X"));
+    Labely->setAccessibleName(tr("Y"));
+    Labelw->setAccessibleName(tr("宽"));
+    LabelH->setAccessibleName(tr("高"));
     for (QLabel* value : {Labelx, Labely, Labelw, LabelH}) {
         QPalette pal = value->palette();
         pal.setColor(QPalette::WindowText, Qt::red);
@@ -342,6 +361,8 @@ QRect TForm1::PreviewAddressRoom() const {
 // are bound to the command table as they are made (BindButton, BuildActions).
 void TForm1::ConnectSignals() {
     connect(Strip, &CategoryStrip::categoryClicked, this, &TForm1::updatePage);
+    // The page's own keys (arrows, Tab) hold only while it has the focus.
+    mFocusFollower = connect(qApp, &QApplication::focusChanged, this, [this] { UpdateActions(); });
 }
 
 // ---- commands::CommandHost ------------------------------------------------------

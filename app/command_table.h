@@ -47,6 +47,26 @@ enum class CommandId {
     ZoomIn,
     ZoomOut,
     ZoomReset,
+    StackToFront,
+    StackForward,
+    StackBackward,
+    StackToBack,
+    Duplicate,
+    Lock,
+    NudgeLeft,
+    NudgeRight,
+    NudgeUp,
+    NudgeDown,
+    NudgeLeftFar,
+    NudgeRightFar,
+    NudgeUpFar,
+    NudgeDownFar,
+    NextElement,      // Tab on the page
+    PreviousElement,  // Shift+Tab on the page
+    GridShow,
+    GridSnap,
+    GridCoarse,       // 10 pixels instead of 8
+    KeyList,          // F1
 };
 
 // What Run does around a command's handler. Every handler's failure goes to

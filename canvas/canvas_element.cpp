@@ -155,7 +155,18 @@ void CanvasElement::UpdateHoverCursor(QPoint p) {
 }
 
 bool CanvasElement::SnapsNow(const QMouseEvent& event) const {
-    return Context().state.SnapToGuides && !(event.modifiers() & Qt::AltModifier);
+    const EditorState& state = Context().state;
+    return (state.SnapToGuides || state.Grid.snap) && !(event.modifiers() & Qt::AltModifier);
+}
+
+const SnapLines& CanvasElement::GuidesNow() const {
+    static const SnapLines kNone;
+    return Context().state.SnapToGuides ? mSnapLines : kNone;
+}
+
+int CanvasElement::GridNow() const {
+    const GridSetting& grid = Context().state.Grid;
+    return grid.snap ? grid.spacing : 0;
 }
 
 namespace {
@@ -245,8 +256,9 @@ void CanvasElement::mouseMoveEvent(QMouseEvent* event) {
         if (SnapsNow(*event)) {
             // Only the edges the handle moves snap; the others stay put.
             const unsigned edges = SizingEdges(mSizingCode);
-            delta += SnapShift(SizedBounds(mSizingStart, mSizingCode, delta, min), edges, mSnapLines);
-            held = HeldAlignments(SizedBounds(mSizingStart, mSizingCode, delta, min), edges, mSnapLines);
+            const SnapLines& guides = GuidesNow();
+            delta += SnapShift(SizedBounds(mSizingStart, mSizingCode, delta, min), edges, guides, GridNow());
+            held = HeldAlignments(SizedBounds(mSizingStart, mSizingCode, delta, min), edges, guides);
         }
         ReportFailures(Context().host, [&] {
             SetBounds(SizedBounds(mSizingStart, mSizingCode, delta, min));
@@ -266,8 +278,9 @@ void CanvasElement::mouseMoveEvent(QMouseEvent* event) {
     QRect r(x() + p.x() - DownX, y() + p.y() - DownY, width(), height());
     SnapLines held;
     if (SnapsNow(*event)) {
-        r.translate(SnapShift(r, kSnapAllEdges, mSnapLines));
-        held = HeldAlignments(r, kSnapAllEdges, mSnapLines);
+        const SnapLines& guides = GuidesNow();
+        r.translate(SnapShift(r, kSnapAllEdges, guides, GridNow()));
+        held = HeldAlignments(r, kSnapAllEdges, guides);
     }
     move(r.topLeft());
     update();

@@ -106,6 +106,10 @@ private:
     void UpdateHoverCursor(QPoint p);
     // Snapping holds for this step: switched on and Alt not held.
     bool SnapsNow(const QMouseEvent& event) const;
+    // What a snapping step lines up with: the guides while they are switched
+    // on (none otherwise), and the grid's spacing while it snaps (else 0).
+    const SnapLines& GuidesNow() const;
+    int GridNow() const;
     void BeginMouseEdit();
     void EndMouseEdit();
 

@@ -7,7 +7,20 @@
 #include "canvas/tms.h"
 #include "canvas/written_page.h"
 
+#include <optional>
+
 namespace qv {
+
+namespace {
+
+// The new bounds (none: the key applied no row), then the status strip.
+void ApplyNudge(CanvasElement& target, const std::optional<QRect>& bounds) {
+    CanvasHost& host = target.Context().host;
+    if (bounds) ReportFailures(host, [&] { target.SetBounds(*bounds); });
+    host.ShowElementBounds(target.Bounds());
+}
+
+} // namespace
 
 bool hotykey(EditorState& state, unsigned modifiers, unsigned key) {
     // Only the element the operator sees selected moves: never a hidden one
@@ -38,10 +51,17 @@ bool hotykey(EditorState& state, unsigned modifiers, unsigned key) {
     // A move onto a place the page cannot write goes one pixel further on.
     if (applied && modifiers == kModControl && (key == kKeyUp || key == kKeyDown))
         b = PlaceKeptWhenWritten(target->Page(), b, key == kKeyUp ? -1 : 1);
-    CanvasHost& host = target->Context().host;
-    if (applied) ReportFailures(host, [&] { target->SetBounds(b); });
-    host.ShowElementBounds(target->Bounds());
+    ApplyNudge(*target, applied ? std::optional<QRect>(b) : std::nullopt);
     return applied;
+}
+
+bool NudgeBy(EditorState& state, QPoint step) {
+    CanvasElement* target = SelectedElement(state);
+    if (!target || step.isNull()) return false;
+    QRect b = target->Bounds().translated(step);
+    if (step.y() != 0) b = PlaceKeptWhenWritten(target->Page(), b, step.y() < 0 ? -1 : 1);
+    ApplyNudge(*target, b);
+    return true;
 }
 
 bool hotykey(EditorState& state, std::uint32_t lParam) {

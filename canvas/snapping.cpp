@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <optional>
 
 namespace qv {
 
@@ -15,6 +16,9 @@ namespace {
 const char* const kSettingsOrganisation = "QVEdit";
 const char* const kSettingsApplication = "QVEdit";
 const char* const kSnapKey = "canvas/snapToGuides";
+const char* const kGridShownKey = "canvas/gridShown";
+const char* const kGridSnapKey = "canvas/gridSnap";
+const char* const kGridSpacingKey = "canvas/gridSpacing";
 
 void AddLinesOf(const QRect& r, SnapLines& lines) {
     lines.xs.insert(lines.xs.end(), {r.x(), r.x() + r.width() / 2, r.x() + r.width()});
@@ -47,11 +51,21 @@ const int* Nearest(const std::vector<int>& lines, int value) {
     return best;
 }
 
-int AxisShift(const AxisEdges& e, unsigned edges, const std::vector<int>& lines) {
-    int shift = 0, bestDistance = kSnapDistance + 1;
+// The nearest line of a grid, by rounding half away from the origin's side.
+int NearestGridLine(int value, int spacing) {
+    const int below = value - ((value % spacing) + spacing) % spacing;
+    return value - below <= below + spacing - value ? below : below + spacing;
+}
+
+// The shift to the nearest line within reach; none when no line is near.
+// `nearest` gives the line nearest to a value, or nothing.
+template <typename Nearest>
+std::optional<int> AxisShiftTo(const AxisEdges& e, unsigned edges, Nearest nearest) {
+    std::optional<int> shift;
+    int bestDistance = kSnapDistance + 1;
     for (size_t i = 0; i < e.at.size(); ++i) {
         if (!(edges & e.flag[i])) continue;
-        const int* line = Nearest(lines, e.at[i]);
+        const std::optional<int> line = nearest(e.at[i]);
         if (!line) continue;
         const int distance = std::abs(*line - e.at[i]);
         if (distance < bestDistance) {
@@ -60,6 +74,20 @@ int AxisShift(const AxisEdges& e, unsigned edges, const std::vector<int>& lines)
         }
     }
     return shift;
+}
+
+std::optional<int> AxisShift(const AxisEdges& e, unsigned edges, const std::vector<int>& lines) {
+    return AxisShiftTo(e, edges, [&](int v) -> std::optional<int> {
+        const int* line = Nearest(lines, v);
+        return line ? std::optional<int>(*line) : std::nullopt;
+    });
+}
+
+int AxisShift(const AxisEdges& e, unsigned edges, const std::vector<int>& lines, int gridSpacing) {
+    if (const std::optional<int> guide = AxisShift(e, edges, lines)) return *guide;
+    if (gridSpacing <= 0) return 0;
+    return AxisShiftTo(e, edges, [&](int v) -> std::optional<int> { return NearestGridLine(v, gridSpacing); })
+        .value_or(0);
 }
 
 void AxisHeld(const AxisEdges& e, unsigned edges, const std::vector<int>& lines, std::vector<int>& out) {
@@ -79,8 +107,10 @@ SnapLines SnapLinesOf(QSize page, const std::vector<QRect>& others) {
     return lines;
 }
 
-QPoint SnapShift(const QRect& r, unsigned edges, const SnapLines& lines) {
-    return {AxisShift(XEdges(r), edges, lines.xs), AxisShift(YEdges(r), edges, lines.ys)};
+QPoint SnapShift(const QRect& r, unsigned edges, const SnapLines& lines) { return SnapShift(r, edges, lines, 0); }
+
+QPoint SnapShift(const QRect& r, unsigned edges, const SnapLines& lines, int gridSpacing) {
+    return {AxisShift(XEdges(r), edges, lines.xs, gridSpacing), AxisShift(YEdges(r), edges, lines.ys, gridSpacing)};
 }
 
 SnapLines HeldAlignments(const QRect& r, unsigned edges, const SnapLines& lines) {
@@ -113,6 +143,25 @@ void SetSnapToGuides(EditorState& state, bool on) {
     state.SnapToGuides = on;
     QSettings settings(kSettingsOrganisation, kSettingsApplication);
     settings.setValue(kSnapKey, on);
+}
+
+GridSetting LoadGrid() {
+    QSettings settings(kSettingsOrganisation, kSettingsApplication);
+    GridSetting grid;
+    grid.shown = settings.value(kGridShownKey, false).toBool();
+    grid.snap = settings.value(kGridSnapKey, false).toBool();
+    // Only the two spacings the editor offers.
+    if (settings.value(kGridSpacingKey, GridSetting::kFine).toInt() == GridSetting::kCoarse)
+        grid.spacing = GridSetting::kCoarse;
+    return grid;
+}
+
+void SetGrid(EditorState& state, const GridSetting& grid) {
+    state.Grid = grid;
+    QSettings settings(kSettingsOrganisation, kSettingsApplication);
+    settings.setValue(kGridShownKey, grid.shown);
+    settings.setValue(kGridSnapKey, grid.snap);
+    settings.setValue(kGridSpacingKey, grid.spacing);
 }
 
 } // namespace qv

@@ -41,6 +41,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // The lines of the grid of `spacing` pixels that cross `area`.
+    static void DrawGrid(QPainter& p, const QRect& area, int spacing);
     bool mRightPressed = false;
 };
 

@@ -100,6 +100,12 @@ bool PasteTable(CommandContext& ctx, const ElementClipboard& clip) {
     return true;
 }
 
+// The clipboard's element made again, as one step of the history.
+bool PasteAsStep(CommandContext& ctx, const ElementClipboard& clip, QString text) {
+    StepRecorder step(ctx, std::move(text));
+    return clip.content == ElementClipboard::Content::Picture ? PastePicture(ctx, clip) : PasteTable(ctx, clip);
+}
+
 } // namespace
 
 // ---- Copy and paste -------------------------------------------------------------
@@ -113,8 +119,10 @@ bool CanCopy(const CommandContext& ctx) {
     return false;
 }
 
-void CopyCommand(CommandContext& ctx, ElementClipboard& clipboard) {
-    if (!CanCopy(ctx)) return;
+namespace {
+
+// What a copy of the selected element holds.
+ElementClipboard ClipOfSelection(const CommandContext& ctx) {
     const EditorState& state = ctx.state;
     ElementClipboard clip;
     clip.recordFile = state.CurrentRecordFile;
@@ -134,7 +142,13 @@ void CopyCommand(CommandContext& ctx, ElementClipboard& clipboard) {
         clip.dishIds = e.DishIds;
         clip.columns = e.Columns();
     }
-    clipboard = std::move(clip);
+    return clip;
+}
+
+} // namespace
+
+void CopyCommand(CommandContext& ctx, ElementClipboard& clipboard) {
+    if (CanCopy(ctx)) clipboard = ClipOfSelection(ctx);
 }
 
 bool CanPaste(const CommandContext& ctx, const ElementClipboard& clipboard) {
@@ -145,9 +159,14 @@ bool CanPaste(const CommandContext& ctx, const ElementClipboard& clipboard) {
 
 bool PasteCommand(CommandContext& ctx, const ElementClipboard& clipboard) {
     if (!CanPaste(ctx, clipboard)) return false;
-    StepRecorder step(ctx, QStringLiteral("粘贴"));
-    return clipboard.content == ElementClipboard::Content::Picture ? PastePicture(ctx, clipboard)
-                                                                    : PasteTable(ctx, clipboard);
+    return PasteAsStep(ctx, clipboard, QStringLiteral("粘贴"));
+}
+
+bool CanDuplicate(const CommandContext& ctx) { return CanCopy(ctx) && CanPaste(ctx, ClipOfSelection(ctx)); }
+
+bool DuplicateCommand(CommandContext& ctx) {
+    if (!CanDuplicate(ctx)) return false;
+    return PasteAsStep(ctx, ClipOfSelection(ctx), QStringLiteral("复制一份"));
 }
 
 // ---- Dropped files ---------------------------------------------------------------

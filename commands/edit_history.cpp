@@ -6,6 +6,7 @@
 #include "canvas/tb.h"
 #include "canvas/tms.h"
 #include "canvas/toolbar_states.h"
+#include "canvas/written_page.h"
 #include "commands/editing_commands.h"
 #include "platform/errors.h"
 #include "platform/textfile.h"
@@ -184,7 +185,9 @@ void PageStep::Restore(const PageSnapshot& s, bool toBefore) {
         }
         for (const PageSnapshot::Element& x : s.elements)
             if (!x.element) throw std::logic_error("an element of the step is gone");
+        bool slotsChange = false;
         for (int i = 0; i < TMS::kSlotCount; ++i) {
+            slotsChange = slotsChange || page->Pictures[i] != s.pictures[i] || page->Tables[i] != s.tables[i];
             page->Pictures[i] = s.pictures[i];
             page->Tables[i] = s.tables[i];
         }
@@ -197,6 +200,8 @@ void PageStep::Restore(const PageSnapshot& s, bool toBefore) {
             if (e->Bounds() != x.bounds) e->SetBounds(x.bounds);
             e->setVisible(!x.hidden);
         }
+        // The slots are the record order, and so the stacking, of the page.
+        if (slotsChange) StackAsWritten(*page);
         if (page->BackgroundPath != s.backgroundPath || page->BackgroundFileName != s.backgroundName ||
             page->Background->HasPicture() != s.backgroundDrawn) {
             if (s.backgroundPath.empty()) {
