@@ -125,6 +125,8 @@ void CanvasElement::leaveEvent(QEvent*) {
     update();
 }
 
+void CanvasElement::showEvent(QShowEvent*) { setAccessibleName(AccessibleText()); }
+
 void CanvasElement::enterEvent(QEnterEvent*) {
     mHovered = true;
     update();

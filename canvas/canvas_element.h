@@ -83,6 +83,8 @@ protected:
     virtual void SizeChanged() = 0;
     // Selection, status strip and toolbar rules of a mouse-down.
     virtual void MouseDownRules() = 0;
+    // What the element is called for assistive tools (set when it shows).
+    virtual QString AccessibleText() const = 0;
     // Handle colour while the element has no keyboard focus.
     virtual QColor UnfocusedHandleColour() const = 0;
     // A sizing drag on a handle begins and ends.
@@ -99,6 +101,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void RunSizeHandler();

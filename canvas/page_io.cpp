@@ -45,6 +45,7 @@ TMS* CreateHomePage(QTabWidget& pageControl, CanvasContext context) {
     page->PageNo = 1;
     page->PageCount = 1;
     page->setCursor(Qt::CrossCursor);
+    page->setAccessibleName(QStringLiteral("00首页"));
     pageControl.addTab(page, QStringLiteral("00首页"));
     pageControl.setCurrentWidget(page);
     return page;
@@ -59,6 +60,7 @@ TMS* CreateOrderingPage(QTabWidget& pageControl, CanvasContext context, const st
     page->Tables.Last = -1;
     page->PageNo = 1;
     page->PageCount = 0;
+    page->setAccessibleName(FromGbk(categoryLine));
     pageControl.addTab(page, FromGbk(categoryLine));
     return page;
 }
