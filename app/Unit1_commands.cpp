@@ -291,10 +291,19 @@ QString TForm1::StackingTip(StackLimit limit) {
 
 bool TForm1::LockEnabled() { return BuiltPage() && SelectedElement(mState); }
 
+namespace {
+
+// The page itself or one of its elements: where the page's own keys act
+// (the category strip on it keeps Tab for the window's focus chain).
+bool PageOrElement(const TMS& page, const QWidget* w) {
+    return w && (w == &page || (qobject_cast<const CanvasElement*>(w) && page.isAncestorOf(w)));
+}
+
+} // namespace
+
 bool TForm1::PageKeysEnabled() {
     const TMS* page = BuiltPage();
-    const QWidget* focus = QApplication::focusWidget();
-    return page && focus && (focus == page || page->isAncestorOf(focus));
+    return page && PageOrElement(*page, QApplication::focusWidget());
 }
 
 // ---- Handlers of the window's own commands --------------------------------------
@@ -344,8 +353,8 @@ void TForm1::StepElement(bool forward) {
     QWidget* w = page;
     do {
         w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
-    } while (w != page && (page->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() ||
-                           !w->isEnabled()));
+    } while (w != page &&
+             (PageOrElement(*page, w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() || !w->isEnabled()));
     if (w != page) w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 void TForm1::NextElement() { StepElement(true); }

@@ -355,12 +355,36 @@ TEST_F(Arranging, TabStepsThroughTheShownElementsInStackingOrderAndLeavesThePage
     // Past the last one the focus goes on to the window's next control.
     Key(f, Qt::Key_Tab);
     EXPECT_EQ(SelectedElement(f.State()), nullptr);
-    EXPECT_FALSE(page->isAncestorOf(QApplication::focusWidget()));
+    QWidget* next = QApplication::focusWidget();
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, page);
+    EXPECT_EQ(qobject_cast<CanvasElement*>(next), nullptr);
 
     Element(*page, "b.png")->setFocus();
     Click(Element(*page, "b.png"));
     Key(f, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(NameOf(SelectedElement(f.State())), "a.png");
+}
+
+// The category strip is in the window's focus chain: Space opens a category.
+TEST_F(Arranging, TabReachesACategoryAndSpaceOpensIt) {
+    AppUnderTest app(ws);
+    TForm1& f = *app.form;
+    f.Run(CommandId::Ordering);
+    Activate(f);
+    f.Button1->setFocus(Qt::TabFocusReason);
+    ClickLabel* hot = nullptr;
+    for (int i = 0; i < 60 && !hot; ++i) {
+        Key(f, Qt::Key_Tab);
+        auto* label = qobject_cast<ClickLabel*>(QApplication::focusWidget());
+        if (label && label->text().contains(QStringLiteral("热菜"))) hot = label;
+    }
+    ASSERT_NE(hot, nullptr);
+    EXPECT_FALSE(hot->accessibleName().isEmpty());
+    Key(f, Qt::Key_Space);
+    ASSERT_NE(f.BuiltPage(), nullptr);
+    EXPECT_EQ(f.BuiltPage()->CategoryCode, "02");
+    EXPECT_TRUE(app.failures.empty());
 }
 
 // Hidden elements (the home root's common pictures) are not stepped to.
