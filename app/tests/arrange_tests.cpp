@@ -533,11 +533,21 @@ TEST_F(Arranging, EveryEntryOfThePageMenuShowsItsKeys) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
     int entries = 0;
-    for (QAction* a : f.PageMenu->actions()) {
-        if (a->isSeparator()) continue;
-        ++entries;
-        EXPECT_FALSE(a->shortcut().isEmpty()) << a->text().toStdString();
-        EXPECT_TRUE(a->isShortcutVisibleInContextMenu()) << a->text().toStdString();
+    // A submenu's entries count, the submenu itself has no keys.
+    std::vector<QMenu*> menus = {f.PageMenu};
+    while (!menus.empty()) {
+        QMenu* menu = menus.back();
+        menus.pop_back();
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator()) continue;
+            if (a->menu()) {
+                menus.push_back(a->menu());
+                continue;
+            }
+            ++entries;
+            EXPECT_FALSE(a->shortcut().isEmpty()) << a->text().toStdString();
+            EXPECT_TRUE(a->isShortcutVisibleInContextMenu()) << a->text().toStdString();
+        }
     }
     EXPECT_GE(entries, 16);
 }
