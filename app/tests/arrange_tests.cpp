@@ -423,6 +423,9 @@ TEST_F(Arranging, ALockedElementIsNotTakenByTheMouseAndIsKeptAcrossRestarts) {
         f.Run(CommandId::Duplicate);
         EXPECT_FALSE(IsLocked(*SelectedElement(f.State())));
         f.Run(CommandId::Undo);
+        // The undo may build the page's elements anew; the lock stays.
+        b = Element(*page, "b.png");
+        ASSERT_TRUE(IsLocked(*b));
 
         Click(b);
         EXPECT_EQ(SelectedElement(f.State()), nullptr);
