@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <array>
+#include <vector>
 
 namespace qv {
 
@@ -107,6 +108,10 @@ private:
     bool SnapsNow(const QMouseEvent& event) const;
     void BeginMouseEdit();
     void EndMouseEdit();
+    // A drag of a multi-selection: every member moves by `delta` from where
+    // the drag began, the group snapping as one rectangle.
+    void DragGroup(QPoint delta, bool snaps);
+    void EndGroupDrag();
 
     TMS* mPage;
     std::array<HandleRect, 8> mHandles{};
@@ -121,6 +126,14 @@ private:
     bool mRightPressed = false;  // the right button went down on the element
     QRect mRightPressBounds;     // the bounds then
     SnapLines mSnapLines;      // what it may line up with
+    // The other members of a multi-selection dragged with it, with their
+    // bounds when the drag began, and the bounds of the whole group then.
+    struct GroupMember {
+        QPointer<CanvasElement> element;
+        QRect start;
+    };
+    std::vector<GroupMember> mGroup;
+    QRect mGroupStart;
 };
 
 } // namespace qv

@@ -3,6 +3,8 @@
 #include "canvas/toolbar_states.h"
 #include "commands/editing_commands.h"
 
+#include <QCoreApplication>
+
 #include "canvas/captions.h"
 #include "canvas/nudge.h"
 #include "canvas/selection.h"
@@ -271,6 +273,11 @@ void UpdateFont(CommandContext& ctx, const QString& choice) {
 
 bool NudgeCommand(CommandContext& ctx, unsigned modifiers, unsigned key) {
     EditorState& state = ctx.state;
+    if (HasMultiSelection(state)) {
+        // Several elements move in one step; each press is a step of its own.
+        StepRecorder step(ctx, QCoreApplication::translate("qv::commands", "移动"));
+        return hotykey(state, modifiers, key);
+    }
     CanvasElement* target = SelectedElement(state);
     const QRect before = target ? target->Bounds() : QRect();
     const bool applied = hotykey(state, modifiers, key);
