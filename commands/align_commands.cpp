@@ -38,14 +38,12 @@ std::vector<QRect> BoundsOf(const std::vector<CanvasElement*>& elements) {
     return out;
 }
 
-// Each element to its new bounds, or the nearest place the page keeps when
-// written (towards where it went); the status strip follows.
+// Each element to its new bounds, or where the page keeps it when written:
+// a pixel lower, so that a place on the screen's top edge stays on the
+// screen. The status strip follows.
 void PlaceAll(CommandContext& ctx, const std::vector<CanvasElement*>& elements, const std::vector<QRect>& bounds) {
-    for (size_t i = 0; i < elements.size(); ++i) {
-        CanvasElement& e = *elements[i];
-        const int towards = bounds[i].top() < e.Bounds().top() ? -1 : 1;
-        e.SetBounds(PlaceKeptWhenWritten(*ctx.page, bounds[i], towards));
-    }
+    for (size_t i = 0; i < elements.size(); ++i)
+        elements[i]->SetBounds(PlaceKeptWhenWritten(*ctx.page, bounds[i], 1));
     ShowSelectionFigures(ctx.state, ctx.host);
 }
 
