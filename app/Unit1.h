@@ -287,6 +287,7 @@ public:
     void ElementDragFinished(CanvasElement& element, const QRect& before, const QRect& after) override;
     void ElementsDragFinished(const std::vector<ElementMove>& moves) override;
     void ShowSharedFigures(const StatusFigures& figures) override;
+    void SelectionChanged() override { UpdateActions(); }
     void PageMenuRequested(const QPoint& globalPos) override;
 
     // commands::NavigationHost

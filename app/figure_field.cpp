@@ -22,7 +22,7 @@ void FigureField::mousePressEvent(QMouseEvent* event) {
 
 void FigureField::focusInEvent(QFocusEvent* event) {
     QLabel::focusInEvent(event);
-    OpenEditor();
+    if (!mStepping) OpenEditor();
 }
 
 void FigureField::OpenEditor() {
@@ -85,8 +85,12 @@ bool FigureField::eventFilter(QObject* watched, QEvent* event) {
         case Qt::Key_Tab:
         case Qt::Key_Backtab:
             Confirm();
-            focusNextPrevChild(key->key() == Qt::Key_Tab);
+            // The chain is stepped from the field, not from its editor.
+            mStepping = true;
+            setFocus(Qt::OtherFocusReason);
+            mStepping = false;
             CloseEditor();
+            focusNextPrevChild(key->key() == Qt::Key_Tab);
             return true;
         default: break;
         }

@@ -37,6 +37,7 @@ private:
     void Leave();
 
     QLineEdit* mEditor = nullptr;
+    bool mStepping = false;  // the focus passes through on a Tab
 };
 
 } // namespace qv

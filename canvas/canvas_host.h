@@ -62,6 +62,9 @@ public:
     virtual void ClearElementStatus() = 0;
     // Several selected: the figures they share, the others emptied.
     virtual void ShowSharedFigures(const StatusFigures& figures) { (void)figures; }
+    // The set of selected elements changed (commands that act on it may
+    // switch on or off).
+    virtual void SelectionChanged() {}
 
     // Label2: "PageNo/PageCount".
     virtual void ShowPageCounter(int pageNo, int pageCount) = 0;

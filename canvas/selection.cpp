@@ -116,6 +116,7 @@ void SelectElements(EditorState& state, CanvasHost& host, const std::vector<Canv
     KeepSet(state, elements);
     ShowChange(state, before);
     ShowSelectionFigures(state, host);
+    host.SelectionChanged();
 }
 
 void ToggleSelected(EditorState& state, CanvasHost& host, CanvasElement& element) {
