@@ -3,8 +3,6 @@
 #include "canvas/toolbar_states.h"
 #include "commands/editing_commands.h"
 
-#include <QCoreApplication>
-
 #include "canvas/captions.h"
 #include "canvas/nudge.h"
 #include "canvas/selection.h"
@@ -25,6 +23,7 @@
 #include "records/record_store.h"
 #include "records/record_values.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 
 #include <unistd.h>
