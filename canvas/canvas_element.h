@@ -99,6 +99,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
 
 private:
     void RunSizeHandler();
@@ -134,6 +135,8 @@ private:
     };
     std::vector<GroupMember> mGroup;
     QRect mGroupStart;
+    bool mHovered = false;     // the mouse is over it: a lock shows
+    bool mPassedToPage = false;  // a press on it while locked went on to the page
 };
 
 } // namespace qv

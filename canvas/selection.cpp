@@ -2,6 +2,7 @@
 
 #include "canvas/canvas_host.h"
 #include "canvas/editor_state.h"
+#include "canvas/locks.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
 #include "canvas/tms.h"
@@ -80,8 +81,9 @@ bool IsSelected(const EditorState& state, const CanvasElement& element) {
     return Contains(SelectedElements(state), &element);
 }
 
-// Locks plug in here: a locked element is neither picked nor moved.
-bool Pickable(const CanvasElement& element) { return Visible(&element); }
+// A locked element is neither picked by the mouse nor moved by align and
+// distribute.
+bool Pickable(const CanvasElement& element) { return Visible(&element) && !IsLocked(element); }
 bool Movable(const CanvasElement& element) { return Pickable(element); }
 
 std::vector<CanvasElement*> PickableElements(const TMS& page) {

@@ -37,11 +37,13 @@ std::vector<CanvasElement*> SelectedElements(const EditorState& state);
 bool HasMultiSelection(const EditorState& state);
 
 // Whether a click or the rubber band may pick `element`: a live element the
-// page shows.
+// page shows, not locked.
 bool Pickable(const CanvasElement& element);
-// Whether align, distribute and same-size may move it.
+// Whether align, distribute, same-size and typed figures may move it: the
+// same.
 bool Movable(const CanvasElement& element);
-// The page's elements a select-all picks, pictures first, in slot order.
+// The page's elements a select-all picks (the pickable ones), pictures
+// first, in slot order.
 std::vector<CanvasElement*> PickableElements(const TMS& page);
 
 // `element` alone becomes the selection (a picture or a table, by its

@@ -3,6 +3,7 @@
 // of a drag.
 #include "canvas/tests/canvas_fixture.h"
 
+#include "canvas/locks.h"
 #include "canvas/nudge.h"
 #include "canvas/selection.h"
 #include "canvas/snapping.h"
@@ -165,6 +166,23 @@ INSTANTIATE_TEST_SUITE_P(Table, BandTest, ::testing::Values(
     // A jitter of a click draws no band: the click only clears.
     BandCase{"AClick", {250, 130}, {251, 131}, {}, {0}, {}}
 ));
+
+TEST_F(MultiSelectTest, ALockedElementIsNeitherPickedNorBanded) {
+    SetLocked(*b, true);
+    Click(a, {120, 120});
+    Click(b, {320, 120}, Qt::ShiftModifier);
+    Click(c, {520, 320}, Qt::ShiftModifier);
+    EXPECT_EQ(SelectedElements(state), (Elements{a, c}));
+    Drag(page->Background, {50, 50}, {700, 400});
+    EXPECT_EQ(SelectedElements(state), (Elements{a, c}));
+    EXPECT_EQ(PickableElements(*page), (Elements{a, c}));
+    // A press on it is the page's: a band may start there.
+    Drag(b, {320, 120}, {700, 400});
+    EXPECT_EQ(SelectedElements(state), (Elements{c}));
+    EXPECT_EQ(b->Bounds(), QRect(300, 100, 100, 60));
+    SetLocked(*b, false);
+    EXPECT_EQ(PickableElements(*page), (Elements{a, b, c}));
+}
 
 // ---- Dragging several ---------------------------------------------------------------
 

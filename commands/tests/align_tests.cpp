@@ -4,6 +4,7 @@
 // bytes a save writes then, and an undo that puts the earlier bytes back.
 #include "commands/tests/command_fixture.h"
 
+#include "canvas/locks.h"
 #include "canvas/nudge.h"
 #include "canvas/page_io.h"
 #include "canvas/selection.h"
@@ -245,6 +246,21 @@ TEST_F(MultiEnableTest, EachCommandWaitsForEnoughElements) {
         EXPECT_EQ(CanDistribute(ctx), r.distribute);
         EXPECT_EQ(CanMatchSize(ctx), r.matchSize);
     }
+}
+
+TEST_F(MultiEnableTest, ALockedElementStaysWhereItIs) {
+    TMS* page = Enter({"Row", Mode::Home, kRow, {}, nullptr, {}});
+    CommandContext ctx = Ctx(page);
+    Select(page, {0, 1, 2});
+    // Locked after it was picked (Tab still reaches a locked one).
+    SetLocked(*page->Pictures.Live().at(0), true);
+    AlignCommand(ctx, AlignEdge::Top);
+    DistributeCommand(ctx, true);
+    ASSERT_TRUE(SetFigureCommand(ctx, Figure::Height, 50));
+    // The two others, aligned to their own bounds (y 120 to 210); the
+    // distribute needs three that move.
+    EXPECT_EQ(BoundsNow(page), (std::vector<QRect>{{10, 100, 100, 100}, {200, 120, 80, 50}, {400, 120, 120, 50}}));
+    EXPECT_FALSE(CanDistribute(ctx));
 }
 
 // ---- Select-all, delete, copy and paste of a multi-selection ------------------
