@@ -14,7 +14,6 @@
 #include <QRubberBand>
 
 #include <algorithm>
-
 #include <utility>
 
 namespace qv {
@@ -63,7 +62,10 @@ QRegion GuideOverlay::LineRegion(const SnapLines& lines) const {
 
 QRegion GuideOverlay::SpacingRegion(const SnapLines& lines) const {
     QRegion region;
-    for (const SpacingMark& m : lines.spacings) region += SpacingTextRect(m).united(QRect(m.gap.p1(), m.gap.p2()).normalized().adjusted(-3, -3, 4, 4));
+    for (const SpacingMark& m : lines.spacings) {
+        const QRect line = QRect(m.gap.p1(), m.gap.p2()).normalized().adjusted(-3, -3, 4, 4);  // with its ticks
+        region += SpacingTextRect(m).united(line);
+    }
     return region;
 }
 

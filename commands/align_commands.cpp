@@ -133,7 +133,8 @@ void SameSizeCommand(CommandContext& ctx, bool width) {
     CanvasElement* primary = SelectedElement(ctx.state);
     if (elements.size() < 2 || !primary) return;
     const int size = width ? primary->Bounds().width() : primary->Bounds().height();
-    StepRecorder step(ctx, StepText(width ? QT_TRANSLATE_NOOP("qv::commands", "相同宽度") : QT_TRANSLATE_NOOP("qv::commands", "相同高度")));
+    StepRecorder step(ctx, width ? StepText(QT_TRANSLATE_NOOP("qv::commands", "相同宽度"))
+                                 : StepText(QT_TRANSLATE_NOOP("qv::commands", "相同高度")));
     PlaceAll(ctx, elements, SameSizeBounds(BoundsOf(elements), width, size));
 }
 
