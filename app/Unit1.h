@@ -236,6 +236,9 @@ public:
     void ZoomIn();
     void ZoomOut();
     void ZoomReset();   // 100 %
+    // 历史版本: the version history's dialog; the version chosen there is
+    // restored.
+    void VersionsClick();
 
     // The command table's enable rules.
     bool DeleteKeyEnabled();

@@ -91,6 +91,8 @@ const std::array kCommands = {
                {}, true, nullptr, &TForm1::ZoomOut},
     CommandRow{Id::ZoomReset, "ZoomResetAction", {}, {Keys(Qt::CTRL | Qt::Key_0)},
                Policy::Plain, {}, true, nullptr, &TForm1::ZoomReset},
+    CommandRow{Id::Versions, "MenuVersions", QStringLiteral("历史版本"), {}, Policy::Plain, {}, true, nullptr,
+               &TForm1::VersionsClick},
 };
 
 constexpr bool InIdOrder() {

@@ -47,6 +47,7 @@ enum class CommandId {
     ZoomIn,
     ZoomOut,
     ZoomReset,
+    Versions,          // the page menu's 历史版本
 };
 
 // What Run does around a command's handler. Every handler's failure goes to

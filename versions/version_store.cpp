@@ -245,14 +245,33 @@ std::map<std::string, std::optional<std::string>> VersionStore::FilesAt(VersionI
         if (e.id < id) continue;
         for (const auto& [file, had] : e.files) {
             if (out.count(file)) continue;
-            if (!had) {
-                out.emplace(file, std::nullopt);
-            } else if (auto bytes = TryReadFile(VersionFolder(e.id) / kHad / fs::path(file))) {
-                out.emplace(file, std::move(*bytes));
-            }
+            if (!had) out.emplace(file, std::nullopt);
+            else if (auto bytes = KeptBytes(e.id, file, had)) out.emplace(file, std::move(*bytes));
         }
     }
     return out;
+}
+
+std::optional<std::string> VersionStore::KeptBytes(VersionId id, const std::string& file, bool had) const {
+    if (!had) return std::nullopt;
+    return TryReadFile(VersionFolder(id) / kHad / fs::path(file));
+}
+
+std::optional<std::optional<std::string>> VersionStore::FileAt(VersionId id, const std::string& file) const {
+    std::lock_guard lock(mMutex);
+    for (const Entry& e : mVersions) {
+        if (e.id < id) continue;
+        for (const auto& [kept, had] : e.files)
+            if (kept == file) return KeptBytes(e.id, file, had);
+    }
+    return std::nullopt;
+}
+
+bool VersionStore::Holds(const Workspace& workspace, const std::vector<FileChange>& changes, bool before) {
+    return std::all_of(changes.begin(), changes.end(), [&](const FileChange& c) {
+        std::optional<std::string> now;
+        return ReadCurrent(workspace.Root() / fs::path(c.file), now) && now == (before ? c.before : c.after);
+    });
 }
 
 std::vector<FileChange> VersionStore::Restore(const Workspace& workspace, VersionId id) {
