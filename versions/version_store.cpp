@@ -282,6 +282,7 @@ std::vector<FileChange> VersionStore::Restore(const Workspace& workspace, Versio
             throw EInOutError(FileFailure(workspace.Root() / fs::path(file), EISDIR));
         if (now != then) changes.push_back(FileChange{file, std::move(now), std::move(then)});
     }
+    if (changes.empty()) return changes;
     StartVersion();
     Apply(workspace, changes, false);
     return changes;
