@@ -28,8 +28,11 @@ std::chrono::system_clock::time_point TimeOf(VersionId id) {
 
 constexpr VersionId kMinute = 60 * 1000;
 
-bool IsDigits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+// A version id as its folder or the index writes it; nullopt for anything else.
+std::optional<VersionId> ParseId(std::string_view s) {
+    if (s.empty() || s.size() > 18 || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return std::stoll(std::string(s));
 }
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
@@ -61,7 +64,13 @@ VersionStore::VersionStore(fs::path root, Clock clock, Writer writer, Limits lim
     mRealRoot = fs::weakly_canonical(mRoot, ec);
     if (ec) mRealRoot = mRoot;
     mFolder = Workspace(mRoot).Resolve("log\\versions");
-    Scan();
+    try {
+        Scan();
+    } catch (...) {
+        // A history that cannot be read is no reason to keep the editor
+        // from starting; the next start reads it again.
+        mVersions.clear();
+    }
 }
 
 fs::path VersionStore::VersionFolder(VersionId id) const {
@@ -182,8 +191,9 @@ void VersionStore::Scan() {
             fs::remove_all(entry.path(), e2);
             continue;
         }
-        if (!IsDigits(name) || !entry.is_directory(e2)) continue;
-        Entry version{std::stoll(name), {}};
+        const std::optional<VersionId> id = ParseId(name);
+        if (!id || !entry.is_directory(e2)) continue;
+        Entry version{*id, {}};
         for (const char* side : {kHad, kNone}) {
             const fs::path base = entry.path() / side;
             if (!fs::is_directory(base, e2)) continue;
@@ -213,8 +223,9 @@ void VersionStore::Scan() {
         for (const std::string& line : SplitLines(*text)) {
             const size_t a = line.find('\t');
             const size_t b = a == std::string::npos ? a : line.find('\t', a + 1);
-            if (b == std::string::npos || !IsDigits(line.substr(0, a))) continue;
-            const VersionId id = std::stoll(line.substr(0, a));
+            const std::optional<VersionId> parsed = b == std::string::npos ? std::nullopt : ParseId(line.substr(0, a));
+            if (!parsed) continue;
+            const VersionId id = *parsed;
             if (indexed.empty() || indexed.back().id != id) indexed.push_back(Entry{id, {}});
             indexed.back().files.emplace_back(line.substr(b + 1), line.substr(a + 1, b - a - 1) == kHad);
         }
