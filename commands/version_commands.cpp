@@ -35,7 +35,8 @@ namespace {
 
 constexpr QSize kScreen(1024, 768);
 constexpr QSize kThumbnail(160, 120);
-constexpr QSize kSideBySide(480, 360);
+// Both pages side by side still fit a 1366-pixel-wide screen.
+constexpr QSize kSideBySide(400, 300);
 // Rows whose summary and thumbnail are made when the dialog opens; the
 // others when they are first selected.
 constexpr int kFirstSummaries = 12;
@@ -237,6 +238,10 @@ VersionsDialog::VersionsDialog(const versions::VersionStore& store, const Worksp
     Now = new QLabel(this);
     Now->setObjectName("VersionNow");
     Now->setFixedSize(kSideBySide);
+    // The screen's edge shows on a page without a background.
+    for (QLabel* shown : {Then, Now}) shown->setFrameShape(QFrame::Box);
+    Then->setWordWrap(true);
+    Now->setWordWrap(true);
     RestoreButton = new QPushButton(tr("恢复此版本"), this);
     RestoreButton->setObjectName("RestoreVersion");
     RestoreButton->setEnabled(false);
