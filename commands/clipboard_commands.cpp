@@ -100,12 +100,6 @@ bool PasteTable(CommandContext& ctx, const ElementClipboard& clip) {
     return true;
 }
 
-// The clipboard's element made again, as one step of the history.
-bool PasteAsStep(CommandContext& ctx, const ElementClipboard& clip, QString text) {
-    StepRecorder step(ctx, std::move(text));
-    return clip.content == ElementClipboard::Content::Picture ? PastePicture(ctx, clip) : PasteTable(ctx, clip);
-}
-
 } // namespace
 
 // ---- Copy and paste -------------------------------------------------------------
@@ -121,28 +115,64 @@ bool CanCopy(const CommandContext& ctx) {
 
 namespace {
 
-// What a copy of the selected element holds.
-ElementClipboard ClipOfSelection(const CommandContext& ctx) {
-    const EditorState& state = ctx.state;
+// One element as the clipboard keeps it.
+ElementClipboard ClipOf(const CanvasElement& element, const std::string& recordFile) {
     ElementClipboard clip;
-    clip.recordFile = state.CurrentRecordFile;
-    if (const TA* picture = SelectedPictureElement(state)) {
-        const TA& e = *picture;
+    clip.recordFile = recordFile;
+    clip.bounds = element.Bounds();
+    if (const auto* picture = qobject_cast<const TA*>(&element)) {
         clip.content = ElementClipboard::Content::Picture;
-        clip.bounds = e.Bounds();
-        clip.picturePath = e.PicturePath;
-        clip.fileName = e.FileName;
-        clip.dishCode = e.DishCode;
-        clip.showState = e.ShowState;
-        clip.caption = e.HasCaptionGroup();
-    } else {
-        const TB& e = *SelectedTableElement(state);
+        clip.picturePath = picture->PicturePath;
+        clip.fileName = picture->FileName;
+        clip.dishCode = picture->DishCode;
+        clip.showState = picture->ShowState;
+        clip.caption = picture->HasCaptionGroup();
+    } else if (const auto* table = qobject_cast<const TB*>(&element)) {
         clip.content = ElementClipboard::Content::Table;
-        clip.bounds = e.Bounds();
-        clip.dishIds = e.DishIds;
-        clip.columns = e.Columns();
+        clip.dishIds = table->DishIds;
+        clip.columns = table->Columns();
     }
     return clip;
+}
+
+// What a copy of the selection holds: the primary, the others with it
+// (never the administrator entry).
+ElementClipboard ClipOfSelection(const CommandContext& ctx) {
+    const EditorState& state = ctx.state;
+    const std::vector<CanvasElement*> all = SelectedElements(state);
+    ElementClipboard clip = ClipOf(*all.back(), state.CurrentRecordFile);
+    for (size_t i = 0; i + 1 < all.size(); ++i) {
+        const auto* picture = qobject_cast<const TA*>(all[i]);
+        if (picture && IsAdminEntry(*picture)) continue;
+        clip.others.push_back(ClipOf(*all[i], state.CurrentRecordFile));
+    }
+    return clip;
+}
+
+std::vector<const ElementClipboard*> ClipsInPasteOrder(const ElementClipboard& clipboard) {
+    std::vector<const ElementClipboard*> out;
+    for (const ElementClipboard& other : clipboard.others) out.push_back(&other);
+    out.push_back(&clipboard);
+    return out;
+}
+
+bool PasteOne(CommandContext& ctx, const ElementClipboard& clip) {
+    return clip.content == ElementClipboard::Content::Picture ? PastePicture(ctx, clip) : PasteTable(ctx, clip);
+}
+
+// The clipboard's elements made again as one step of the history; several
+// are selected together.
+bool PasteAsStep(CommandContext& ctx, const ElementClipboard& clipboard, const QString& text) {
+    StepRecorder step(ctx, text);
+    if (clipboard.others.empty()) return PasteOne(ctx, clipboard);
+    // The others first, so that the copied primary is the new primary.
+    std::vector<CanvasElement*> pasted;
+    for (const ElementClipboard* clip : ClipsInPasteOrder(clipboard)) {
+        if (!PasteOne(ctx, *clip)) break;
+        if (CanvasElement* e = SelectedElement(ctx.state)) pasted.push_back(e);
+    }
+    SelectElements(ctx.state, ctx.host, pasted);
+    return !pasted.empty();
 }
 
 } // namespace

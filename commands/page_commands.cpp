@@ -23,6 +23,7 @@
 #include "records/record_store.h"
 #include "records/record_values.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 
 #include <unistd.h>
@@ -271,9 +272,14 @@ void UpdateFont(CommandContext& ctx, const QString& choice) {
 
 namespace {
 
-// A nudge as one step of the history, merged with the nudge before it.
+// A nudge as one step of the history, merged with the nudge before it of the
+// same element; several elements move in one step, each press its own.
 template <typename Nudge>
 bool RecordedNudge(CommandContext& ctx, Nudge nudge) {
+    if (HasMultiSelection(ctx.state)) {
+        StepRecorder step(ctx, QCoreApplication::translate("qv::commands", "移动"));
+        return nudge();
+    }
     CanvasElement* target = SelectedElement(ctx.state);
     const QRect before = target ? target->Bounds() : QRect();
     const bool applied = nudge();
