@@ -319,6 +319,44 @@ INSTANTIATE_TEST_SUITE_P(
                       ArrowCase{"FarDown", Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier, {0, 10}}),
     [](const ::testing::TestParamInfo<ArrowCase>& info) { return std::string(info.param.name); });
 
+// Several selected: each press moves them all, as one step; Ctrl+D copies
+// them all, as one step.
+TEST_F(Arranging, TheArrowKeysAndCtrlDTakeTheWholeSelection) {
+    AppUnderTest app(ws);
+    TForm1& f = *app.form;
+    f.Run(CommandId::Ordering);
+    TMS* page = f.BuiltPage();
+    CanvasElement* a = Element(*page, "a.png");
+    CanvasElement* b = Element(*page, "b.png");
+    Click(a);
+    QTest::mouseClick(b, Qt::LeftButton, Qt::ShiftModifier, b->rect().center());
+    ASSERT_EQ(SelectedElements(f.State()).size(), 2u);
+    const std::string before = SavedBytes(*page);
+    const QRect atA = a->Bounds(), atB = b->Bounds();
+    Activate(f);
+    page->setFocus();
+    Key(f, Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(a->Bounds(), atA.translated(0, 10));
+    EXPECT_EQ(b->Bounds(), atB.translated(0, 10));
+    f.Run(CommandId::Undo);
+    EXPECT_EQ(SavedBytes(*page), before);
+    EXPECT_FALSE(f.History().CanUndo());
+
+    a = Element(*page, "a.png");
+    b = Element(*page, "b.png");
+    Click(a);
+    QTest::mouseClick(b, Qt::LeftButton, Qt::ShiftModifier, b->rect().center());
+    f.Run(CommandId::Duplicate);
+    const std::vector<CanvasElement*> copies = SelectedElements(f.State());
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copies[0]->Bounds(), atA.translated(10, 10));
+    EXPECT_EQ(copies[1]->Bounds(), atB.translated(10, 10));
+    EXPECT_EQ(RecordOrder(*page).size(), kBuilt.size() + 2);
+    f.Run(CommandId::Undo);
+    EXPECT_EQ(SavedBytes(*page), before);
+    EXPECT_TRUE(app.failures.empty());
+}
+
 // The hot keys keep their meaning beside the page's own keys.
 TEST_F(Arranging, CtrlAndShiftArrowsStillMoveAndSizeByOnePixel) {
     AppUnderTest app(ws);
