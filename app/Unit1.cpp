@@ -381,7 +381,7 @@ QRect TForm1::PreviewAddressRoom() const {
 void TForm1::ConnectSignals() {
     connect(Strip, &CategoryStrip::categoryClicked, this, &TForm1::updatePage);
     // The page's own keys (arrows, Tab) hold only while it has the focus.
-    mFocusFollower = connect(qApp, &QApplication::focusChanged, this, [this] { UpdateActions(); });
+    mFocusFollower = connect(qApp, &QApplication::focusChanged, this, &TForm1::FollowFocus);
 }
 
 // ---- commands::CommandHost ------------------------------------------------------

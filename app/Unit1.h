@@ -305,6 +305,8 @@ public:
     bool LockEnabled();
     // The keyboard focus is on the built page or one of its elements.
     bool PageKeysEnabled();
+    // The page's keys follow the keyboard focus (`now`).
+    void FollowFocus(QWidget* old, QWidget* now);
     // Why a stacking command is off (empty while it is on).
     static QString StackingTip(StackLimit limit);
 

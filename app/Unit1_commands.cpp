@@ -356,6 +356,16 @@ bool TForm1::PageKeysEnabled() {
     return page && PageOrElement(*page, QApplication::focusWidget());
 }
 
+void TForm1::FollowFocus(QWidget*, QWidget* now) {
+    // Only the page's keys: the focus also moves while elements are being
+    // destroyed, when the other rules must not look at them.
+    if (mActions.size() != kCommands.size()) return;
+    const TMS* page = BuiltPage();
+    const bool onPage = page && PageOrElement(*page, now);
+    for (const CommandRow& row : kCommands)
+        if (row.enabled == &TForm1::PageKeysEnabled) Action(row.id)->setEnabled(onPage);
+}
+
 // ---- Handlers of the window's own commands --------------------------------------
 
 void TForm1::Restack(StackMove move) {
