@@ -91,6 +91,12 @@ const std::array kCommands = {
                {}, true, nullptr, &TForm1::ZoomOut},
     CommandRow{Id::ZoomReset, "ZoomResetAction", {}, {Keys(Qt::CTRL | Qt::Key_0)},
                Policy::Plain, {}, true, nullptr, &TForm1::ZoomReset},
+    CommandRow{Id::ExportPdf, "ExportPdfAction", QString::fromUtf8(QT_TRANSLATE_NOOP("qv::TForm1", "导出PDF")), {},
+               Policy::Plain, {}, true, nullptr, &TForm1::ExportPdfClick},
+    CommandRow{Id::ExportPng, "ExportPngAction", QString::fromUtf8(QT_TRANSLATE_NOOP("qv::TForm1", "导出图片")), {},
+               Policy::Plain, {}, true, nullptr, &TForm1::ExportPngClick},
+    CommandRow{Id::Print, "PrintAction", QString::fromUtf8(QT_TRANSLATE_NOOP("qv::TForm1", "打印")), {},
+               Policy::Plain, {}, true, nullptr, &TForm1::PrintClick},
 };
 
 constexpr bool InIdOrder() {

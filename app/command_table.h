@@ -47,6 +47,9 @@ enum class CommandId {
     ZoomIn,
     ZoomOut,
     ZoomReset,
+    ExportPdf,         // the whole menu as one PDF
+    ExportPng,         // the whole menu as PNG files
+    Print,             // the whole menu through the print dialog
 };
 
 // What Run does around a command's handler. Every handler's failure goes to
