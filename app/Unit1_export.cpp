@@ -43,7 +43,7 @@ void TForm1::ExportPngClick() {
 }
 
 void TForm1::ExportShownMenu(const MenuWriter& write) {
-    const ScreenRenderer renderer(mState.workspace, ShownPageRecords(BuiltPage()));
+    const ScreenRenderer renderer(mState.workspace, ShownPageRecords(BuiltPage()), BuiltPage());
     const std::vector<MenuScreen> screens = MenuScreens(renderer.workspace(), renderer.Given());
     write(renderer, screens);
     mPrompt->MessageBox(tr("完成"), tr("已导出%1个画面。").arg(screens.size()), Prompt::Icon::Information,
@@ -53,7 +53,7 @@ void TForm1::ExportShownMenu(const MenuWriter& write) {
 void TForm1::PrintClick() {
     // The records are read before the dialog, so that what is printed is
     // the menu as it stood when the operator asked for it.
-    const ScreenRenderer renderer(mState.workspace, ShownPageRecords(BuiltPage()));
+    const ScreenRenderer renderer(mState.workspace, ShownPageRecords(BuiltPage()), BuiltPage());
     const std::vector<MenuScreen> screens = MenuScreens(renderer.workspace(), renderer.Given());
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);

@@ -1,4 +1,5 @@
 #include "export/menu_export.h"
+#include "export/tests/export_checks.h"
 
 #include "demo/demo_workspace.h"
 #include "platform/desktop/fonts.h"
@@ -44,16 +45,7 @@ protected:
         std::ofstream(root / relative, std::ios::binary | std::ios::trunc) << bytes;
     }
 
-    // Every file of the workspace with its bytes.
-    std::map<fs::path, std::string> Files() const {
-        std::map<fs::path, std::string> files;
-        for (const auto& e : fs::recursive_directory_iterator(root)) {
-            if (!e.is_regular_file()) continue;
-            std::ifstream in(e.path(), std::ios::binary);
-            files[e.path()] = std::string(std::istreambuf_iterator<char>(in), {});
-        }
-        return files;
-    }
+    std::map<fs::path, std::string> Files() const { return FileBytes(root); }
 
     // A root level opening 00002 and 00003 (and the ordering and
     // administrator entries, which open no level), 00002 opening 00004 and
@@ -126,17 +118,6 @@ INSTANTIATE_TEST_SUITE_P(Screens, PngNameTest,
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
                          });
-
-// The page objects of a PDF: "/Type /Page" not followed by "s" (the page tree).
-int PdfPages(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    int pages = 0;
-    const std::string tag = "/Type /Page";
-    for (size_t at = bytes.find(tag); at != std::string::npos; at = bytes.find(tag, at + 1))
-        if (at + tag.size() < bytes.size() && bytes[at + tag.size()] != 's') ++pages;
-    return pages;
-}
 
 TEST_F(ExportTest, ThePdfHasAPagePerScreenAndNoRecordFileChanges) {
     WriteMenu();
