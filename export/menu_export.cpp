@@ -2,6 +2,7 @@
 
 #include "canvas/editor_state.h"
 #include "canvas/page_io.h"
+#include "canvas/parallel.h"
 #include "canvas/tms.h"
 #include "platform/textfile.h"
 #include "platform/desktop/gbk_text.h"
@@ -12,6 +13,10 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+
+#include <algorithm>
+#include <exception>
+#include <functional>
 
 namespace qv {
 
@@ -114,18 +119,44 @@ void ExportMenuPdf(const std::filesystem::path& file, const ScreenRenderer& rend
     if (!out.commit()) throw EFCreateError("Cannot write " + file.string() + ": " + out.errorString().toStdString());
 }
 
+namespace {
+
+void WritePng(const std::filesystem::path& path, const QImage& image) {
+    QSaveFile out(NativePath(path));
+    if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG") || !out.commit())
+        throw EFCreateError("Cannot write " + path.string() + ": " + out.errorString().toStdString());
+}
+
+} // namespace
+
 std::vector<std::filesystem::path> ExportMenuPng(const std::filesystem::path& folder, const ScreenRenderer& renderer,
                                                  const std::vector<MenuScreen>& screens) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) throw EFCreateError("Cannot create " + folder.string() + ": " + ec.message());
     std::vector<std::filesystem::path> written;
-    for (const MenuScreen& screen : screens) {
-        const std::filesystem::path path = folder / PngFileName(screen);
-        QSaveFile out(NativePath(path));
-        if (!out.open(QIODevice::WriteOnly) || !renderer.Render(screen).save(&out, "PNG") || !out.commit())
-            throw EFCreateError("Cannot write " + path.string() + ": " + out.errorString().toStdString());
-        written.push_back(path);
+    // Pages are drawn here, on the widgets' thread; the PNG encoding, most
+    // of the time, runs beside it, a few screens at a time to bound memory.
+    constexpr size_t kBatch = 8;
+    for (size_t first = 0; first < screens.size(); first += kBatch) {
+        const size_t end = std::min(screens.size(), first + kBatch);
+        std::vector<QImage> images;
+        for (size_t i = first; i < end; ++i) images.push_back(renderer.Render(screens[i]));
+        std::vector<std::exception_ptr> failures(images.size());
+        std::vector<std::function<void()>> tasks;
+        for (size_t i = first; i < end; ++i) {
+            written.push_back(folder / PngFileName(screens[i]));
+            tasks.push_back([&, i, k = i - first] {
+                try {
+                    WritePng(written[i], images[k]);
+                } catch (...) {
+                    failures[k] = std::current_exception();
+                }
+            });
+        }
+        RunAll(tasks);
+        for (const auto& failure : failures)
+            if (failure) std::rethrow_exception(failure);
     }
     return written;
 }
