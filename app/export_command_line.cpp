@@ -47,9 +47,9 @@ int RunExport(const ExportRequest& request, int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("QVEdit"));
     InstallFontSubstitutions();
     try {
-        const std::filesystem::path root = request.workspace.empty()
-                                               ? std::filesystem::path(QCoreApplication::applicationDirPath().toStdString())
-                                               : std::filesystem::absolute(request.workspace);
+        const std::filesystem::path root =
+            request.workspace.empty() ? std::filesystem::path(QCoreApplication::applicationDirPath().toStdString())
+                                      : std::filesystem::absolute(request.workspace);
         if (!std::filesystem::is_directory(root)) throw EFOpenError("No workspace folder " + root.string());
         const ScreenRenderer renderer{Workspace(root)};
         const std::vector<MenuScreen> screens = MenuScreens(renderer.workspace());

@@ -22,6 +22,7 @@ namespace qv {
 
 namespace {
 
+// Texts marked with QT_TRANSLATE_NOOP("MenuExport", ...) where they stand.
 QString Tr(const char* text) { return QCoreApplication::translate("MenuExport", text); }
 
 // The footer's height as a share of the screen's.
@@ -74,8 +75,9 @@ RecordLines ShownPageRecords(const TMS* page) {
 
 QString ScreenTitle(const MenuScreen& screen) {
     if (screen.at.mode == EditorMode::Ordering)
-        return FromGbk(screen.categoryLine) + QLatin1Char(' ') + Tr("第%1页").arg(screen.at.pageNo);
-    return Tr("首页") + QLatin1Char(' ') + FromGbk(screen.at.screenId);
+        return FromGbk(screen.categoryLine) + QLatin1Char(' ') +
+               Tr(QT_TRANSLATE_NOOP("MenuExport", "第%1页")).arg(screen.at.pageNo);
+    return Tr(QT_TRANSLATE_NOOP("MenuExport", "首页")) + QLatin1Char(' ') + FromGbk(screen.at.screenId);
 }
 
 std::string PngFileName(const MenuScreen& screen) {
@@ -112,7 +114,7 @@ void ExportMenuPdf(const std::filesystem::path& file, const ScreenRenderer& rend
         writer.setPageSize(QPageSize(QSizeF(screen.width(), screen.height() * (1.0 + kFooterShare)), QPageSize::Point,
                                      QString(), QPageSize::ExactMatch));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setTitle(Tr("菜单"));
+        writer.setTitle(Tr(QT_TRANSLATE_NOOP("MenuExport", "菜单")));
         writer.setCreator(QCoreApplication::applicationName());
         PaintMenu(writer, renderer, screens);
     }

@@ -66,9 +66,11 @@ void WriteMenu(const AppWorkspace& ws) {
     ws.WriteBytes("TXT/layout.txt",
                   ws.ReadBytes("TXT/layout.txt") +
                       Lines({records::OrderingBackgroundRecord("01", 1, "bg.png"),
-                             records::OrderingPictureRecord("V", "01", 1, Bounds{20, 120, 300, 200}, "00001.png", false),
+                             records::OrderingPictureRecord("V", "01", 1, Bounds{20, 120, 300, 200}, "00001.png",
+                                                            false),
                              records::OrderingTableRecord("01", 1, Bounds{400, 120, 300, 300}, "00001"),
-                             records::OrderingPictureRecord("V", "01", 2, Bounds{500, 400, 120, 100}, "sub.png", false)}));
+                             records::OrderingPictureRecord("V", "01", 2, Bounds{500, 400, 120, 100}, "sub.png",
+                                                            false)}));
 }
 
 // The shown page as the canvas draws the device's screen: no handles, no
@@ -130,7 +132,8 @@ TEST_P(ExportedScreen, EqualsTheCanvasPixelForPixel) {
     EXPECT_EQ(f.State().CurrentScreenId, GetParam().screen.at.screenId);
     EXPECT_EQ(f.BuiltPage()->CategoryCode, GetParam().screen.at.category);
     // A home level step counts levels in PageNo; the screen is the level's only page.
-    if (GetParam().screen.at.mode == EditorMode::Ordering) EXPECT_EQ(f.BuiltPage()->PageNo, GetParam().screen.at.pageNo);
+    if (GetParam().screen.at.mode == EditorMode::Ordering)
+        EXPECT_EQ(f.BuiltPage()->PageNo, GetParam().screen.at.pageNo);
     const QImage canvas = CanvasScreen(f);
     const ScreenRenderer renderer{Workspace(ws.root)};
     ExportMenuPng(out.root, renderer, MenuScreens(renderer.workspace()));
@@ -273,8 +276,8 @@ TEST(MenuExportCommandLine, AnotherWorkspaceAndFailures) {
     WriteMenu(ws);
     CommandLine cl;
     const QString root = QString::fromStdString(ws.root.string());
-    EXPECT_EQ(cl.Run(QVEDIT_PATH, {"--workspace", root, "--export-pdf", QString::fromStdString(out.Path("a.pdf").string())}),
-              0);
+    const QString pdf = QString::fromStdString(out.Path("a.pdf").string());
+    EXPECT_EQ(cl.Run(QVEDIT_PATH, {"--workspace", root, "--export-pdf", pdf}), 0);
     EXPECT_EQ(PdfPages(out.Path("a.pdf")), 8);
     QString err;
     EXPECT_NE(cl.Run(QVEDIT_PATH, {"--workspace", QString::fromStdString(out.Path("none").string()), "--export-pdf",

@@ -22,6 +22,11 @@ namespace {
 namespace fs = std::filesystem;
 using records::Bounds;
 
+std::string Home(std::string_view kind, std::string_view level, std::string_view id, std::string_view back,
+                 const Bounds& b, std::string_view file) {
+    return records::HomeElementRecord(kind, level, id, back, b, file);
+}
+
 std::string Lines(const std::vector<std::string>& lines) {
     std::string out;
     for (const auto& l : lines) out += l + "\r\n";
@@ -53,12 +58,12 @@ protected:
     void WriteMenu() const {
         Write("TXT/process.txt",
               Lines({records::HomeBackgroundRecord("00001", "bg_home.jpg"),
-                     records::HomeElementRecord("T", "00001", "00002", "00000", Bounds{10, 100, 120, 90}, "10001.jpg"),
-                     records::HomeElementRecord("T", "00001", "20000", "00000", Bounds{200, 100, 120, 90}, "dh_meal.png"),
-                     records::HomeElementRecord("T", "00001", "10000", "00000", Bounds{400, 100, 120, 60}, "enter.png"),
-                     records::HomeElementRecord("T", "00001", "00003", "00000", Bounds{600, 100, 120, 90}, "10002.jpg"),
-                     records::HomeElementRecord("T", "00002", "00004", "00001", Bounds{10, 300, 120, 90}, "gone.png"),
-                     records::HomeElementRecord("T", "00002", "00001", "00001", Bounds{300, 300, 120, 90}, "10003.jpg")}));
+                     Home("T", "00001", "00002", "00000", Bounds{10, 100, 120, 90}, "10001.jpg"),
+                     Home("T", "00001", "20000", "00000", Bounds{200, 100, 120, 90}, "dh_meal.png"),
+                     Home("T", "00001", "10000", "00000", Bounds{400, 100, 120, 60}, "enter.png"),
+                     Home("T", "00001", "00003", "00000", Bounds{600, 100, 120, 90}, "10002.jpg"),
+                     Home("T", "00002", "00004", "00001", Bounds{10, 300, 120, 90}, "gone.png"),
+                     Home("T", "00002", "00001", "00001", Bounds{300, 300, 120, 90}, "10003.jpg")}));
         Write("TXT/layout.txt",
               Lines({records::OrderingPictureRecord("V", "01", 1, Bounds{20, 120, 300, 200}, "10001.jpg", false),
                      records::OrderingTableRecord("01", 1, Bounds{400, 120, 300, 300}, "1000210003"),
@@ -89,7 +94,7 @@ TEST_F(ExportTest, ScreensAreTheLevelsDepthFirstThenEveryPageOfEveryCategory) {
 TEST_F(ExportTest, GivenLinesStandForTheFile) {
     WriteMenu();
     const RecordLines given{{"process.txt",
-                             {records::HomeElementRecord("T", "00001", "00007", "00000", Bounds{0, 61, 50, 50},
+                             {Home("T", "00001", "00007", "00000", Bounds{0, 61, 50, 50},
                                                          "10001.jpg")}}};
     const auto screens = MenuScreens(Workspace(root), given);
     ASSERT_GE(screens.size(), 2u);
@@ -153,7 +158,7 @@ TEST_F(ExportTest, AScreenShowsNoHandles) {
     ASSERT_TRUE(blue.save(QString::fromStdString((root / "TP/blue.png").string())));
     Write("TXT/process.txt",
           Lines({records::HomeBackgroundRecord("00001", "blue.png"),
-                 records::HomeElementRecord("T", "00001", "00002", "00000", Bounds{100, 200, 120, 90}, "10001.jpg")}));
+                 Home("T", "00001", "00002", "00000", Bounds{100, 200, 120, 90}, "10001.jpg")}));
     const QImage image = ScreenRenderer(Workspace(root)).Render({HomeLevelAt("00001"), {}});
     for (QPoint p : {QPoint(100, 200), QPoint(219, 200), QPoint(100, 289), QPoint(160, 200), QPoint(219, 289),
                      QPoint(100, 245)})
