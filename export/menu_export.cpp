@@ -30,6 +30,12 @@ constexpr double kFooterShare = 1.0 / 16;
 
 QString NativePath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
+void MakeFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) throw EFCreateError("Cannot create " + folder.string() + ": " + ec.message());
+}
+
 // The screen's place on a page: 4:3, as large as the page allows above the
 // footer, centred across.
 QRect ScreenPlace(const QRect& page) {
@@ -104,8 +110,10 @@ void PaintMenu(QPagedPaintDevice& device, const ScreenRenderer& renderer, const 
 
 void ExportMenuPdf(const std::filesystem::path& file, const ScreenRenderer& renderer,
                    const std::vector<MenuScreen>& screens) {
+    if (file.has_parent_path()) MakeFolder(file.parent_path());
     QSaveFile out(NativePath(file));
-    if (!out.open(QIODevice::WriteOnly)) throw EFCreateError("Cannot create " + file.string());
+    if (!out.open(QIODevice::WriteOnly))
+        throw EFCreateError("Cannot create " + file.string() + ": " + out.errorString().toStdString());
     {
         QPdfWriter writer(&out);
         // One point a screen pixel: the page is the screen with its footer below.
@@ -133,9 +141,7 @@ void WritePng(const std::filesystem::path& path, const QImage& image) {
 
 std::vector<std::filesystem::path> ExportMenuPng(const std::filesystem::path& folder, const ScreenRenderer& renderer,
                                                  const std::vector<MenuScreen>& screens) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) throw EFCreateError("Cannot create " + folder.string() + ": " + ec.message());
+    MakeFolder(folder);
     std::vector<std::filesystem::path> written;
     // Pages are drawn here, on the widgets' thread; the PNG encoding, most
     // of the time, runs beside it, a few screens at a time to bound memory.

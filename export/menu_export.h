@@ -35,7 +35,8 @@ std::string PngFileName(const MenuScreen& screen);
 void PaintMenu(QPagedPaintDevice& device, const ScreenRenderer& renderer, const std::vector<MenuScreen>& screens);
 
 // One PDF of the whole menu, pages of the screen's 4:3 and a footer,
-// written whole or not at all (a temporary file beside, then renamed).
+// written whole or not at all (a temporary file beside, then renamed); its
+// folder is made when missing.
 // EFCreateError when it cannot be written.
 void ExportMenuPdf(const std::filesystem::path& file, const ScreenRenderer& renderer,
                    const std::vector<MenuScreen>& screens);
