@@ -276,9 +276,10 @@ TEST(MenuExportCommandLine, AnotherWorkspaceAndFailures) {
     WriteMenu(ws);
     CommandLine cl;
     const QString root = QString::fromStdString(ws.root.string());
-    const QString pdf = QString::fromStdString(out.Path("a.pdf").string());
+    // Into a folder not made yet, as a chain names it.
+    const QString pdf = QString::fromStdString(out.Path("nightly/a.pdf").string());
     EXPECT_EQ(cl.Run(QVEDIT_PATH, {"--workspace", root, "--export-pdf", pdf}), 0);
-    EXPECT_EQ(PdfPages(out.Path("a.pdf")), 8);
+    EXPECT_EQ(PdfPages(out.Path("nightly/a.pdf")), 8);
     QString err;
     EXPECT_NE(cl.Run(QVEDIT_PATH, {"--workspace", QString::fromStdString(out.Path("none").string()), "--export-pdf",
                                    QString::fromStdString(out.Path("b.pdf").string())},

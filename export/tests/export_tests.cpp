@@ -132,6 +132,14 @@ TEST_F(ExportTest, ThePdfHasAPagePerScreenAndNoRecordFileChanges) {
     const fs::path pdf = fs::path(dir.path().toStdString()) / "menu.pdf";
     ExportMenuPdf(pdf, renderer, screens);
     EXPECT_EQ(PdfPages(pdf), int(screens.size()));
+    // Every page the screen's 1024 x 768 points and a footer of a sixteenth below.
+    std::ifstream in(pdf, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    size_t boxes = 0;
+    for (size_t at = bytes.find("/MediaBox [0 0 1024.000000 816.000000]"); at != std::string::npos;
+         at = bytes.find("/MediaBox [0 0 1024.000000 816.000000]", at + 1))
+        ++boxes;
+    EXPECT_EQ(boxes, screens.size());
     EXPECT_EQ(Files(), before);
 }
 
