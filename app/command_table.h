@@ -47,6 +47,18 @@ enum class CommandId {
     ZoomIn,
     ZoomOut,
     ZoomReset,
+    SelectAll,
+    AlignLeft,
+    AlignCentre,
+    AlignRight,
+    AlignTop,
+    AlignMiddle,
+    AlignBottom,
+    DistributeHorizontally,
+    DistributeVertically,
+    SameWidth,
+    SameHeight,
+    Versions,          // the page menu's 历史版本
     ExportPdf,         // the whole menu as one PDF
     ExportPng,         // the whole menu as PNG files
     Print,             // the whole menu through the print dialog
