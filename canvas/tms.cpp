@@ -18,6 +18,16 @@
 
 namespace qv {
 
+void TakeMainWindowLook(QWidget& widget) {
+    widget.setAutoFillBackground(true);
+    QPalette pal = widget.palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    widget.setPalette(pal);
+    QFont base = widget.font();
+    base.setPixelSize(12);
+    widget.setFont(base);
+}
+
 PageBackground::PageBackground(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
@@ -25,11 +35,14 @@ PageBackground::PageBackground(QWidget* parent) : QWidget(parent) {
 
 void PageBackground::paintEvent(QPaintEvent* event) {
     const auto* page = qobject_cast<const TMS*>(parentWidget());
-    const GridSetting* grid = page && page->Context().state.Grid.shown ? &page->Context().state.Grid : nullptr;
+    // The grid is the editor's own mark, as the handles are: not on a page
+    // drawn as the device shows it.
+    const GridSetting* grid =
+        page && page->DrawsHandles && page->Context().state.Grid.shown ? &page->Context().state.Grid : nullptr;
     if (!HasPicture() && PlaceholderName.isEmpty() && !grid) return;
     QPainter p(this);
-    if (HasPicture()) Picture.DrawStretched(p, rect());
-    else if (!PlaceholderName.isEmpty()) DrawPicturePlaceholder(p, rect(), PlaceholderName);
+    if (HasPicture()) Picture.DrawStretched(p, TMS::ScreenRect());
+    else if (!PlaceholderName.isEmpty()) DrawPicturePlaceholder(p, TMS::ScreenRect(), PlaceholderName);
     if (grid) DrawGrid(p, event->rect(), grid->spacing);
 }
 

@@ -11,6 +11,7 @@
 #include "canvas/ta.h"
 #include "canvas/tb.h"
 #include "canvas/tms.h"
+#include "export/screen_renderer.h"
 #include "platform/textfile.h"
 #include "records/record_grammar.h"
 
@@ -566,6 +567,10 @@ TEST_F(Arranging, TheShownGridIsDrawnOnThePageAndRemembered) {
     const QImage coarse = background->grab().toImage();
     EXPECT_NE(coarse.pixel(20, 3), off.pixel(20, 3));
     EXPECT_EQ(coarse.pixel(16, 3), off.pixel(16, 3));
+    // The screen as the device shows it (an export) has no grid.
+    const QImage exported = DrawScreen(*f.BuiltPage());
+    f.Run(CommandId::GridShow);
+    EXPECT_EQ(exported, DrawScreen(*f.BuiltPage()));
 }
 
 // ---- Keys, menu, names -----------------------------------------------------------------
