@@ -146,6 +146,7 @@ public:
     QLabel* Label4;
     QLabel* Label7;
     QLabel* Label8;
+    QLabel* HistoryLine;  // what the editor did by itself (the undo history cleared)
 
     QAction* Action1;  // the Delete key
 
@@ -270,6 +271,7 @@ public:
     void ShowLevelStep(const QString& text) override;
     void BuildStrip(TMS* page) override;
     void MoveStripToPage(TMS& page, const std::string& selectedText) override;
+    void ShowStatusLine(const QString& line) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -294,7 +296,6 @@ private:
     // `button` shows its command's caption and enabled state and runs it.
     void BindButton(QAbstractButton* button, CommandId id);
     static std::optional<CommandId> CommandOfControl(CanvasControl control);
-    bool HistoryIsShown() const;
     QLabel* StripLabel(QWidget* parent, const char* name, const QString& text, int x, int y);
     // The status strip's room for the preview addresses: between the page
     // counter's room and the coordinates, a gap on either side.

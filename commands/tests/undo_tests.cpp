@@ -391,16 +391,19 @@ TEST_F(UndoTest, UndoingAHomeDeleteBringsThePictureBackWithItsLevelToStepInto) {
     CommandContext ctx = HCtx(page);
     TA* element = PictureNamed(page, "hsy.png");
     ASSERT_NE(element, nullptr);
+    const QRect bounds = element->Bounds();
     element->Select();
     DeletePictureCommand(ctx);
     ASSERT_EQ(PictureNamed(page, "hsy.png"), nullptr);
     EXPECT_FALSE(host.IsControlEnabled(CanvasControl::NextPage));
 
     history.Undo();
-    EXPECT_EQ(PictureNamed(page, "hsy.png"), element);
-    EXPECT_TRUE(element->isVisible() || !page->isVisible());
-    EXPECT_FALSE(element->isHidden());
-    EXPECT_EQ(state.SelectedPicture, element);
+    // The level is built anew from the page as it was, the picture selected.
+    TA* back = PictureNamed(page, "hsy.png");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Bounds(), bounds);
+    EXPECT_FALSE(back->isHidden());
+    EXPECT_EQ(state.SelectedPicture, back);
     EXPECT_EQ(state.NextScreenId, "30000");
     EXPECT_TRUE(host.IsControlEnabled(CanvasControl::NextPage));
     EXPECT_TRUE(host.IsControlEnabled(CanvasControl::DeletePicture));
@@ -420,11 +423,11 @@ TEST_F(UndoTest, UndoingAnAddSwitchesTheElementCommandsOffAndFreesTheSlot) {
     EXPECT_TRUE(host.pictureName.isEmpty());
     EXPECT_FALSE(host.IsControlEnabled(CanvasControl::DeletePicture));
     EXPECT_FALSE(host.IsControlEnabled(CanvasControl::NextPage));
-    // Kept for a redo until the history ends.
-    ASSERT_TRUE(added);
-    EXPECT_TRUE(added->isHidden());
-    history.End();
+    // The page holds no element that it does not show; a redo makes it again.
     EXPECT_FALSE(added);
+    history.Redo();
+    EXPECT_EQ(page->Pictures.Last, last + 1);
+    ASSERT_NE(PictureNamed(page, "plain.png"), nullptr);
 }
 
 TEST_F(UndoTest, AStepThatChangesNothingIsNoStep) {
