@@ -106,7 +106,7 @@ public:
 
     const StepPlace& Place() const { return mPlace; }
     void AddRecordChange(RecordChange change) { mRecords.push_back(std::move(change)); }
-    // The save that wrote the step's page: the file's bytes then belong to
+    // A save of a page of the step's file: the file's bytes then belong to
     // the step, from before the step to after the save.
     void AttachSave(const std::string& file, const std::optional<std::string>& before,
                     const std::optional<std::string>& after);
@@ -133,14 +133,12 @@ private:
 
 void HistoryStep::AttachSave(const std::string& file, const std::optional<std::string>& before,
                              const std::optional<std::string>& after) {
-    if (std::any_of(mRecords.begin(), mRecords.end(), [](const RecordChange& r) { return r.saved; })) return;
     for (RecordChange& r : mRecords)
         if (r.file == file) {
             r.after = after;
-            r.saved = true;
             return;
         }
-    mRecords.push_back({file, before, after, true});
+    mRecords.push_back({file, before, after});
 }
 
 void HistoryStep::Take(bool toBefore) {
@@ -258,7 +256,11 @@ void EditHistory::Undo() { Take(true); }
 void EditHistory::Redo() { Take(false); }
 
 TMS* EditHistory::ShowPage(const StepPlace& place) {
+    // The page left on the way writes no change of content: every step of
+    // it is undone already, or the step to take is not the latest.
+    mShowing = true;
     TMS* page = mShower ? mShower(place) : mPage.data();
+    mShowing = false;
     if (page && SamePage(LocationOf(*page), place.at)) return page;
     if (!mShower && mPage)
         mPage->Context().host.ReportFailure(
@@ -309,7 +311,7 @@ void EditHistory::RecordFileWritten(CanvasHost& host, const std::string& file,
                                     const std::optional<std::string>& after, bool pageSave) {
     if (!Known(file, before)) EndChangedOutside(host);
     mKnown[file] = after;
-    if (!pageSave || before == after) return;
+    if (!pageSave || mShowing || before == after) return;
     for (int i = mStack.index() - 1; i >= 0; --i) {
         auto* step = static_cast<HistoryStep*>(const_cast<QUndoCommand*>(mStack.command(i)));
         if (step->Place().at.RecordFile() != file) continue;
@@ -355,7 +357,7 @@ StepRecorder::~StepRecorder() {
         auto* step = new DocumentStep(*mHistory, mText, mPlace, std::move(mBefore), std::move(after),
                                       mSelectedBefore, PickOf(*page, SelectedElement(page->Context().state)),
                                       std::move(files));
-        if (recordAfter != mRecordBefore) step->AddRecordChange({file, mRecordBefore, recordAfter, false});
+        if (recordAfter != mRecordBefore) step->AddRecordChange({file, mRecordBefore, recordAfter});
         mHistory->mStack.push(step);
     } catch (...) {
         mHistory->End();

@@ -46,12 +46,11 @@ struct FileChange {
 };
 
 // A record file's bytes before and after a step: written by the step itself
-// (a home delete, a category background), or by the save that wrote the
-// step's page (`saved`).
+// (a home delete, a category background), or by the saves of the file's
+// pages after it.
 struct RecordChange {
     std::string file;
     std::optional<std::string> before, after;
-    bool saved = false;
 };
 
 // The element a step selects, by its row and its index among the row's live
@@ -116,9 +115,12 @@ public:
 
     // The editor wrote the record file `file` (GBK name in TXT): its bytes
     // before and after. A page's save (`pageSave`) belongs to the latest step
-    // made on that file, unless a save is attached to that step already; a
-    // file that did not hold what the history last knew of it was changed
-    // from outside, and the history ends (told on `host`).
+    // made on that file: every change of a page's content is a step, so the
+    // saves after it write that step's change (or write the file again
+    // without a change of content), and the step's undo puts the file's bytes
+    // from before it back. A file that did not hold what the history last
+    // knew of it was changed from outside, and the history ends (told on
+    // `host`).
     void RecordFileWritten(CanvasHost& host, const std::string& file, const std::optional<std::string>& before,
                            const std::optional<std::string>& after, bool pageSave = true);
 
@@ -143,6 +145,7 @@ private:
     std::vector<FileChange> mTracked;  // the files of the step being recorded, `after` not yet taken
     bool mFailed = false;         // a step failed while being undone or redone
     bool mChangedOutside = false;  // a step found a record file changed from outside
+    bool mShowing = false;         // the page of a step is being shown
 };
 
 // Records what a command does to the shown page, from its making to its end,

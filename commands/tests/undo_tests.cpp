@@ -1,6 +1,7 @@
 // Undo and redo: every step of editing taken, undone and redone, with the
 // record files compared byte for byte (also as the page's save would write
-// them), nudges merging, and the ends of the history.
+// them), nudges merging, steps taken back across page steps, categories,
+// modes and saves, and the ends of the history.
 #include "commands/tests/command_fixture.h"
 #include "canvas/selection.h"
 
@@ -11,6 +12,7 @@
 #include "canvas/tms.h"
 #include "commands/Unit8.h"
 #include "commands/edit_history.h"
+#include "commands/navigation_commands.h"
 #include "platform/desktop/chosen_file.h"
 #include "records/record_grammar.h"
 
@@ -526,33 +528,144 @@ TEST_F(UndoTest, ANudgeAfterAnotherStepDoesNotMergeAcrossIt) {
     EXPECT_EQ(e->Bounds(), start.translated(1, 0));
 }
 
-// ---- Where the history ends ----------------------------------------------------------
+// ---- Across page steps, categories, modes and saves -------------------------------
 
-struct EndCase {
+// A step, then its page left by one road: the undo shows the step's page
+// again (the page it was left for is written first), takes the step back
+// there, and every record file holds the bytes it held before the step; the
+// redo gives every record file the bytes it held once the page was left.
+class UndoAcrossTest;
+struct LeaveCase {
     const char* name;
-    std::function<void(UndoTest&, CommandContext&)> act;
+    bool home;
+    std::function<void(UndoAcrossTest&)> leave;
+};
+void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
+
+class UndoAcrossTest : public UndoTest, public ::testing::WithParamInterface<LeaveCase> {
+public:
+    UndoAcrossTest() {
+        host.notices = &state;
+        history.SetPageShower([this](const StepPlace& place) {
+            auto nav = Nav();
+            return ShowLocation(nav, place.at, place.parent);
+        });
+    }
+    NavigationContext Nav() { return NavigationContext{HCtx(Shown()), host, *pageControl}; }
+    TMS* Shown() const { return ShownPage(*pageControl); }
+    CommandContext ShownCtx() { return HCtx(Shown()); }
+
+    // Both modes entered once, so that their default records are seeded
+    // before anything is compared; then the mode of the case.
+    void Enter(bool home) {
+        WriteLines("TXT/layout.txt", kOrderingRecords);
+        WriteLines("TXT/process.txt", kHomeRecords);
+        for (bool homeNow : {!home, home}) {
+            auto nav = Nav();
+            ASSERT_TRUE(homeNow ? EnterHomeMode(nav) : EnterOrderingMode(nav));
+        }
+        if (!home) {
+            // Category 01 (the tabs begin with the set meals).
+            auto nav = Nav();
+            ShowCategory(nav, 1, {});
+        }
+    }
+
+    // Whether the page shows a picture of that file (home common pictures
+    // stand hidden at the root).
+    bool Shows(const std::string& name) {
+        TA* e = PictureNamed(Shown(), name);
+        return e && !e->isHidden();
+    }
+
+    std::map<std::string, std::string> Files() const {
+        return {{"layout.txt", ReadBytes("TXT/layout.txt")}, {"process.txt", ReadBytes("TXT/process.txt")}};
+    }
+
+    void Next() {
+        auto nav = Nav();
+        NextPageCommand(nav);
+    }
 };
 
-class HistoryEndTest : public UndoTest, public ::testing::WithParamInterface<EndCase> {};
-
-TEST_P(HistoryEndTest, ASavePointEndsTheHistory) {
-    TMS* page = Ordering();
-    CommandContext ctx = HCtx(page);
-    PictureNamed(page, "01001.png")->Select();
-    ThumbnailCommand(ctx);
+TEST_P(UndoAcrossTest, UndoShowsTheStepsPageAndPutsBackEveryRecordFile) {
+    const LeaveCase& c = GetParam();
+    Enter(c.home);
+    TMS* page = Shown();
+    ASSERT_NE(page, nullptr);
+    const Location at = LocationOf(*page);
+    const auto before = Files();
+    const std::string name = c.home ? "hsy.png" : "01001.png";
+    Select(PictureNamed(page, name));
+    CommandContext ctx = ShownCtx();
+    DeletePictureCommand(ctx);
+    ASSERT_EQ(history.Stack().count(), 1);
+    c.leave(*this);
+    const auto after = Files();
+    ASSERT_NE(after, before) << "the page was not written";
     ASSERT_TRUE(history.CanUndo());
-    GetParam().act(*this, ctx);
-    EXPECT_FALSE(history.CanUndo());
-    EXPECT_FALSE(history.CanRedo());
+
+    for (int round = 0; round < 2; ++round) {
+        history.Undo();
+        ASSERT_NE(Shown(), nullptr);
+        EXPECT_EQ(LocationOf(*Shown()), at);
+        EXPECT_EQ(state.CurrentRecordFile, at.RecordFile());
+        EXPECT_TRUE(Shows(name));
+        EXPECT_EQ(Files(), before);
+        ASSERT_TRUE(history.CanRedo());
+        history.Redo();
+        EXPECT_FALSE(Shows(name));
+        EXPECT_EQ(Files(), after);
+    }
+    EXPECT_TRUE(host.failures.empty());
+    EXPECT_TRUE(host.statusLines.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, HistoryEndTest,
-                         ::testing::Values(EndCase{"Save", [](UndoTest&, CommandContext& ctx) { SaveCommand(ctx); }},
-                                           EndCase{"FontChange",
-                                                   [](UndoTest&, CommandContext& ctx) {
-                                                       UpdateFont(ctx, QStringLiteral("默认"));
-                                                   }}),
-                         [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+const LeaveCase kLeaveCases[] = {
+    {"OrderingSave", false, [](UndoAcrossTest& t) {
+         CommandContext ctx = t.ShownCtx();
+         SaveCommand(ctx);
+     }},
+    {"OrderingFontChange", false, [](UndoAcrossTest& t) {
+         CommandContext ctx = t.ShownCtx();
+         UpdateFont(ctx, QStringLiteral("默认"));
+     }},
+    {"OrderingNextPage", false, [](UndoAcrossTest& t) { t.Next(); }},
+    {"OrderingNextPageAndBack", false, [](UndoAcrossTest& t) {
+         t.Next();
+         auto nav = t.Nav();
+         PreviousPageCommand(nav);
+     }},
+    {"OrderingNextPageThenAnotherCategory", false, [](UndoAcrossTest& t) {
+         t.Next();
+         auto nav = t.Nav();
+         ShowCategory(nav, 2, {});
+     }},
+    {"OrderingToHomeMode", false, [](UndoAcrossTest& t) {
+         auto nav = t.Nav();
+         ASSERT_TRUE(EnterHomeMode(nav));
+     }},
+    {"OrderingModeAgain", false, [](UndoAcrossTest& t) {
+         auto nav = t.Nav();
+         ASSERT_TRUE(EnterOrderingMode(nav));
+     }},
+    {"HomeSave", true, [](UndoAcrossTest& t) {
+         CommandContext ctx = t.ShownCtx();
+         SaveCommand(ctx);
+     }},
+    {"HomeNextLevel", true, [](UndoAcrossTest& t) {
+         Select(t.PictureNamed(t.Shown(), "syj.png"));
+         t.Next();
+         ASSERT_EQ(t.state.CurrentScreenId, "40000");
+     }},
+    {"HomeToOrderingMode", true, [](UndoAcrossTest& t) {
+         auto nav = t.Nav();
+         ASSERT_TRUE(EnterOrderingMode(nav));
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Roads, UndoAcrossTest, ::testing::ValuesIn(kLeaveCases),
+                         [](const ::testing::TestParamInfo<LeaveCase>& info) { return std::string(info.param.name); });
 
 // A step that wrote the record file at once, then somebody else writes the
 // file: neither its undo nor its redo puts its bytes over theirs; the
@@ -585,7 +698,8 @@ TEST_P(ChangedOutsideTest, AChangeOfTheRecordFileFromOutsideEndsTheHistory) {
     if (GetParam().undoneFirst) history.Redo();
     else history.Undo();
     EXPECT_EQ(ReadBytes(file), theirs);
-    EXPECT_EQ(host.failures.size(), 1u);
+    EXPECT_TRUE(host.failures.empty());
+    EXPECT_EQ(host.statusLines, QStringList{QStringLiteral("记录文件已在编辑器外被修改，撤销记录已清空")});
     EXPECT_FALSE(history.CanUndo());
     EXPECT_FALSE(history.CanRedo());
 }
@@ -599,7 +713,7 @@ INSTANTIATE_TEST_SUITE_P(Roads, ChangedOutsideTest,
                              return std::string(info.param.name);
                          });
 
-TEST_F(UndoTest, AnUndoThatCannotWriteTheRecordFileEndsTheHistory) {
+TEST_F(UndoTest, AnUndoThatCannotReachTheRecordFileEndsTheHistory) {
     TMS* page = Home();
     CommandContext ctx = HCtx(page);
     PictureNamed(page, "hsy.png")->Select();
@@ -608,7 +722,8 @@ TEST_F(UndoTest, AnUndoThatCannotWriteTheRecordFileEndsTheHistory) {
     std::filesystem::rename(Path("TXT"), Path("TXT.moved"));
     WriteBytes("TXT", "");
     history.Undo();
-    EXPECT_EQ(host.failures.size(), 1u);
+    // The file no longer holds what the history wrote: it is left alone.
+    EXPECT_EQ(host.statusLines.size(), 1);
     EXPECT_FALSE(history.CanUndo());
     EXPECT_FALSE(history.CanRedo());
 }
