@@ -126,7 +126,7 @@ TForm1::TForm1(Workspace workspace, Prompt* prompt, quint16 previewPort, QWidget
         TMS* shown = nullptr;
         Guarded([&] {
             auto ctx = NavigationContext();
-            shown = commands::ShowLocation(ctx, place.at, place.parent);
+            shown = commands::ShowLocation(ctx, place.at, place.parent, false);
         });
         return shown;
     });

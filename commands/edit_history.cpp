@@ -250,6 +250,11 @@ void EditHistory::Take(bool back) {
     else mStack.redo();
     if (mChangedOutside) EndChangedOutside(page->Context().host);
     else if (mFailed) End();
+    // A page shown for a step that was not taken shows its records.
+    if (!page->Built) ReportFailures(page->Context().host, [page] {
+        if (LocationOf(*page).mode == EditorMode::Home) BuildHomeLevel(*page);
+        else BuildOrderingPage(*page);
+    });
 }
 
 void EditHistory::Undo() { Take(true); }

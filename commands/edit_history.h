@@ -71,7 +71,9 @@ class EditHistory {
 public:
     // Leaves the shown page the ordinary way (it is written) and shows the
     // page of a step; returns the page shown there, nullptr when it could not
-    // be shown (the failure is reported by whoever showed it).
+    // be shown (the failure is reported by whoever showed it). A page stepped
+    // to need not be built: the step builds it from its value, or, when the
+    // step is not taken, the history builds it from its records.
     using PageShower = std::function<TMS*(const StepPlace&)>;
 
     EditHistory();

@@ -293,7 +293,7 @@ TMS* LeaveFor(NavigationContext& ctx, TMS& shown, TMS& target, int pageNo) {
 
 } // namespace
 
-TMS* ShowLocation(NavigationContext& ctx, const Location& at, const std::string& parent) {
+TMS* ShowLocation(NavigationContext& ctx, const Location& at, const std::string& parent, bool build) {
     EditorState& state = ctx.state;
     TMS* shown = ShownPage(ctx.pages);
     if (shown && state.Mode() == at.mode && SamePage(LocationOf(*shown), at)) return shown;
@@ -308,7 +308,7 @@ TMS* ShowLocation(NavigationContext& ctx, const Location& at, const std::string&
         toolbar::AfterHomeStep(ctx.host);
         state.CurrentScreenId = at.screenId;
         state.ParentScreenId = parent;
-        BuildHomeLevel(*shown);
+        if (build) BuildHomeLevel(*shown);
     } else {
         const int tab = CategoryTab(ctx.pages, at.category);
         if (tab < 0) return nullptr;
@@ -317,7 +317,7 @@ TMS* ShowLocation(NavigationContext& ctx, const Location& at, const std::string&
             ctx.pages.setCurrentIndex(tab);
             ctx.nav.MoveStripToPage(*page, {});
         }
-        BuildOrderingPageReported(ctx, *page);
+        if (build) BuildOrderingPageReported(ctx, *page);
     }
     ShowStepResult(ctx);
     return ShownPage(ctx.pages);

@@ -63,7 +63,9 @@ void PreviousPageCommand(NavigationContext& ctx);
 // the upper-level step returns to) or the category's ordering page built
 // from the records with its counter, step label, buttons and strip. Returns
 // the page shown at `at` (also when its build failed, which is reported),
-// nullptr when it could not be reached.
-TMS* ShowLocation(NavigationContext& ctx, const Location& at, const std::string& parent);
+// nullptr when it could not be reached. Without `build` a page stepped to is
+// left cleared for the caller to build (a mode entered builds its first page
+// all the same).
+TMS* ShowLocation(NavigationContext& ctx, const Location& at, const std::string& parent, bool build = true);
 
 } // namespace qv::commands

@@ -173,7 +173,7 @@ TEST_F(DemoWalkthrough, ADeleteIsTakenBackAfterAPageStepAndACategory) {
     };
     history.SetPageShower([&](const StepPlace& place) {
         auto ctx = nav();
-        return ShowLocation(ctx, place.at, place.parent);
+        return ShowLocation(ctx, place.at, place.parent, false);
     });
     {
         auto ctx = nav();

@@ -548,7 +548,7 @@ public:
         host.notices = &state;
         history.SetPageShower([this](const StepPlace& place) {
             auto nav = Nav();
-            return ShowLocation(nav, place.at, place.parent);
+            return ShowLocation(nav, place.at, place.parent, false);
         });
     }
     NavigationContext Nav() { return NavigationContext{HCtx(Shown()), host, *pageControl}; }
