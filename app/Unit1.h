@@ -163,9 +163,8 @@ public:
 
     // The commands of the toolbar, the page menu and the shortcuts
     // (app/command_table.h): each one's action, and running one as its
-    // button, menu entry or key does, refused, guarded and ending the
-    // history as its row says. The handlers below are the rows' own and run
-    // through Run.
+    // button, menu entry or key does, refused and guarded as its row says.
+    // The handlers below are the rows' own and run through Run.
     QAction* Action(CommandId id) const;
     void Run(CommandId id);
     // Works out the enable rules of the table's actions (after anything that
@@ -317,8 +316,8 @@ private:
     }
     // The command policy around `body` (Run's, and that of the few commands
     // that take an argument: a category label, a hot key, dropped files):
-    // refused or the history ended first, failures reported, the actions'
-    // enable rules worked out afterwards.
+    // refused first where it edits an unbuilt page, failures reported, the
+    // actions' enable rules worked out afterwards.
     template <typename F>
     void Apply(CommandPolicy policy, F&& body) {
         if (!BeginCommand(policy)) return;

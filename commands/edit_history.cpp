@@ -240,14 +240,18 @@ EditHistory::~EditHistory() { End(); }
 void EditHistory::Take(bool back) {
     const int i = back ? mStack.index() - 1 : mStack.index();
     if (i < 0 || i >= mStack.count()) return;
-    const auto* step = static_cast<const HistoryStep*>(mStack.command(i));
-    TMS* page = ShowPage(step->Place());
+    // A copy: leaving the page shown may end the history (a record file
+    // changed from outside), and the step with it.
+    const StepPlace place = static_cast<const HistoryStep*>(mStack.command(i))->Place();
+    TMS* page = ShowPage(place);
     if (!page) return;
     mPage = page;
     mFailed = false;
     mChangedOutside = false;
-    if (back) mStack.undo();
-    else mStack.redo();
+    if (mStack.count() > 0) {
+        if (back) mStack.undo();
+        else mStack.redo();
+    }
     if (mChangedOutside) EndChangedOutside(page->Context().host);
     else if (mFailed) End();
     // A page shown for a step that was not taken shows its records.

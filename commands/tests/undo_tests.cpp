@@ -664,6 +664,30 @@ const LeaveCase kLeaveCases[] = {
      }},
 };
 
+// Another program writes the record file while the step's page is not
+// shown: the undo leaves the page shown, finds the file changed and ends the
+// history; the step's page then shows what the file holds.
+TEST_F(UndoAcrossTest, AChangeFromOutsideWhileAnotherPageIsShownEndsTheHistory) {
+    Enter(false);
+    Select(PictureNamed(Shown(), "01001.png"));
+    CommandContext ctx = ShownCtx();
+    DeletePictureCommand(ctx);
+    Next();
+    const std::string theirs = ReadBytes("TXT/layout.txt") + Picture("V", 1, {10, 100, 300, 180}, "01002.png") + "\r\n";
+    WriteBytes("TXT/layout.txt", theirs);
+    history.Undo();
+    EXPECT_EQ(host.statusLines, QStringList{QStringLiteral("记录文件已在编辑器外被修改，撤销记录已清空")});
+    EXPECT_FALSE(history.CanUndo());
+    EXPECT_FALSE(history.CanRedo());
+    ASSERT_NE(Shown(), nullptr);
+    EXPECT_EQ(Shown()->PageNo, 1);
+    EXPECT_TRUE(Shown()->Built);
+    EXPECT_FALSE(Shows("01001.png"));
+    EXPECT_TRUE(Shows("01002.png"));
+    EXPECT_EQ(ReadBytes("TXT/layout.txt").find(Picture("V", 1, {10, 100, 300, 180}, "01001.png")), std::string::npos);
+    EXPECT_TRUE(host.failures.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, UndoAcrossTest, ::testing::ValuesIn(kLeaveCases),
                          [](const ::testing::TestParamInfo<LeaveCase>& info) { return std::string(info.param.name); });
 
