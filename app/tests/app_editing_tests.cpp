@@ -1,6 +1,7 @@
 // The main window's editing additions: undo and redo through the window's
 // shortcuts, the history across the roads away from a page, picture files
 // dropped on the page, and the page's context menu.
+#include "app/command_table.h"
 #include "app/tests/app_fixture.h"
 #include "canvas/snapping.h"
 #include "canvas/ta.h"
@@ -137,6 +138,29 @@ INSTANTIATE_TEST_SUITE_P(
                       LeaveCase{"OrderingModeAgain", false, [](TForm1& f) { f.Button10->click(); }},
                       LeaveCase{"HomeSave", true, [](TForm1& f) { f.Button1->click(); }}),
     [](const ::testing::TestParamInfo<LeaveCase>& info) { return std::string(info.param.name); });
+
+// Another program writes the record file after a step: Ctrl+Z leaves the
+// file as they wrote it, and the status strip says that the history is gone.
+TEST_F(WindowEditing, ARecordFileChangedOutsideClearsTheHistoryWithALineInTheStatusStrip) {
+    AppUnderTest app(ws);
+    TForm1& f = *app.form;
+    f.Button10->click();
+    TA* picture = Named(*f.BuiltPage(), "hsy.png");
+    ASSERT_NE(picture, nullptr);
+    Click(picture);
+    f.Button3->click();
+    f.Button5->click();
+    const std::string theirs = ws.ReadBytes("TXT/layout.txt") + "written by another program\r\n";
+    ws.WriteBytes("TXT/layout.txt", theirs);
+    EXPECT_FALSE(f.HistoryLine->isVisible());
+
+    Keys(f, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(f.HistoryLine->isVisible());
+    EXPECT_EQ(f.HistoryLine->toolTip(), QStringLiteral("记录文件已在编辑器外被修改，撤销记录已清空"));
+    EXPECT_NE(ws.ReadBytes("TXT/layout.txt").find("written by another program"), std::string::npos);
+    EXPECT_FALSE(f.Action(CommandId::Undo)->isEnabled());
+    EXPECT_TRUE(app.failures.empty());
+}
 
 // ---- Dropped files -------------------------------------------------------------------
 
