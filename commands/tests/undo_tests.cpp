@@ -688,6 +688,40 @@ TEST_F(UndoAcrossTest, AChangeFromOutsideWhileAnotherPageIsShownEndsTheHistory) 
     EXPECT_TRUE(host.failures.empty());
 }
 
+// Steps on two pages of one record file, each page left after its step:
+// undone in turn, each shows its own page, and the file ends with the bytes
+// it held before the first; redone, with the bytes it held at the end.
+TEST_F(UndoAcrossTest, StepsOnTwoPagesAreTakenBackInTurn) {
+    Enter(false);
+    const auto before = Files();
+    Select(PictureNamed(Shown(), "01001.png"));
+    CommandContext first = ShownCtx();
+    DeletePictureCommand(first);
+    Next();
+    ASSERT_EQ(Shown()->BackgroundFileName, "old.jpg");
+    CommandContext second = ShownCtx();
+    DeleteBackgroundCommand(second);
+    auto nav = Nav();
+    ShowCategory(nav, 2, {});
+    const auto after = Files();
+    ASSERT_EQ(history.Stack().count(), 2);
+
+    history.Undo();
+    EXPECT_EQ(Shown()->PageNo, 2);
+    EXPECT_EQ(Shown()->BackgroundFileName, "old.jpg");
+    history.Undo();
+    EXPECT_EQ(Shown()->PageNo, 1);
+    EXPECT_TRUE(Shows("01001.png"));
+    EXPECT_EQ(Files(), before);
+    history.Redo();
+    history.Redo();
+    EXPECT_EQ(Shown()->PageNo, 2);
+    EXPECT_TRUE(Shown()->BackgroundPath.empty());
+    EXPECT_EQ(Files(), after);
+    EXPECT_TRUE(host.failures.empty());
+    EXPECT_TRUE(host.statusLines.isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, UndoAcrossTest, ::testing::ValuesIn(kLeaveCases),
                          [](const ::testing::TestParamInfo<LeaveCase>& info) { return std::string(info.param.name); });
 
