@@ -265,11 +265,15 @@ void EditHistory::Undo() { Take(true); }
 void EditHistory::Redo() { Take(false); }
 
 TMS* EditHistory::ShowPage(const StepPlace& place) {
-    // The page left on the way writes no change of content: every step of
-    // it is undone already, or the step to take is not the latest.
-    mShowing = true;
+    // The save of the page left on the way belongs to no step: every step
+    // made after the one to take is undone already, so that page holds what
+    // its records hold, and its save changes no content.
+    struct Showing {
+        bool& flag;
+        explicit Showing(bool& f) : flag(f) { flag = true; }
+        ~Showing() { flag = false; }
+    } showing(mShowing);
     TMS* page = mShower ? mShower(place) : mPage.data();
-    mShowing = false;
     if (page && SamePage(LocationOf(*page), place.at)) return page;
     if (!mShower && mPage)
         mPage->Context().host.ReportFailure(
