@@ -64,7 +64,8 @@ struct ElementPick {
 // The undo history of the editing session: one QUndoStack of steps, each a
 // change of one page document (its place, the page before and after, the
 // selection before and after), with the files beside the records it changed
-// and the record-file bytes that the step or the save of its page wrote. It
+// and the record-file bytes that the step and the saves of its file after it
+// wrote. It
 // lives across page steps, categories, modes and saves: a step of another
 // page first shows that page, then takes the change back there.
 class EditHistory {
@@ -120,7 +121,8 @@ public:
     // made on that file: every change of a page's content is a step, so the
     // saves after it write that step's change (or write the file again
     // without a change of content), and the step's undo puts the file's bytes
-    // from before it back. A file that did not hold what the history last
+    // from before it back. The save of the page left on the way to a step's
+    // page belongs to no step. A file that did not hold what the history last
     // knew of it was changed from outside, and the history ends (told on
     // `host`).
     void RecordFileWritten(CanvasHost& host, const std::string& file, const std::optional<std::string>& before,
