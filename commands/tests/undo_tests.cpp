@@ -546,9 +546,14 @@ class UndoAcrossTest : public UndoTest, public ::testing::WithParamInterface<Lea
 public:
     UndoAcrossTest() {
         host.notices = &state;
+        // As the window shows a step's page: a failure is reported.
         history.SetPageShower([this](const StepPlace& place) {
-            auto nav = Nav();
-            return ShowLocation(nav, place.at, place.parent, false);
+            TMS* shown = nullptr;
+            ReportFailures(host, [&] {
+                auto nav = Nav();
+                shown = ShowLocation(nav, place.at, place.parent, false);
+            });
+            return shown;
         });
     }
     NavigationContext Nav() { return NavigationContext{HCtx(Shown()), host, *pageControl}; }
@@ -686,6 +691,34 @@ TEST_F(UndoAcrossTest, AChangeFromOutsideWhileAnotherPageIsShownEndsTheHistory) 
     EXPECT_TRUE(Shows("01002.png"));
     EXPECT_EQ(ReadBytes("TXT/layout.txt").find(Picture("V", 1, {10, 100, 300, 180}, "01001.png")), std::string::npos);
     EXPECT_TRUE(host.failures.empty());
+}
+
+// The page shown cannot be written on the way to the step's page: the undo
+// stops there, reported, and the history stays for another try.
+TEST_F(UndoAcrossTest, AnUndoStopsWhereThePageShownCannotBeWritten) {
+    Enter(false);
+    const auto before = Files();
+    Select(PictureNamed(Shown(), "01001.png"));
+    CommandContext ctx = ShownCtx();
+    DeletePictureCommand(ctx);
+    Next();
+    const auto after = Files();
+    namespace fs = std::filesystem;
+    const fs::path layout = Path("TXT/layout.txt");
+    fs::permissions(layout, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    history.Undo();
+    EXPECT_EQ(host.failures.size(), 1u);
+    EXPECT_EQ(Shown()->PageNo, 2);
+    EXPECT_EQ(Files(), after);
+    ASSERT_TRUE(history.CanUndo());
+
+    fs::permissions(layout, fs::perms::owner_write, fs::perm_options::add);
+    history.Undo();
+    EXPECT_EQ(Shown()->PageNo, 1);
+    EXPECT_TRUE(Shows("01001.png"));
+    EXPECT_EQ(Files(), before);
+    EXPECT_TRUE(host.statusLines.isEmpty());
 }
 
 // Steps on two pages of one record file, each page left after its step:
