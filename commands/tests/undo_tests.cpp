@@ -591,6 +591,14 @@ public:
         auto nav = Nav();
         NextPageCommand(nav);
     }
+
+    // The dish picture of category 01's first page deleted, then page 2.
+    void DeleteDishThenNextPage() {
+        Select(PictureNamed(Shown(), "01001.png"));
+        CommandContext ctx = ShownCtx();
+        DeletePictureCommand(ctx);
+        Next();
+    }
 };
 
 TEST_P(UndoAcrossTest, UndoShowsTheStepsPageAndPutsBackEveryRecordFile) {
@@ -674,10 +682,7 @@ const LeaveCase kLeaveCases[] = {
 // history; the step's page then shows what the file holds.
 TEST_F(UndoAcrossTest, AChangeFromOutsideWhileAnotherPageIsShownEndsTheHistory) {
     Enter(false);
-    Select(PictureNamed(Shown(), "01001.png"));
-    CommandContext ctx = ShownCtx();
-    DeletePictureCommand(ctx);
-    Next();
+    DeleteDishThenNextPage();
     const std::string theirs = ReadBytes("TXT/layout.txt") + Picture("V", 1, {10, 100, 300, 180}, "01002.png") + "\r\n";
     WriteBytes("TXT/layout.txt", theirs);
     history.Undo();
@@ -698,10 +703,7 @@ TEST_F(UndoAcrossTest, AChangeFromOutsideWhileAnotherPageIsShownEndsTheHistory) 
 TEST_F(UndoAcrossTest, AnUndoStopsWhereThePageShownCannotBeWritten) {
     Enter(false);
     const auto before = Files();
-    Select(PictureNamed(Shown(), "01001.png"));
-    CommandContext ctx = ShownCtx();
-    DeletePictureCommand(ctx);
-    Next();
+    DeleteDishThenNextPage();
     const auto after = Files();
     namespace fs = std::filesystem;
     const fs::path layout = Path("TXT/layout.txt");
@@ -727,10 +729,7 @@ TEST_F(UndoAcrossTest, AnUndoStopsWhereThePageShownCannotBeWritten) {
 TEST_F(UndoAcrossTest, StepsOnTwoPagesAreTakenBackInTurn) {
     Enter(false);
     const auto before = Files();
-    Select(PictureNamed(Shown(), "01001.png"));
-    CommandContext first = ShownCtx();
-    DeletePictureCommand(first);
-    Next();
+    DeleteDishThenNextPage();
     ASSERT_EQ(Shown()->BackgroundFileName, "old.jpg");
     CommandContext second = ShownCtx();
     DeleteBackgroundCommand(second);
