@@ -47,6 +47,17 @@ enum class CommandId {
     ZoomIn,
     ZoomOut,
     ZoomReset,
+    SelectAll,
+    AlignLeft,
+    AlignCentre,
+    AlignRight,
+    AlignTop,
+    AlignMiddle,
+    AlignBottom,
+    DistributeHorizontally,
+    DistributeVertically,
+    SameWidth,
+    SameHeight,
 };
 
 // What Run does around a command's handler. Every handler's failure goes to
