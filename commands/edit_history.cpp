@@ -73,12 +73,23 @@ CanvasElement* PickedElement(const TMS& page, const ElementPick& pick) {
     return pick.index < static_cast<int>(live.size()) ? live[static_cast<size_t>(pick.index)] : nullptr;
 }
 
-// The selection of a step's side, as a click on the element would make it;
-// nothing selected where the element is not shown.
-void RestoreSelection(TMS& page, const ElementPick& pick) {
-    CanvasElement* element = PickedElement(page, pick);
-    if (element && !element->isHidden()) element->Select();
-    else ClearSelection(page.Context().state, page.Context().host);
+PickedSelection SelectionOf(const TMS& page) {
+    PickedSelection picks;
+    for (CanvasElement* e : SelectedElements(page.Context().state))
+        if (const ElementPick pick = PickOf(page, e); pick.index >= 0) picks.push_back(pick);
+    return picks;
+}
+
+// The selection of a step's side: one element as a click on it makes it,
+// several as picked together; the elements not shown are left out.
+void RestoreSelection(TMS& page, const PickedSelection& picks) {
+    std::vector<CanvasElement*> elements;
+    for (const ElementPick& pick : picks)
+        if (CanvasElement* e = PickedElement(page, pick); e && !e->isHidden()) elements.push_back(e);
+    CanvasContext& context = page.Context();
+    if (elements.size() == 1) elements.front()->Select();
+    else if (elements.empty()) ClearSelection(context.state, context.host);
+    else SelectElements(context.state, context.host, elements);
 }
 
 } // namespace
@@ -178,25 +189,28 @@ void HistoryStep::Take(bool toBefore) {
 class DocumentStep : public HistoryStep {
 public:
     DocumentStep(EditHistory& history, QString text, StepPlace place, Page before, Page after,
-                 ElementPick selectedBefore, ElementPick selectedAfter, std::vector<FileChange> files)
+                 PickedSelection selectedBefore, PickedSelection selectedAfter, std::vector<FileChange> files)
         : HistoryStep(history, std::move(text), std::move(place), std::move(files)), mBefore(std::move(before)),
-          mAfter(std::move(after)), mSelectedBefore(selectedBefore), mSelectedAfter(selectedAfter) {}
+          mAfter(std::move(after)), mSelectedBefore(std::move(selectedBefore)),
+          mSelectedAfter(std::move(selectedAfter)) {}
 
 protected:
     void ApplyTo(TMS& page, bool toBefore) override {
         const Page& to = toBefore ? mBefore : mAfter;
-        // The element selected now may be one the step takes away (an add
+        // An element selected now may be one the step takes away (an add
         // undone): then nothing stays selected, as after a delete.
-        const ElementPick selected = PickOf(page, SelectedElement(page.Context().state));
-        const bool selectedLeaves = selected.index >= static_cast<int>(to.Row(selected.row).size());
+        const PickedSelection selected = SelectionOf(page);
+        const bool selectedLeaves = std::any_of(selected.begin(), selected.end(), [&](const ElementPick& pick) {
+            return pick.index >= static_cast<int>(to.Row(pick.row).size());
+        });
         BuildPageFrom(page, to);
         if (Place().at.mode == EditorMode::Home) page.Context().state.ParentScreenId = Place().parent;
-        RestoreSelection(page, selectedLeaves ? ElementPick{} : toBefore ? mSelectedBefore : mSelectedAfter);
+        RestoreSelection(page, selectedLeaves ? PickedSelection{} : toBefore ? mSelectedBefore : mSelectedAfter);
     }
 
 private:
     Page mBefore, mAfter;
-    ElementPick mSelectedBefore, mSelectedAfter;
+    PickedSelection mSelectedBefore, mSelectedAfter;
 };
 
 // A move or resize of one element. Nudges of the same element merge.
@@ -345,7 +359,7 @@ StepRecorder::StepRecorder(CommandContext& ctx, QString text) : mText(std::move(
     if (!history.Known(file, mRecordBefore)) history.EndChangedOutside(ctx.host);
     history.mKnown[file] = mRecordBefore;
     mBefore = PageOf(page);
-    mSelectedBefore = PickOf(page, SelectedElement(ctx.state));
+    mSelectedBefore = SelectionOf(page);
     mHistory = &history;
     mPage = &page;
     history.mPage = &page;
@@ -368,8 +382,7 @@ StepRecorder::~StepRecorder() {
         Page after = PageOf(*page);
         if (after == mBefore && recordAfter == mRecordBefore && files.empty()) return;
         auto* step = new DocumentStep(*mHistory, mText, mPlace, std::move(mBefore), std::move(after),
-                                      mSelectedBefore, PickOf(*page, SelectedElement(page->Context().state)),
-                                      std::move(files));
+                                      std::move(mSelectedBefore), SelectionOf(*page), std::move(files));
         if (recordAfter != mRecordBefore) step->AddRecordChange({file, mRecordBefore, recordAfter});
         mHistory->mStack.push(step);
     } catch (...) {

@@ -53,13 +53,15 @@ struct RecordChange {
     std::optional<std::string> before, after;
 };
 
-// The element a step selects, by its row and its index among the row's live
-// elements; index -1: nothing selected.
+// An element of a page by its row and its index among the row's live
+// elements; index -1: none.
 struct ElementPick {
     SlotKind row = SlotKind::Picture;
     int index = -1;
     friend bool operator==(const ElementPick&, const ElementPick&) = default;
 };
+// The elements a step selects, in the order picked, the primary last.
+using PickedSelection = std::vector<ElementPick>;
 
 // The undo history of the editing session: one QUndoStack of steps, each a
 // change of one page document (its place, the page before and after, the
@@ -169,7 +171,7 @@ private:
     QString mText;
     StepPlace mPlace;
     Page mBefore;
-    ElementPick mSelectedBefore;
+    PickedSelection mSelectedBefore;
     std::optional<std::string> mRecordBefore;
 };
 

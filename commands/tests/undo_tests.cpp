@@ -432,6 +432,24 @@ TEST_F(UndoTest, UndoingAnAddSwitchesTheElementCommandsOffAndFreesTheSlot) {
     ASSERT_NE(PictureNamed(page, "plain.png"), nullptr);
 }
 
+TEST_F(UndoTest, UndoingADeleteOfSeveralSelectsThemAllAgain) {
+    TMS* page = Ordering();
+    CommandContext ctx = HCtx(page);
+    TA* dish = PictureNamed(page, "01001.png");
+    TA* plain = PictureNamed(page, "hsy.png");
+    ASSERT_TRUE(dish && plain);
+    SelectElements(state, host, {dish, plain});
+    DeleteSelectionCommand(ctx);
+    ASSERT_EQ(PictureNamed(page, "01001.png"), nullptr);
+    history.Undo();
+    // Built anew, in the order picked, the primary last.
+    const std::vector<CanvasElement*> selected = SelectedElements(state);
+    ASSERT_EQ(selected.size(), 2u);
+    EXPECT_EQ(selected[0], PictureNamed(page, "01001.png"));
+    EXPECT_EQ(selected[1], PictureNamed(page, "hsy.png"));
+    EXPECT_EQ(SelectedElement(state), selected[1]);
+}
+
 TEST_F(UndoTest, AStepThatChangesNothingIsNoStep) {
     TMS* page = Ordering();
     CommandContext ctx = HCtx(page);
