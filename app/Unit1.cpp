@@ -222,6 +222,7 @@ void TForm1::BuildLayout() {
     for (CommandId id : {CommandId::DistributeHorizontally, CommandId::DistributeVertically, CommandId::SameWidth,
                          CommandId::SameHeight})
         align->addAction(Action(id));
+    PageMenu->addAction(Action(CommandId::Versions));
     Action1 = Action(CommandId::DeleteKey);
     setAcceptDrops(true);
 

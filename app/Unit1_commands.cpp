@@ -118,6 +118,8 @@ const std::array kCommands = {
     CommandRow{Id::SameHeight, "MenuSameHeight", QT_TRANSLATE_NOOP("qv::TForm1", "相同高度"),
                {Keys(Qt::ALT | Qt::SHIFT | Qt::Key_T)}, Policy::Edit, {}, true, &TForm1::MatchSizeEnabled,
                &TForm1::SameHeight},
+    CommandRow{Id::Versions, "MenuVersions", QStringLiteral("历史版本"), {}, Policy::Plain, {}, true, nullptr,
+               &TForm1::VersionsClick},
 };
 
 constexpr bool InIdOrder() {

@@ -58,6 +58,7 @@ enum class CommandId {
     DistributeVertically,
     SameWidth,
     SameHeight,
+    Versions,          // the page menu's 历史版本
 };
 
 // What Run does around a command's handler. Every handler's failure goes to
