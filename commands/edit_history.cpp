@@ -224,8 +224,8 @@ public:
 
     int id() const override { return mNudge ? kNudgeId : -1; }
     bool mergeWith(const QUndoCommand* other) override {
-        const auto* next = static_cast<const BoundsStep*>(other);
-        if (next->mElement != mElement || !SamePage(next->Place().at, Place().at) || HasRecordChanges()) return false;
+        const auto* next = dynamic_cast<const BoundsStep*>(other);
+        if (!next || next->mElement != mElement || !SamePage(next->Place().at, Place().at) || HasRecordChanges()) return false;
         mAfter = next->mAfter;
         setObsolete(mBefore == mAfter);
         return true;
@@ -254,9 +254,19 @@ EditHistory::~EditHistory() { End(); }
 void EditHistory::Take(bool back) {
     const int i = back ? mStack.index() - 1 : mStack.index();
     if (i < 0 || i >= mStack.count()) return;
+    const auto* step = dynamic_cast<const HistoryStep*>(mStack.command(i));
+    if (!step) {
+        // A step of another kind (a version restored) turns its files and
+        // the page shown itself; what the history knew of the record files
+        // is no longer so.
+        if (back) mStack.undo();
+        else mStack.redo();
+        mKnown.clear();
+        return;
+    }
     // A copy: leaving the page shown may end the history (a record file
     // changed from outside), and the step with it.
-    const StepPlace place = static_cast<const HistoryStep*>(mStack.command(i))->Place();
+    const StepPlace place = step->Place();
     TMS* page = ShowPage(place);
     if (!page) return;
     mPage = page;
@@ -340,8 +350,8 @@ void EditHistory::RecordFileWritten(CanvasHost& host, const std::string& file,
     mKnown[file] = after;
     if (!pageSave || mShowing || before == after) return;
     for (int i = mStack.index() - 1; i >= 0; --i) {
-        auto* step = static_cast<HistoryStep*>(const_cast<QUndoCommand*>(mStack.command(i)));
-        if (step->Place().at.RecordFile() != file) continue;
+        auto* step = dynamic_cast<HistoryStep*>(const_cast<QUndoCommand*>(mStack.command(i)));
+        if (!step || step->Place().at.RecordFile() != file) continue;
         step->AttachSave(file, before, after);
         return;
     }
