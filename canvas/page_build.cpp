@@ -231,7 +231,7 @@ void PlaceHomeRead(TMS& page, const PageRead& read) {
     page.SourceRecords = read.page.sources;
     std::vector<PictureItem> items = PictureItems(state.workspace, read);
     PictureBatch batch;
-    PrepareHomeLevel(items, page.rect(), batch);
+    PrepareHomeLevel(items, TMS::ScreenRect(), batch);
     PlaceHomeLevel(page, items);
     if (read.failure) StopHomeLevel(page, read);
     StackAsBuilt(page);
@@ -241,9 +241,11 @@ void PlaceHomeRead(TMS& page, const PageRead& read) {
 } // namespace
 
 void BuildHomeLevel(TMS& page) {
-    EditorState& state = page.Context().state;
-    const records::RecordStore store(state.workspace);
-    const std::vector<std::string> lines = store.LoadLines(state.CurrentRecordFile);
+    const EditorState& state = page.Context().state;
+    BuildHomeLevel(page, records::RecordStore(state.workspace).LoadLines(state.CurrentRecordFile));
+}
+
+void BuildHomeLevel(TMS& page, const std::vector<std::string>& lines) {
     page.Built = false;
     PlaceHomeRead(page, ReadPage(lines, LocationOf(page, EditorMode::Home), FreeSlots(page)));
 }
@@ -408,7 +410,7 @@ void PlaceOrderingRead(TMS& page, const PageRead& read) {
     page.SourceRecords = read.page.sources;
     std::vector<OrderingItem> items = OrderingItems(ws, read);
     PictureBatch batch;
-    PrepareOrderingPage(items, page.rect(), cat, ordering, batch);
+    PrepareOrderingPage(items, TMS::ScreenRect(), cat, ordering, batch);
     PlaceOrderingPage(page, items);
     if (read.failure) {
         state.SelectedTable = nullptr;
@@ -447,9 +449,11 @@ PageRead ReadOfPage(const Page& value) {
 } // namespace
 
 void BuildOrderingPage(TMS& page) {
-    EditorState& state = page.Context().state;
-    const records::RecordStore store(state.workspace);
-    const std::vector<std::string> lines = store.LoadLines(state.CurrentRecordFile);
+    const EditorState& state = page.Context().state;
+    BuildOrderingPage(page, records::RecordStore(state.workspace).LoadLines(state.CurrentRecordFile));
+}
+
+void BuildOrderingPage(TMS& page, const std::vector<std::string>& lines) {
     page.Built = false;
     PlaceOrderingRead(page, ReadPage(lines, LocationOf(page, EditorMode::Ordering), FreeSlots(page)));
 }
