@@ -343,8 +343,10 @@ TEST_F(Arranging, TheArrowKeysAndCtrlDTakeTheWholeSelection) {
     EXPECT_EQ(SavedBytes(*page), before);
     EXPECT_FALSE(f.History().CanUndo());
 
+    // The undo may build the elements anew and keep them selected.
     a = Element(*page, "a.png");
     b = Element(*page, "b.png");
+    f.Run(CommandId::Deselect);
     Click(a);
     QTest::mouseClick(b, Qt::LeftButton, Qt::ShiftModifier, b->rect().center());
     f.Run(CommandId::Duplicate);
