@@ -236,6 +236,7 @@ public:
     void ZoomIn();
     void ZoomOut();
     void ZoomReset();   // 100 %
+    void EnglishSwitch();
 
     // The command table's enable rules.
     bool DeleteKeyEnabled();

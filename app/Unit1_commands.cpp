@@ -3,12 +3,15 @@
 #include "app/Unit1.h"
 
 #include "app/command_table.h"
+#include "app/language.h"
 #include "canvas/page_zoom.h"
 #include "canvas/selection.h"
 #include "canvas/snapping.h"
 #include "canvas/tms.h"
 #include "commands/editing_commands.h"
+#include "platform/desktop/prompt.h"
 
+#include <QCoreApplication>
 #include <QAbstractButton>
 #include <QAction>
 #include <QMenu>
@@ -27,37 +30,37 @@ using Control = CanvasControl;
 QKeySequence Keys(QKeyCombination keys) { return QKeySequence(keys); }
 
 const std::array kCommands = {
-    CommandRow{Id::Home, "Button9", QStringLiteral("首页  "), {}, Policy::SavePoint, {}, true, nullptr,
+    CommandRow{Id::Home, "Button9", QT_TRANSLATE_NOOP("qv::TForm1", "首页  "), {}, Policy::SavePoint, {}, true, nullptr,
                &TForm1::Button9Click},
-    CommandRow{Id::Ordering, "Button10", QStringLiteral("点菜  "), {}, Policy::SavePoint, {}, true, nullptr,
+    CommandRow{Id::Ordering, "Button10", QT_TRANSLATE_NOOP("qv::TForm1", "点菜  "), {}, Policy::SavePoint, {}, true, nullptr,
                &TForm1::Button10Click},
-    CommandRow{Id::AdFilm, "Button7", QStringLiteral("广告片   "), {}, Policy::Plain, {}, true, nullptr,
+    CommandRow{Id::AdFilm, "Button7", QT_TRANSLATE_NOOP("qv::TForm1", "广告片   "), {}, Policy::Plain, {}, true, nullptr,
                &TForm1::Button7Click},
-    CommandRow{Id::AddPicture, "btnAddImage", QStringLiteral("添加图片"), {}, Policy::Edit, Control::AddPicture, false,
+    CommandRow{Id::AddPicture, "btnAddImage", QT_TRANSLATE_NOOP("qv::TForm1", "添加图片"), {}, Policy::Edit, Control::AddPicture, false,
                nullptr, &TForm1::btnAddImageClick},
-    CommandRow{Id::DeletePicture, "Button3", QStringLiteral("删除图片"), {}, Policy::Edit, Control::DeletePicture,
+    CommandRow{Id::DeletePicture, "Button3", QT_TRANSLATE_NOOP("qv::TForm1", "删除图片"), {}, Policy::Edit, Control::DeletePicture,
                false, nullptr, &TForm1::Button3Click},
-    CommandRow{Id::AddTable, "Button11", QStringLiteral("添加菜品列表"), {}, Policy::Edit, Control::AddTable, false,
+    CommandRow{Id::AddTable, "Button11", QT_TRANSLATE_NOOP("qv::TForm1", "添加菜品列表"), {}, Policy::Edit, Control::AddTable, false,
                nullptr, &TForm1::Button11Click},
-    CommandRow{Id::DeleteTable, "Button12", QStringLiteral("删除菜品列表"), {}, Policy::Edit, Control::DeleteTable,
+    CommandRow{Id::DeleteTable, "Button12", QT_TRANSLATE_NOOP("qv::TForm1", "删除菜品列表"), {}, Policy::Edit, Control::DeleteTable,
                false, nullptr, &TForm1::Button12Click},
-    CommandRow{Id::Thumbnail, "Button16", QStringLiteral("不显示"), {}, Policy::Edit, Control::ThumbSwitch, false,
+    CommandRow{Id::Thumbnail, "Button16", QT_TRANSLATE_NOOP("qv::TForm1", "不显示"), {}, Policy::Edit, Control::ThumbSwitch, false,
                nullptr, &TForm1::Button16Click},
-    CommandRow{Id::Font, "Button13", QStringLiteral("字体"), {}, Policy::Edit, {}, true, nullptr,
+    CommandRow{Id::Font, "Button13", QT_TRANSLATE_NOOP("qv::TForm1", "字体"), {}, Policy::Edit, {}, true, nullptr,
                &TForm1::Button13Click},
-    CommandRow{Id::SetBackground, "Button2", QStringLiteral("设为背景"), {}, Policy::Edit, Control::SetBackground,
+    CommandRow{Id::SetBackground, "Button2", QT_TRANSLATE_NOOP("qv::TForm1", "设为背景"), {}, Policy::Edit, Control::SetBackground,
                false, nullptr, &TForm1::Button2Click},
-    CommandRow{Id::DeleteBackground, "BtnDelBackImg", QStringLiteral("删除背景"), {}, Policy::Edit,
+    CommandRow{Id::DeleteBackground, "BtnDelBackImg", QT_TRANSLATE_NOOP("qv::TForm1", "删除背景"), {}, Policy::Edit,
                Control::DeleteBackground, false, nullptr, &TForm1::BtnDelBackImgClick},
-    CommandRow{Id::AddAdmin, "Button8", QStringLiteral("添加管理员"), {}, Policy::Edit, Control::AddAdmin, false,
+    CommandRow{Id::AddAdmin, "Button8", QT_TRANSLATE_NOOP("qv::TForm1", "添加管理员"), {}, Policy::Edit, Control::AddAdmin, false,
                nullptr, &TForm1::Button8Click},
-    CommandRow{Id::PreviousPage, "Button6", QStringLiteral("上一页"), {}, Policy::SavePoint, Control::PreviousPage,
+    CommandRow{Id::PreviousPage, "Button6", QT_TRANSLATE_NOOP("qv::TForm1", "上一页"), {}, Policy::SavePoint, Control::PreviousPage,
                false, nullptr, &TForm1::Button6Click},
-    CommandRow{Id::NextPage, "Button5", QStringLiteral("下一页"), {}, Policy::SavePoint, Control::NextPage, false,
+    CommandRow{Id::NextPage, "Button5", QT_TRANSLATE_NOOP("qv::TForm1", "下一页"), {}, Policy::SavePoint, Control::NextPage, false,
                nullptr, &TForm1::Button5Click},
-    CommandRow{Id::Save, "Button1", QStringLiteral("保存 "), {}, Policy::Edit, Control::Save, false, nullptr,
+    CommandRow{Id::Save, "Button1", QT_TRANSLATE_NOOP("qv::TForm1", "保存 "), {}, Policy::Edit, Control::Save, false, nullptr,
                &TForm1::Button1Click},
-    CommandRow{Id::Preview, "Button4", commands::kServerStartCaption, {}, Policy::Plain, {}, true, nullptr,
+    CommandRow{Id::Preview, "Button4", QT_TRANSLATE_NOOP("qv::TForm1", "开启服务"), {}, Policy::Plain, {}, true, nullptr,
                &TForm1::Button4Click},
     // Its caption is set at start-up (AboutButtonCaption).
     CommandRow{Id::About, "fcShapeBtn1", QStringLiteral("fcShapeBtn1"), {}, Policy::Plain, {}, true, nullptr,
@@ -69,18 +72,18 @@ const std::array kCommands = {
     // The key does what "删除图片" does, and nothing while that is off.
     CommandRow{Id::DeleteKey, "Action1", {}, {Keys(Qt::Key_Delete)}, Policy::Edit, {}, true,
                &TForm1::DeleteKeyEnabled, &TForm1::Action1Execute},
-    CommandRow{Id::Undo, "MenuUndo", QStringLiteral("撤销"), {Keys(Qt::CTRL | Qt::Key_Z)}, Policy::Plain, {}, true,
+    CommandRow{Id::Undo, "MenuUndo", QT_TRANSLATE_NOOP("qv::TForm1", "撤销"), {Keys(Qt::CTRL | Qt::Key_Z)}, Policy::Plain, {}, true,
                &TForm1::UndoEnabled, &TForm1::EditUndo},
-    CommandRow{Id::Redo, "MenuRedo", QStringLiteral("重做"),
+    CommandRow{Id::Redo, "MenuRedo", QT_TRANSLATE_NOOP("qv::TForm1", "重做"),
                {Keys(Qt::CTRL | Qt::Key_Y), Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}, Policy::Plain, {}, true,
                &TForm1::RedoEnabled, &TForm1::EditRedo},
-    CommandRow{Id::Copy, "MenuCopy", QStringLiteral("复制"), {Keys(Qt::CTRL | Qt::Key_C)}, Policy::Plain, {}, true,
+    CommandRow{Id::Copy, "MenuCopy", QT_TRANSLATE_NOOP("qv::TForm1", "复制"), {Keys(Qt::CTRL | Qt::Key_C)}, Policy::Plain, {}, true,
                &TForm1::CopyEnabled, &TForm1::EditCopy},
-    CommandRow{Id::Paste, "MenuPaste", QStringLiteral("粘贴"), {Keys(Qt::CTRL | Qt::Key_V)}, Policy::Edit, {}, true,
+    CommandRow{Id::Paste, "MenuPaste", QT_TRANSLATE_NOOP("qv::TForm1", "粘贴"), {Keys(Qt::CTRL | Qt::Key_V)}, Policy::Edit, {}, true,
                &TForm1::PasteEnabled, &TForm1::EditPaste},
-    CommandRow{Id::Delete, "MenuDelete", QStringLiteral("删除"), {}, Policy::Edit, {}, true, &TForm1::DeleteEnabled,
+    CommandRow{Id::Delete, "MenuDelete", QT_TRANSLATE_NOOP("qv::TForm1", "删除"), {}, Policy::Edit, {}, true, &TForm1::DeleteEnabled,
                &TForm1::EditDelete},
-    CommandRow{Id::Snap, "MenuSnap", QStringLiteral("对齐吸附"), {}, Policy::Plain, {}, true, nullptr,
+    CommandRow{Id::Snap, "MenuSnap", QT_TRANSLATE_NOOP("qv::TForm1", "对齐吸附"), {}, Policy::Plain, {}, true, nullptr,
                &TForm1::SnapSwitch, true},
     CommandRow{Id::Deselect, "EscapeAction", {}, {Keys(Qt::Key_Escape)}, Policy::Plain, {},
                true, nullptr, &TForm1::EditDeselect},
@@ -91,6 +94,9 @@ const std::array kCommands = {
                {}, true, nullptr, &TForm1::ZoomOut},
     CommandRow{Id::ZoomReset, "ZoomResetAction", {}, {Keys(Qt::CTRL | Qt::Key_0)},
                Policy::Plain, {}, true, nullptr, &TForm1::ZoomReset},
+    // A language's name reads the same in every language.
+    CommandRow{Id::English, "MenuEnglish", QStringLiteral("English"), {}, Policy::Plain, {}, true, nullptr,
+               &TForm1::EnglishSwitch, true},
 };
 
 constexpr bool InIdOrder() {
@@ -111,7 +117,9 @@ const CommandRow& CommandRowOf(CommandId id) {
 
 void TForm1::BuildActions() {
     for (const CommandRow& row : kCommands) {
-        auto* action = new QAction(row.caption, this);
+        // The table holds the program's own texts; the action shows them in
+        // the operator's language.
+        auto* action = new QAction(tr(row.caption.toUtf8().constData()), this);
         action->setObjectName(row.name);
         action->setShortcuts(row.shortcuts);
         action->setShortcutContext(Qt::WindowShortcut);
@@ -199,5 +207,11 @@ void TForm1::SnapSwitch() { SetSnapToGuides(mState, Action(CommandId::Snap)->isC
 void TForm1::ZoomIn() { Zoom->ZoomIn(); }
 void TForm1::ZoomOut() { Zoom->ZoomOut(); }
 void TForm1::ZoomReset() { Zoom->SetScale(1.0); }
+
+// The texts are chosen once at start: the switch takes effect then.
+void TForm1::EnglishSwitch() {
+    SaveLanguageSetting(Action(CommandId::English)->isChecked() ? Language::English : Language::Chinese);
+    mPrompt->ShowMessage(tr("界面语言将在编辑器重新启动后更改。"));
+}
 
 } // namespace qv

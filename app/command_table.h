@@ -47,6 +47,7 @@ enum class CommandId {
     ZoomIn,
     ZoomOut,
     ZoomReset,
+    English,           // the page menu's language switch
 };
 
 // What Run does around a command's handler. Every handler's failure goes to

@@ -19,6 +19,8 @@
 #include "records/record_grammar.h"
 #include "records/record_store.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -69,13 +71,13 @@ std::optional<QRect> FirstPictureRect(const std::optional<records::Bounds>& b, c
 QString UnshownPictureLine(const std::string& fileNameGbk, PictureFault fault) {
     const QString name = FromGbk(fileNameGbk);
     switch (fault) {
-    case PictureFault::Missing: return name + QStringLiteral("图片文件不存在!");
-    case PictureFault::Unreadable: return name + QStringLiteral("图片文件不能读取!");
-    case PictureFault::Empty: return name + QStringLiteral("无效图片!");
+    case PictureFault::Missing: return name + QCoreApplication::translate("qv::canvas", "图片文件不存在!");
+    case PictureFault::Unreadable: return name + QCoreApplication::translate("qv::canvas", "图片文件不能读取!");
+    case PictureFault::Empty: return name + QCoreApplication::translate("qv::canvas", "无效图片!");
     case PictureFault::None:
     case PictureFault::Undecodable: break;
     }
-    return name + QStringLiteral("图片格式错误!");
+    return name + QCoreApplication::translate("qv::canvas", "图片格式错误!");
 }
 
 PictureFault FaultOf(const PreparedPicture& p) {

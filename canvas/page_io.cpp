@@ -16,6 +16,7 @@
 #include "records/record_grammar.h"
 #include "records/record_store.h"
 
+#include <QCoreApplication>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -45,7 +46,7 @@ TMS* CreateHomePage(QTabWidget& pageControl, CanvasContext context) {
     page->PageNo = 1;
     page->PageCount = 1;
     page->setCursor(Qt::CrossCursor);
-    pageControl.addTab(page, QStringLiteral("00首页"));
+    pageControl.addTab(page, QCoreApplication::translate("qv::canvas", "00首页"));
     pageControl.setCurrentWidget(page);
     return page;
 }

@@ -12,6 +12,7 @@
 #include "platform/version.h"
 #include "records/record_values.h"
 
+#include <QCoreApplication>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -128,7 +129,7 @@ void TA::MouseDownRules() {
     const std::string name = FileNamePart();
     host.ShowPictureName(FromGbk(name));
     host.ShowElementBounds(geometry());
-    host.SetThumbSwitchCaption(ShowState == ThumbState::Shown ? QStringLiteral("不显示") : QStringLiteral("显示"));
+    host.SetThumbSwitchCaption(ShowState == ThumbState::Shown ? QCoreApplication::translate("qv::canvas", "不显示") : QCoreApplication::translate("qv::canvas", "显示"));
     const bool homeCommon = Kind == element_kind::Common && state.Mode() == EditorMode::Home;
     if (!homeCommon) {
         state.NextScreenId = ElementId;

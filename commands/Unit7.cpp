@@ -12,7 +12,7 @@ namespace qv {
 
 TForm7::TForm7(const EditorState& state, QWidget* parent) : QDialog(parent), mState(state) {
     setObjectName("Form7");
-    setWindowTitle(QStringLiteral("提示"));
+    setWindowTitle(tr("提示"));
     setFixedSize(462, 287);
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setObjectName("GroupBox1");
@@ -20,7 +20,7 @@ TForm7::TForm7(const EditorState& state, QWidget* parent) : QDialog(parent), mSt
     ListBox1 = new QListWidget(GroupBox1);
     ListBox1->setObjectName("ListBox1");
     ListBox1->setGeometry(10, 22, 426, 196);
-    Button1 = new QPushButton(QStringLiteral("确定"), this);
+    Button1 = new QPushButton(tr("确定"), this);
     Button1->setObjectName("Button1");
     Button1->setGeometry(193, 248, 75, 27);
     Button1->setDefault(true);
@@ -33,7 +33,7 @@ void TForm7::showEvent(QShowEvent* event) {
 }
 
 void TForm7::FormShow() {
-    GroupBox1->setTitle(mState.NoticeHeading);
+    GroupBox1->setTitle(tr(mState.NoticeHeading.toUtf8().constData()));
     ListBox1->clear();
     for (const auto& line : mState.NoticeList) ListBox1->addItem(FromGbk(line));
 }

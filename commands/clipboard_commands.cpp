@@ -17,6 +17,7 @@
 #include "records/record_store.h"
 #include "records/record_values.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace qv::commands {
@@ -70,7 +71,7 @@ bool PastePicture(CommandContext& ctx, const ElementClipboard& clip) {
     } catch (const EInvalidGraphic&) {
         DiscardUnfinishedPicture(ctx, element);
         ctx.prompt.ShowMessage(FromGbk(LastPathPartGbk(clip.fileName)) +
-                               QStringLiteral("图片格式错误!"));
+                               QCoreApplication::translate("qv::commands", "图片格式错误!"));
         return false;
     } catch (...) {
         DiscardUnfinishedPicture(ctx, element);
@@ -145,7 +146,7 @@ bool CanPaste(const CommandContext& ctx, const ElementClipboard& clipboard) {
 
 bool PasteCommand(CommandContext& ctx, const ElementClipboard& clipboard) {
     if (!CanPaste(ctx, clipboard)) return false;
-    StepRecorder step(ctx, QStringLiteral("粘贴"));
+    StepRecorder step(ctx, QCoreApplication::translate("qv::commands", "粘贴"));
     return clipboard.content == ElementClipboard::Content::Picture ? PastePicture(ctx, clipboard)
                                                                     : PasteTable(ctx, clipboard);
 }
@@ -163,14 +164,14 @@ int DropPictureFiles(CommandContext& ctx, const QStringList& paths, QPoint at) {
     EditorState& state = ctx.state;
     TMS* page = ctx.page;
     if (!page || !page->Built) return 0;
-    StepRecorder step(ctx, QStringLiteral("拖入图片"));
+    StepRecorder step(ctx, QCoreApplication::translate("qv::commands", "拖入图片"));
     const bool ordering = OrderingMode(state);
     const catalogue::Catalogue catalogue(state.workspace, kAppVersion);
     int added = 0;
     for (const QString& path : paths) {
         const QString name = FileNamePart(path);
         if (!IsPictureFileName(path) || !QFileInfo(path).isFile()) {
-            ctx.prompt.ShowMessage(name + QStringLiteral("不是图片文件，不能添加！"));
+            ctx.prompt.ShowMessage(name + QCoreApplication::translate("qv::commands", "不是图片文件，不能添加！"));
             continue;
         }
         if (!RoomForPicture(*page, ctx.prompt)) break;

@@ -11,6 +11,7 @@
 #include "platform/textfile.h"
 #include "records/record_store.h"
 
+#include <QCoreApplication>
 #include <QUndoCommand>
 
 #include <algorithm>
@@ -223,7 +224,7 @@ public:
     static constexpr int kNudgeId = 1;
 
     BoundsStep(EditHistory& history, CanvasElement& element, QRect before, QRect after, bool nudge)
-        : QUndoCommand(nudge ? QStringLiteral("微调") : QStringLiteral("移动")), mHistory(history),
+        : QUndoCommand(nudge ? QCoreApplication::translate("qv::commands", "微调") : QCoreApplication::translate("qv::commands", "移动")), mHistory(history),
           mElement(&element), mBefore(before), mAfter(after), mNudge(nudge) {}
 
     int id() const override { return mNudge ? kNudgeId : -1; }

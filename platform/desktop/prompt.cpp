@@ -38,9 +38,9 @@ Prompt::Answer WidgetPrompt::MessageBox(const QString& caption, const QString& t
     // markup.
     box.setTextFormat(Qt::PlainText);
     if (buttons == Buttons::SaveDiscardCancel) {
-        box.button(QMessageBox::Save)->setText(QStringLiteral("保存"));
-        box.button(QMessageBox::Discard)->setText(QStringLiteral("不保存"));
-        box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+        box.button(QMessageBox::Save)->setText(QCoreApplication::translate("qv::desktop", "保存"));
+        box.button(QMessageBox::Discard)->setText(QCoreApplication::translate("qv::desktop", "不保存"));
+        box.button(QMessageBox::Cancel)->setText(QCoreApplication::translate("qv::desktop", "取消"));
         box.setDefaultButton(QMessageBox::Save);
         box.setEscapeButton(QMessageBox::Cancel);
     }
