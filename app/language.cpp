@@ -35,16 +35,19 @@ void SaveLanguageSetting(Language language) {
     settings.setValue(kLanguageKey, QLatin1String(language == Language::English ? kEnglishSetting : kChineseSetting));
 }
 
+std::unique_ptr<QTranslator> EnglishTranslation() {
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QString::fromLatin1(kEnglishTranslation))) return nullptr;
+    return translator;
+}
+
 bool InstallTranslations(QApplication& app, Language language) {
     // Qt's own texts are English as written: only Chinese needs Qt's translation.
     if (language == Language::Chinese) return InstallChineseTranslations(app);
-    auto* translator = new QTranslator(&app);
-    if (!translator->load(QString::fromLatin1(kEnglishTranslation))) {
-        delete translator;
-        return false;
-    }
-    QApplication::installTranslator(translator);
-    return true;
+    std::unique_ptr<QTranslator> translator = EnglishTranslation();
+    if (!translator) return false;
+    translator->setParent(&app);
+    return QApplication::installTranslator(translator.release());
 }
 
 } // namespace qv

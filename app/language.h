@@ -3,7 +3,10 @@
 #include <QLocale>
 #include <QString>
 
+#include <memory>
+
 class QApplication;
+class QTranslator;
 
 namespace qv {
 
@@ -19,6 +22,10 @@ Language ChosenLanguage(const QString& setting, const QLocale& system);
 // The operator's choice as stored in the editor's settings ("" without one).
 QString LanguageSetting();
 void SaveLanguageSetting(Language language);
+
+// The built-in English translation of the editor's texts, loaded; nullptr
+// when it cannot be read.
+std::unique_ptr<QTranslator> EnglishTranslation();
 
 // Installs the translators of `language` for the editor's texts and Qt's own
 // (the standard buttons): for English the built-in English translation, for
