@@ -19,6 +19,7 @@ endif()
 set(qv_layers
   "platform/desktop|platform"
   "platform|"
+  "versions|platform"
   "records|platform"
   "catalogue|platform"
   "adfilm|platform"
@@ -27,8 +28,8 @@ set(qv_layers
   "demo|platform,records,catalogue"
   "canvas/document|platform,records,catalogue"
   "canvas|platform,platform/desktop,records,catalogue,canvas/document"
-  "commands|platform,platform/desktop,records,catalogue,adfilm,canvas/document,canvas"
-  "app|platform,platform/desktop,records,catalogue,adfilm,diagnostics,preview,canvas/document,canvas,commands")
+  "commands|platform,platform/desktop,versions,records,catalogue,adfilm,canvas/document,canvas"
+  "app|platform,platform/desktop,versions,records,catalogue,adfilm,diagnostics,preview,canvas/document,canvas,commands")
 
 set(qv_folders)
 foreach(layer ${qv_layers})
