@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace qv {
 
@@ -32,10 +33,20 @@ void TForm7::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
+// A line is a file's name, or the workspace check's "<file>第<n>行记录不完整！",
+// which is shown in the operator's language.
+QString TForm7::NoticeLine(const std::string& gbk) {
+    const QString line = FromGbk(gbk);
+    static const QRegularExpression incomplete(QStringLiteral("^(.*)第(\\d+)行记录不完整！$"));
+    if (const QRegularExpressionMatch m = incomplete.match(line); m.hasMatch())
+        return tr("%1第%2行记录不完整！").arg(m.captured(1), m.captured(2));
+    return line;
+}
+
 void TForm7::FormShow() {
     GroupBox1->setTitle(tr(mState.NoticeHeading.toUtf8().constData()));
     ListBox1->clear();
-    for (const auto& line : mState.NoticeList) ListBox1->addItem(FromGbk(line));
+    for (const auto& line : mState.NoticeList) ListBox1->addItem(NoticeLine(line));
 }
 
 void TForm7::Button1Click() {

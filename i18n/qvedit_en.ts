@@ -547,6 +547,10 @@ dish picture yet, choose the default picture.</translation>
         <source>确定</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>%1第%2行记录不完整！</source>
+        <translation>%1 line %2: the record is incomplete!</translation>
+    </message>
 </context>
 <context>
     <name>qv::TForm8</name>

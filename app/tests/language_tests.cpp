@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTranslator>
@@ -66,6 +67,9 @@ QStringList ShownTexts(QWidget& top) {
             const QAbstractItemModel* model = view->model();
             for (int i = 0; i < model->columnCount(); ++i)
                 add(w, "header", model->headerData(i, Qt::Horizontal).toString());
+            for (int row = 0; row < model->rowCount(); ++row)
+                for (int column = 0; column < model->columnCount(); ++column)
+                    add(w, "entry", model->index(row, column).data().toString());
         }
         for (const QAction* action : w->actions()) {
             add(action, "action", action->text());
@@ -128,11 +132,15 @@ protected:
             texts += ShownTexts(*dialog);
             dialog->hide();
         }
-        // A missing default picture: the notice with its heading.
+        // A missing default picture and a record without its picture's name:
+        // the notice with its heading and both lines.
         fs::remove(ws.Path("TP/hsy.png"));
+        const std::string home = ws.ReadBytes("TXT/process.txt");
+        ws.WriteBytes("TXT/process.txt", home + "T0000130000000005 0 0   110 110 \r\n");
         app.prompt.dialogs.push_back(walk);
         f.Run(CommandId::Home);
         ws.Picture("hsy.png");
+        ws.WriteBytes("TXT/process.txt", home);
         for (const ScriptedPrompt::Shown& s : app.prompt.shown) texts << QStringLiteral("message: ") + s.caption + ' ' + s.text;
         EXPECT_TRUE(app.prompt.dialogs.empty()) << "no notice";
         EXPECT_TRUE(app.failures.empty());
@@ -151,6 +159,8 @@ TEST_F(Languages, EnglishLeavesNoChineseTextInTheWindowOrItsDialogs) {
     QApplication::removeTranslator(english.get());
     EXPECT_GT(texts.size(), 100);
     EXPECT_TRUE(texts.contains(QStringLiteral("Button9 (QPushButton) text: Home  "))) << texts.join('\n').toStdString();
+    const QStringList incomplete = texts.filter(QStringLiteral("is incomplete"));
+    EXPECT_EQ(incomplete.size(), 1) << texts.join('\n').toStdString();
     EXPECT_EQ(WithChinese(texts), QStringList()) << WithChinese(texts).join('\n').toStdString();
 }
 
@@ -161,6 +171,8 @@ TEST_F(Languages, ChineseIsTheProgramsOwnText) {
     EXPECT_TRUE(chinese.contains(QStringLiteral("Button9 (QPushButton) text: 首页  ")));
     EXPECT_TRUE(chinese.contains(QStringLiteral("Button1 (QPushButton) text: 保存 ")));
     EXPECT_TRUE(chinese.contains(QStringLiteral("Label1 (QLabel) text: 当前级数")));
+    EXPECT_EQ(chinese.filter(QRegularExpression(QStringLiteral("entry: TXT\\\\process\\.txt第\\d+行记录不完整！$"))).size(), 1)
+        << chinese.join('\n').toStdString();
     {
         std::unique_ptr<QTranslator> english = EnglishTranslation();
         ASSERT_NE(english, nullptr);
