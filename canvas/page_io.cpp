@@ -1,6 +1,7 @@
 // Page creation, page steps and the page writers.
 #include "canvas/page_io.h"
 
+#include "canvas/canvas_texts.h"
 #include "canvas/captions.h"
 #include "canvas/document/page_records.h"
 #include "canvas/editor_state.h"
@@ -16,7 +17,6 @@
 #include "records/record_grammar.h"
 #include "records/record_store.h"
 
-#include <QCoreApplication>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -46,7 +46,7 @@ TMS* CreateHomePage(QTabWidget& pageControl, CanvasContext context) {
     page->PageNo = 1;
     page->PageCount = 1;
     page->setCursor(Qt::CrossCursor);
-    pageControl.addTab(page, QCoreApplication::translate("qv::canvas", "00首页"));
+    pageControl.addTab(page, CanvasTexts::tr("00首页"));
     pageControl.setCurrentWidget(page);
     return page;
 }

@@ -1,5 +1,6 @@
 #include "canvas/ta.h"
 
+#include "canvas/canvas_texts.h"
 #include "canvas/captions.h"
 #include "canvas/editor_state.h"
 #include "canvas/selection.h"
@@ -12,7 +13,6 @@
 #include "platform/version.h"
 #include "records/record_values.h"
 
-#include <QCoreApplication>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -129,7 +129,7 @@ void TA::MouseDownRules() {
     const std::string name = FileNamePart();
     host.ShowPictureName(FromGbk(name));
     host.ShowElementBounds(geometry());
-    host.SetThumbSwitchCaption(ShowState == ThumbState::Shown ? QCoreApplication::translate("qv::canvas", "不显示") : QCoreApplication::translate("qv::canvas", "显示"));
+    host.SetThumbSwitchCaption(ShowState == ThumbState::Shown ? CanvasTexts::tr("不显示") : CanvasTexts::tr("显示"));
     const bool homeCommon = Kind == element_kind::Common && state.Mode() == EditorMode::Home;
     if (!homeCommon) {
         state.NextScreenId = ElementId;

@@ -7,11 +7,11 @@
 #include "canvas/tms.h"
 #include "canvas/toolbar_states.h"
 #include "commands/editing_commands.h"
+#include "commands/texts.h"
 #include "platform/errors.h"
 #include "platform/textfile.h"
 #include "records/record_store.h"
 
-#include <QCoreApplication>
 #include <QUndoCommand>
 
 #include <algorithm>
@@ -224,7 +224,7 @@ public:
     static constexpr int kNudgeId = 1;
 
     BoundsStep(EditHistory& history, CanvasElement& element, QRect before, QRect after, bool nudge)
-        : QUndoCommand(nudge ? QCoreApplication::translate("qv::commands", "微调") : QCoreApplication::translate("qv::commands", "移动")), mHistory(history),
+        : QUndoCommand(nudge ? Texts::tr("微调") : Texts::tr("移动")), mHistory(history),
           mElement(&element), mBefore(before), mAfter(after), mNudge(nudge) {}
 
     int id() const override { return mNudge ? kNudgeId : -1; }

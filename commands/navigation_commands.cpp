@@ -5,6 +5,7 @@
 #include "canvas/tms.h"
 #include "canvas/toolbar_states.h"
 #include "catalogue/QVMem.h"
+#include "commands/texts.h"
 #include "platform/desktop/gbk_text.h"
 #include "platform/desktop/prompt.h"
 #include "records/record_store.h"
@@ -64,7 +65,7 @@ bool RunEntryChecks(NavigationContext& ctx, const std::string& recordFile) {
 void ReportBuildFailure(NavigationContext& ctx, const TMS& page, std::exception_ptr failure) {
     ctx.host.ReportFailure(failure);
     if (!page.UnshownDish.empty())
-        ctx.prompt.ShowMessage(QCoreApplication::translate("qv::commands", "菜品") + FromGbk(page.UnshownDish) + QCoreApplication::translate("qv::commands", "未能显示！"));
+        ctx.prompt.ShowMessage(Texts::tr("菜品") + FromGbk(page.UnshownDish) + Texts::tr("未能显示！"));
 }
 
 // Builds an ordering page; a failure is reported and the page stays unbuilt.

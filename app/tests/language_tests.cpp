@@ -141,7 +141,8 @@ protected:
         f.Run(CommandId::Home);
         ws.Picture("hsy.png");
         ws.WriteBytes("TXT/process.txt", home);
-        for (const ScriptedPrompt::Shown& s : app.prompt.shown) texts << QStringLiteral("message: ") + s.caption + ' ' + s.text;
+        for (const ScriptedPrompt::Shown& s : app.prompt.shown)
+            texts << QStringLiteral("message: ") + s.caption + ' ' + s.text;
         EXPECT_TRUE(app.prompt.dialogs.empty()) << "no notice";
         EXPECT_TRUE(app.failures.empty());
         return texts;
