@@ -200,7 +200,7 @@ If that editor has already ended, delete %1 and start again!</translation>
     </message>
     <message>
         <source>删除图片</source>
-        <translation>Delete picture</translation>
+        <translation>Delete pic.</translation>
     </message>
     <message>
         <source>添加菜品列表</source>
@@ -220,11 +220,11 @@ If that editor has already ended, delete %1 and start again!</translation>
     </message>
     <message>
         <source>设为背景</source>
-        <translation>Set as background</translation>
+        <translation>Background</translation>
     </message>
     <message>
         <source>删除背景</source>
-        <translation>Delete background</translation>
+        <translation>Del. backgr.</translation>
     </message>
     <message>
         <source>添加管理员</source>
@@ -232,7 +232,7 @@ If that editor has already ended, delete %1 and start again!</translation>
     </message>
     <message>
         <source>上一页</source>
-        <translation>Previous page</translation>
+        <translation>Prev. page</translation>
     </message>
     <message>
         <source>下一页</source>
@@ -244,7 +244,7 @@ If that editor has already ended, delete %1 and start again!</translation>
     </message>
     <message>
         <source>开启服务</source>
-        <translation>Start preview</translation>
+        <translation>Preview</translation>
     </message>
     <message>
         <source>撤销</source>
@@ -311,7 +311,7 @@ If that editor has already ended, delete %1 and start again!</translation>
     </message>
     <message>
         <source>本菜类下所有已创建但未指定背景的页面的背景</source>
-        <translation>Background of every page made in this category that has none yet</translation>
+        <translation>Background of pages in this category without one</translation>
     </message>
     <message>
         <source>编辑</source>
@@ -428,11 +428,11 @@ dish picture yet, choose the default picture.</translation>
     </message>
     <message>
         <source>分</source>
-        <translation>minutes</translation>
+        <translation>min</translation>
     </message>
     <message>
         <source>秒</source>
-        <translation>seconds</translation>
+        <translation>sec</translation>
     </message>
     <message>
         <source>广告片设置</source>
@@ -444,7 +444,7 @@ dish picture yet, choose the default picture.</translation>
     </message>
     <message>
         <source>广告片名称</source>
-        <translation>Ad film name</translation>
+        <translation>Ad film</translation>
     </message>
     <message>
         <source>选择</source>
@@ -673,7 +673,7 @@ dish picture yet, choose the default picture.</translation>
     </message>
     <message>
         <source>开启服务</source>
-        <translation>Start preview</translation>
+        <translation>Preview</translation>
     </message>
     <message>
         <source>停止服务</source>
