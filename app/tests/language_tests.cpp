@@ -16,10 +16,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTabWidget>
@@ -198,6 +200,32 @@ TEST_F(Languages, EnglishFailureMessagesKeepOnlyTheFileName) {
         EXPECT_FALSE(HasChinese(QString(words).remove(QStringLiteral("菜品表.txt")))) << words.toStdString();
     }
 }
+
+// The program's start installs one language for its own texts and Qt's
+// standard buttons alike.
+struct InstalledCase {
+    Language language;
+    const char* home;
+    const char* ok;
+};
+
+class InstalledLanguage : public ::testing::TestWithParam<InstalledCase> {};
+
+TEST_P(InstalledLanguage, CoversTheEditorsTextsAndQtsOwn) {
+    ASSERT_TRUE(InstallTranslations(*qApp, GetParam().language));
+    ScriptedPrompt prompt;
+    AppWorkspace ws;
+    TForm1 form{Workspace(ws.root), &prompt, FreeTcpPort()};
+    EXPECT_EQ(form.Button9->text(), QString::fromUtf8(GetParam().home));
+    QDialogButtonBox box(QDialogButtonBox::Ok);
+    EXPECT_EQ(box.button(QDialogButtonBox::Ok)->text(), QString::fromUtf8(GetParam().ok));
+}
+
+void PrintTo(const InstalledCase& c, std::ostream* os) { *os << (c.language == Language::English ? "English" : "Chinese"); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, InstalledLanguage,
+                         ::testing::Values(InstalledCase{Language::Chinese, "首页  ", "确定"},
+                                           InstalledCase{Language::English, "Home  ", "OK"}));
 
 struct LanguageCase {
     const char* setting;
