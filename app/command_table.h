@@ -47,6 +47,17 @@ enum class CommandId {
     ZoomIn,
     ZoomOut,
     ZoomReset,
+    SelectAll,
+    AlignLeft,
+    AlignCentre,
+    AlignRight,
+    AlignTop,
+    AlignMiddle,
+    AlignBottom,
+    DistributeHorizontally,
+    DistributeVertically,
+    SameWidth,
+    SameHeight,
     English,           // the page menu's language switch
 };
 

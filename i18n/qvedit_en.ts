@@ -298,6 +298,70 @@ If that editor has already ended, delete %1 and start again!</translation>
         <source>当前级数</source>
         <translation>Level</translation>
     </message>
+    <message>
+        <source>对齐与分布</source>
+        <translation>Align and distribute</translation>
+    </message>
+    <message>
+        <source>X</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <source>Y</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>宽</source>
+        <translation>W</translation>
+    </message>
+    <message>
+        <source>高</source>
+        <translation>H</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select all</translation>
+    </message>
+    <message>
+        <source>左对齐</source>
+        <translation>Align left</translation>
+    </message>
+    <message>
+        <source>水平居中</source>
+        <translation>Centre horizontally</translation>
+    </message>
+    <message>
+        <source>右对齐</source>
+        <translation>Align right</translation>
+    </message>
+    <message>
+        <source>顶端对齐</source>
+        <translation>Align top</translation>
+    </message>
+    <message>
+        <source>垂直居中</source>
+        <translation>Centre vertically</translation>
+    </message>
+    <message>
+        <source>底端对齐</source>
+        <translation>Align bottom</translation>
+    </message>
+    <message>
+        <source>水平等距分布</source>
+        <translation>Distribute horizontally</translation>
+    </message>
+    <message>
+        <source>垂直等距分布</source>
+        <translation>Distribute vertically</translation>
+    </message>
+    <message>
+        <source>相同宽度</source>
+        <translation>Same width</translation>
+    </message>
+    <message>
+        <source>相同高度</source>
+        <translation>Same height</translation>
+    </message>
 </context>
 <context>
     <name>qv::TForm2</name>
@@ -774,6 +838,30 @@ dish picture yet, choose the default picture.</translation>
     <message>
         <source>图片在TP文件夹中已存在，是否替换？</source>
         <translation>: a picture of this name is already in the TP folder. Replace it?</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>输入数值</source>
+        <translation>Enter value</translation>
+    </message>
+    <message>
+        <source>对齐</source>
+        <translation>Align</translation>
+    </message>
+    <message>
+        <source>等距分布</source>
+        <translation>Distribute</translation>
+    </message>
+    <message>
+        <source>相同宽度</source>
+        <translation>Same width</translation>
+    </message>
+    <message>
+        <source>相同高度</source>
+        <translation>Same height</translation>
     </message>
 </context>
 <context>
