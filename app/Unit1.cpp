@@ -215,6 +215,7 @@ void TForm1::BuildLayout() {
     for (CommandId id : {CommandId::DistributeHorizontally, CommandId::DistributeVertically, CommandId::SameWidth,
                          CommandId::SameHeight})
         align->addAction(Action(id));
+    PageMenu->addAction(Action(CommandId::Versions));
     PageMenu->addSeparator();
     PageMenu->addAction(Action(CommandId::English));
     Action(CommandId::English)->setChecked(ChosenLanguage(LanguageSetting(), QLocale::system()) == Language::English);

@@ -240,6 +240,9 @@ public:
     void ZoomIn();
     void ZoomOut();
     void ZoomReset();   // 100 %
+    // 历史版本: the version history's dialog; the version chosen there is
+    // restored.
+    void VersionsClick();
     void EnglishSwitch();
 
     // Multi-selection, align and distribute (each on the page's menu too).

@@ -120,6 +120,8 @@ const std::array kCommands = {
     CommandRow{Id::SameHeight, "MenuSameHeight", QT_TRANSLATE_NOOP("qv::TForm1", "相同高度"),
                {Keys(Qt::ALT | Qt::SHIFT | Qt::Key_T)}, Policy::Edit, {}, true, &TForm1::MatchSizeEnabled,
                &TForm1::SameHeight},
+    CommandRow{Id::Versions, "MenuVersions", QT_TRANSLATE_NOOP("qv::TForm1", "历史版本"), {}, Policy::Plain, {}, true, nullptr,
+               &TForm1::VersionsClick},
     // A language's name reads the same in every language.
     CommandRow{Id::English, "MenuEnglish", QStringLiteral("English"), {}, Policy::Plain, {}, true, nullptr,
                &TForm1::EnglishSwitch, true},

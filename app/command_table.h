@@ -58,6 +58,7 @@ enum class CommandId {
     DistributeVertically,
     SameWidth,
     SameHeight,
+    Versions,          // the page menu's 历史版本
     English,           // the page menu's language switch
 };
 

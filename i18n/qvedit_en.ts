@@ -362,6 +362,10 @@ If that editor has already ended, delete %1 and start again!</translation>
         <source>相同高度</source>
         <translation>Same height</translation>
     </message>
+    <message>
+        <source>历史版本</source>
+        <translation>Version history</translation>
+    </message>
 </context>
 <context>
     <name>qv::TForm2</name>
@@ -862,6 +866,57 @@ dish picture yet, choose the default picture.</translation>
     <message>
         <source>相同高度</source>
         <translation>Same height</translation>
+    </message>
+</context>
+<context>
+    <name>qv::commands::VersionsDialog</name>
+    <message>
+        <source>恢复历史版本</source>
+        <translation>Restore version</translation>
+    </message>
+    <message>
+        <source>历史版本</source>
+        <translation>Version history</translation>
+    </message>
+    <message>
+        <source>恢复此版本</source>
+        <translation>Restore this version</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>当时</source>
+        <translation>Then</translation>
+    </message>
+    <message>
+        <source>现在</source>
+        <translation>Now</translation>
+    </message>
+    <message>
+        <source>还没有历史版本：每次保存改动之前，记录文件和图片会先存入历史。</source>
+        <translation>No versions yet: before each save that changes them, the record files and pictures are kept in the history.</translation>
+    </message>
+    <message>
+        <source>首页 %1</source>
+        <translation>Home %1</translation>
+    </message>
+    <message>
+        <source>点菜 %1 第%2页</source>
+        <translation>Ordering %1, page %2</translation>
+    </message>
+    <message>
+        <source>%1张图片</source>
+        <translation>%1 picture(s)</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>这个版本没有改动页面，只改动了图片。</source>
+        <translation>This version changed no page, only pictures.</translation>
     </message>
 </context>
 <context>

@@ -6,10 +6,13 @@
 #include "app/language.h"
 #include "app/tests/app_fixture.h"
 #include "commands/Unit8.h"
+#include "commands/version_commands.h"
 #include "commands/Unit9.h"
 #include "diagnostics/uErrorProc.h"
 #include "platform/desktop/tests/qstring_printer.h"
 #include "platform/errors.h"
+#include "platform/textfile.h"
+#include "versions/version_store.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -125,6 +128,22 @@ protected:
             f.Run(id);
         }
         EXPECT_TRUE(app.prompt.dialogs.empty()) << "a command opened no dialog";
+        // The version history, empty and then with a version.
+        const std::string levels = ws.ReadBytes("TXT/process.txt");
+        const auto then = std::chrono::system_clock::time_point{std::chrono::minutes(28'000'000)};
+        auto store = std::make_shared<versions::VersionStore>(ws.root, [then] { return then; });
+        Workspace kept(ws.root);
+        kept.SetKeeper(store);
+        for (int shown = 0; shown < 2; ++shown) {
+            commands::VersionsDialog history(*store, kept, app.prompt, &f);
+            history.show();
+            texts += ShownTexts(history);
+            WriteWorkspaceFile(kept, ws.Path("TXT/process.txt"), levels + "\r\n");
+        }
+        WriteWorkspaceFile(Workspace(ws.root), ws.Path("TXT/process.txt"), levels);
+        kept.SetKeeper(nullptr);
+        store.reset();
+        fs::remove_all(ws.Path("log/versions"));
         // Only the addresses are shown: no server listens.
         AnnouncePreviewAddresses(&f, f.Panel2, QRect(0, 0, 200, 20), 6061);
         texts += ShownTexts(f);
@@ -164,6 +183,8 @@ TEST_F(Languages, EnglishLeavesNoChineseTextInTheWindowOrItsDialogs) {
     EXPECT_TRUE(texts.contains(QStringLiteral("Button9 (QPushButton) text: Home  "))) << texts.join('\n').toStdString();
     const QStringList incomplete = texts.filter(QStringLiteral("is incomplete"));
     EXPECT_EQ(incomplete.size(), 1) << texts.join('\n').toStdString();
+    EXPECT_EQ(texts.filter(QStringLiteral("No versions yet")).size(), 1);
+    EXPECT_EQ(texts.filter(QStringLiteral("Restore this version")).size(), 2);
     EXPECT_EQ(WithChinese(texts), QStringList()) << WithChinese(texts).join('\n').toStdString();
 }
 
