@@ -122,6 +122,12 @@ const std::array kCommands = {
                &TForm1::SameHeight},
     CommandRow{Id::Versions, "MenuVersions", QT_TRANSLATE_NOOP("qv::TForm1", "历史版本"), {}, Policy::Plain, {}, true, nullptr,
                &TForm1::VersionsClick},
+    CommandRow{Id::ExportPdf, "ExportPdfAction", QT_TRANSLATE_NOOP("qv::TForm1", "导出PDF"), {},
+               Policy::Plain, {}, true, nullptr, &TForm1::ExportPdfClick},
+    CommandRow{Id::ExportPng, "ExportPngAction", QT_TRANSLATE_NOOP("qv::TForm1", "导出图片"), {},
+               Policy::Plain, {}, true, nullptr, &TForm1::ExportPngClick},
+    CommandRow{Id::Print, "PrintAction", QT_TRANSLATE_NOOP("qv::TForm1", "打印"), {},
+               Policy::Plain, {}, true, nullptr, &TForm1::PrintClick},
     // A language's name reads the same in every language.
     CommandRow{Id::English, "MenuEnglish", QStringLiteral("English"), {}, Policy::Plain, {}, true, nullptr,
                &TForm1::EnglishSwitch, true},

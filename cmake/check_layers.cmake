@@ -28,8 +28,9 @@ set(qv_layers
   "demo|platform,records,catalogue"
   "canvas/document|platform,records,catalogue"
   "canvas|platform,platform/desktop,records,catalogue,canvas/document"
+  "export|platform,platform/desktop,records,catalogue,canvas/document,canvas"
   "commands|platform,platform/desktop,versions,records,catalogue,adfilm,canvas/document,canvas"
-  "app|platform,platform/desktop,versions,records,catalogue,adfilm,diagnostics,preview,canvas/document,canvas,commands")
+  "app|platform,platform/desktop,versions,records,catalogue,adfilm,diagnostics,preview,canvas/document,canvas,commands,export")
 
 set(qv_folders)
 foreach(layer ${qv_layers})
