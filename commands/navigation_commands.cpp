@@ -5,6 +5,7 @@
 #include "canvas/tms.h"
 #include "canvas/toolbar_states.h"
 #include "catalogue/QVMem.h"
+#include "commands/edit_history.h"
 #include "commands/texts.h"
 #include "platform/desktop/gbk_text.h"
 #include "platform/desktop/prompt.h"
@@ -13,6 +14,8 @@
 
 #include <QCoreApplication>
 #include <QTabWidget>
+
+#include <algorithm>
 
 namespace qv::commands {
 
@@ -48,13 +51,24 @@ void ShowNotice(NavigationContext& ctx, const char* heading) {
     ctx.nav.ShowNotice();
 }
 
+// The default records a mode's file lacks, appended; the history knows the
+// file's new bytes.
+void SeedDefaultRecords(NavigationContext& ctx, const std::string& recordFile) {
+    const records::RecordStore store(ctx.state.workspace);
+    if (!ctx.history) return store.SeedDefaultRecords(recordFile);
+    const std::optional<std::string> before = RecordFileBytes(ctx.state.workspace, recordFile);
+    store.SeedDefaultRecords(recordFile);
+    ctx.history->RecordFileWritten(ctx.host, recordFile, before, RecordFileBytes(ctx.state.workspace, recordFile),
+                                   false);
+}
+
 // The checks of a mode entry, with the default records seeded in between.
 bool RunEntryChecks(NavigationContext& ctx, const std::string& recordFile) {
     const records::RecordStore store(ctx.state.workspace);
     auto& notice = ctx.state.NoticeList;
     bool ok = store.CheckCatalogueFiles(notice);
     if (ok) {
-        store.SeedDefaultRecords(recordFile);
+        SeedDefaultRecords(ctx, recordFile);
         ok = store.CheckPicturesExist(recordFile, notice);
     }
     if (!ok) ShowNotice(ctx, kMissingFilesHeading);
@@ -81,7 +95,7 @@ void BuildOrderingPageReported(NavigationContext& ctx, TMS& page) {
 // its elements are the only copy of the operator's edits. A write that fails
 // stops the road there, with the page still shown.
 void SavePageLeft(NavigationContext& ctx) {
-    SavePage(ShownPage(ctx.pages));
+    SaveShownPage(ctx, ShownPage(ctx.pages));
 }
 
 // The pages go: nothing stays selected, the status strip names nothing.
@@ -102,7 +116,7 @@ void ShowStepResult(NavigationContext& ctx) {
 // save would drop the common records. False when ordering mode was entered.
 bool NextHomeLevel(NavigationContext& ctx, TMS& page) {
     EditorState& state = ctx.state;
-    SaveHomeLevel(&page);
+    SaveShownPage(ctx, &page);
     ClearPage(page);
     const int pageCount = page.PageCount;
     NextPageNumber(page);
@@ -199,7 +213,7 @@ void ShowCategory(NavigationContext& ctx, int index, const std::string& labelTex
     // Whatever the label says, the page left is written before it is
     // cleared, or its edits would be lost.
     toolbar::AfterLeavingCategory(ctx.host);
-    SaveOrderingPage(shown);
+    SaveShownPage(ctx, shown);
     ClearPage(*shown);
     shown->PageNo = 1;
     ctx.pages.setCurrentIndex(index);
@@ -225,7 +239,7 @@ void NextPageCommand(NavigationContext& ctx) {
     if (ctx.state.Mode() != EditorMode::Ordering) {
         if (!NextHomeLevel(ctx, *page)) return;
     } else {
-        SaveOrderingPage(page);
+        SaveShownPage(ctx, page);
         ClearPage(*page);
         NextPageNumber(*page);
         BuildOrderingPageReported(ctx, *page);
@@ -237,19 +251,78 @@ void PreviousPageCommand(NavigationContext& ctx) {
     TMS* page = ShownPage(ctx.pages);
     if (!page) return;
     if (ctx.state.Mode() != EditorMode::Ordering) {
-        SaveHomeLevel(page);
+        SaveShownPage(ctx, page);
         ClearPage(*page);
         PreviousPageNumber(*page);
         toolbar::AfterHomeStep(ctx.host);
         ctx.state.CurrentScreenId = ctx.state.ParentScreenId;
         BuildHomeLevel(*page);
     } else {
-        SaveOrderingPage(page);
+        SaveShownPage(ctx, page);
         ClearPage(*page);
         PreviousPageNumber(*page);
         BuildOrderingPageReported(ctx, *page);
     }
     ShowStepResult(ctx);
+}
+
+namespace {
+
+bool EnterMode(NavigationContext& ctx, EditorMode mode) {
+    if (mode == EditorMode::Home) return EnterHomeMode(ctx);
+    if (mode == EditorMode::Ordering) return EnterOrderingMode(ctx);
+    return false;
+}
+
+int CategoryTab(const QTabWidget& pages, const std::string& category) {
+    for (int i = 0; i < pages.count(); ++i)
+        if (const auto* page = qobject_cast<const TMS*>(pages.widget(i)); page && page->CategoryCode == category)
+            return i;
+    return -1;
+}
+
+// The shown page left for another page of the same mode at `at`: written,
+// cleared, and the target numbered as a page step numbers it.
+TMS* LeaveFor(NavigationContext& ctx, TMS& shown, TMS& target, int pageNo) {
+    SaveShownPage(ctx, &shown);
+    ClearPage(shown);
+    target.PageNo = pageNo;
+    target.PageCount = std::max(target.PageCount, pageNo);
+    ctx.host.ShowPageCounter(target.PageNo, target.PageCount);
+    toolbar::AfterPreviousPage(ctx.host, pageNo == 1);
+    return &target;
+}
+
+} // namespace
+
+TMS* ShowLocation(NavigationContext& ctx, const Location& at, const std::string& parent, bool build) {
+    EditorState& state = ctx.state;
+    TMS* shown = ShownPage(ctx.pages);
+    if (shown && state.Mode() == at.mode && SamePage(LocationOf(*shown), at)) return shown;
+    if (state.Mode() != at.mode) {
+        if (!EnterMode(ctx, at.mode)) return nullptr;
+        shown = ShownPage(ctx.pages);
+        if (shown && SamePage(LocationOf(*shown), at)) return shown;
+    }
+    if (!shown) return nullptr;
+    if (at.mode == EditorMode::Home) {
+        LeaveFor(ctx, *shown, *shown, at.pageNo);
+        toolbar::AfterHomeStep(ctx.host);
+        state.CurrentScreenId = at.screenId;
+        state.ParentScreenId = parent;
+        if (build) BuildHomeLevel(*shown);
+    } else {
+        const int tab = CategoryTab(ctx.pages, at.category);
+        if (tab < 0) return nullptr;
+        TMS* page = LeaveFor(ctx, *shown, *qobject_cast<TMS*>(ctx.pages.widget(tab)), at.pageNo);
+        if (page != shown) {
+            ctx.pages.setCurrentIndex(tab);
+            ctx.nav.MoveStripToPage(*page, {});
+        }
+        if (build) BuildOrderingPageReported(ctx, *page);
+    }
+    ShowStepResult(ctx);
+    return ShownPage(ctx.pages);
 }
 
 } // namespace qv::commands

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/document/location.h"
 #include "commands/editing_commands.h"
 
 #include <QString>
@@ -24,7 +25,8 @@ public:
     virtual void ShowLevelStep(const QString& text) = 0;
     // The category strip made anew on `page` from the state's CategoryList.
     virtual void BuildStrip(TMS* page) = 0;
-    // The strip put on `page`, the label showing `selectedText` marked.
+    // The strip put on `page`, the label showing `selectedText` marked
+    // (empty: the label of the page's own category).
     virtual void MoveStripToPage(TMS& page, const std::string& selectedText) = 0;
 };
 
@@ -54,5 +56,16 @@ void ShowCategory(NavigationContext& ctx, int index, const std::string& labelTex
 // ordering entry picture enters ordering mode.
 void NextPageCommand(NavigationContext& ctx);
 void PreviousPageCommand(NavigationContext& ctx);
+
+// Shows the page at `at`: the page shown is left the ordinary way (written
+// first, as every road away from it writes it; a failing write stops here),
+// the mode entered where it differs, then the home level (`parent` the level
+// the upper-level step returns to) or the category's ordering page built
+// from the records with its counter, step label, buttons and strip. Returns
+// the page shown at `at` (also when its build failed, which is reported),
+// nullptr when it could not be reached. Without `build` a page stepped to is
+// left cleared for the caller to build (a mode entered builds its first page
+// all the same).
+TMS* ShowLocation(NavigationContext& ctx, const Location& at, const std::string& parent, bool build = true);
 
 } // namespace qv::commands

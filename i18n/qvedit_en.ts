@@ -912,6 +912,13 @@ dish picture yet, choose the default picture.</translation>
     </message>
 </context>
 <context>
+    <name>qv::commands::EditHistory</name>
+    <message>
+        <source>记录文件已在编辑器外被修改，撤销记录已清空</source>
+        <translation>A record file was changed outside the editor; the undo history was cleared</translation>
+    </message>
+</context>
+<context>
     <name>qv::commands::VersionsDialog</name>
     <message>
         <source>恢复历史版本</source>

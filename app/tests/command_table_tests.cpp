@@ -100,10 +100,12 @@ TEST_F(Commands, ADeleteRunByIdIsUndoneAndRedoneById) {
     f.Run(CommandId::Save);
     EXPECT_NE(ws.ReadBytes("TXT/layout.txt"), before);
     EXPECT_TRUE(app.prompt.Texts().contains(QStringLiteral("数据保存完成！")));
-    // A save point: nothing left to undo.
-    EXPECT_FALSE(f.Action(CommandId::Undo)->isEnabled());
+    // The save goes with the delete: undone, the picture and the file's
+    // bytes from before it come back.
+    ASSERT_TRUE(f.Action(CommandId::Undo)->isEnabled());
     f.Run(CommandId::Undo);
-    EXPECT_EQ(Named(*f.BuiltPage(), "hsy.png"), nullptr);
+    EXPECT_NE(Named(*f.BuiltPage(), "hsy.png"), nullptr);
+    EXPECT_EQ(ws.ReadBytes("TXT/layout.txt"), before);
     EXPECT_TRUE(app.failures.empty());
 }
 
