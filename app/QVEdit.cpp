@@ -2,6 +2,7 @@
 // rule, the main window and its dialogs, then the message loop.
 #include "app/Unit1.h"
 #include "app/export_command_line.h"
+#include "app/language.h"
 #include "app/startup.h"
 #include "canvas/snapping.h"
 #include "diagnostics/uErrorProc.h"
@@ -46,9 +47,10 @@ int main(int argc, char** argv) {
     reporter.SetExecutablePath(QCoreApplication::applicationFilePath());
     qv::ExceptionReporter::Install(&reporter);
 
-    // Before any widget: Chinese faces and Qt's own Chinese button texts.
+    // Before any widget: Chinese faces, and the texts in the operator's
+    // language (Qt's own standard buttons too).
     qv::InstallFontSubstitutions();
-    qv::InstallChineseTranslations(app);
+    qv::InstallTranslations(app, qv::ChosenLanguage(qv::LanguageSetting(), QLocale::system()));
 
     // One editor per workspace: a second start asks the running editor to
     // show itself, or says that the workspace is open elsewhere, and ends

@@ -2,6 +2,7 @@
 #include "app/Unit1.h"
 
 #include "app/command_table.h"
+#include "app/language.h"
 #include "app/shape_button.h"
 #include "canvas/page_zoom.h"
 #include "canvas/snapping.h"
@@ -34,11 +35,11 @@
 namespace qv {
 
 QString MainWindowCaption() {
-    return QStringLiteral("QV-58电子菜谱界面编辑工具") + QString::fromLatin1(kAppVersion);
+    return TForm1::tr("QV-58电子菜谱界面编辑工具") + QString::fromLatin1(kAppVersion);
 }
 
 QString AboutButtonCaption() {
-    return QStringLiteral("QV-58编辑器") + QStringLiteral("\r\n") + QString::fromLatin1(kAppVersion);
+    return TForm1::tr("QV-58编辑器") + QStringLiteral("\r\n") + QString::fromLatin1(kAppVersion);
 }
 
 namespace {
@@ -242,6 +243,8 @@ void TForm1::BuildLayout() {
     // A stacking command that is off says why when hovered.
     PageMenu->setToolTipsVisible(true);
     PageMenu->setAccessibleName(tr("页面菜单"));
+    PageMenu->addAction(Action(CommandId::English));
+    Action(CommandId::English)->setChecked(ChosenLanguage(LanguageSetting(), QLocale::system()) == Language::English);
     Action1 = Action(CommandId::DeleteKey);
     setAcceptDrops(true);
 
@@ -314,30 +317,30 @@ void TForm1::BuildStatusStrip() {
     BindButton(Button14, CommandId::StripLeft);
     Button14->setGeometry(0, -2, 22, 22);
     Button14->setFocusPolicy(Qt::NoFocus);
-    Label9 = StripLabel(Panel2, "Label9", QStringLiteral("菜品类别     "), 33, 3);
+    Label9 = StripLabel(Panel2, "Label9", tr("菜品类别     "), 33, 3);
     Button15 = new QPushButton(Panel2);
     Button15->setObjectName("Button15");
     BindButton(Button15, CommandId::StripRight);
     Button15->setGeometry(101, -2, 22, 22);
     Button15->setFocusPolicy(Qt::NoFocus);
-    Label10 = StripLabel(Panel2, "Label10", QStringLiteral("图片名称：  "), 127, 2);
+    Label10 = StripLabel(Panel2, "Label10", tr("图片名称：  "), 127, 2);
     tpname = new QLabel(Panel2);
     tpname->setObjectName("tpname");
     tpname->setTextFormat(Qt::PlainText); // a picture's file name, never markup
     // As tall as a line of its font: 13 pixels cut off the descenders and
     // the underscores of file names such as "dh_meal.png".
     tpname->setGeometry(196, 2, 140, std::max(13, tpname->fontMetrics().height()));
-    Label1 = StripLabel(Panel2, "Label1", QStringLiteral("当前页面"), 351, 3);
+    Label1 = StripLabel(Panel2, "Label1", tr("当前页面"), 351, 3);
     Label2 = StripLabel(Panel2, "Label2", QStringLiteral("0"), 410, -1);
     // As wide as the longest counter, so that what follows has its own room.
     Label2->resize(Label2->fontMetrics().horizontalAdvance(QStringLiteral("999/999")) + 2, 20);
-    Label3 = StripLabel(Panel2, "Label3", QStringLiteral("图片左上角坐标X:        "), 590, -1);
+    Label3 = StripLabel(Panel2, "Label3", tr("图片左上角坐标X:        "), 590, -1);
     Labelx = StripFigure(Panel2, "Labelx", tr("X"), 746, -1, commands::Figure::X);
     Label4 = StripLabel(Panel2, "Label4", QStringLiteral("Y:"), 790, -1);
     Labely = StripFigure(Panel2, "Labely", tr("Y"), 807, -1, commands::Figure::Y);
-    Label7 = StripLabel(Panel2, "Label7", QStringLiteral("宽:"), 862, -1);
+    Label7 = StripLabel(Panel2, "Label7", tr("宽:"), 862, -1);
     Labelw = StripFigure(Panel2, "Labelw", tr("宽"), 881, -1, commands::Figure::Width);
-    Label8 = StripLabel(Panel2, "Label8", QStringLiteral("高:"), 932, -1);
+    Label8 = StripLabel(Panel2, "Label8", tr("高:"), 932, -1);
     LabelH = StripFigure(Panel2, "LabelH", tr("高"), 951, -1, commands::Figure::Height);
     for (QLabel* value : {Labelx, Labely, Labelw, LabelH}) {
         QPalette pal = value->palette();
@@ -353,7 +356,7 @@ void TForm1::BuildStatusStrip() {
 }
 
 void TForm1::BuildStartHint() {
-    StartHint = new QLabel(QStringLiteral("点击「首页」编辑首页画面，点击「点菜」编辑点菜画面"), PageControl1);
+    StartHint = new QLabel(tr("点击「首页」编辑首页画面，点击「点菜」编辑点菜画面"), PageControl1);
     StartHint->setObjectName("StartHint");
     StartHint->setTextFormat(Qt::PlainText);
     StartHint->setAlignment(Qt::AlignCenter);

@@ -251,6 +251,7 @@ public:
     // 历史版本: the version history's dialog; the version chosen there is
     // restored.
     void VersionsClick();
+    void EnglishSwitch();
 
     // Multi-selection, align and distribute (each on the page's menu too).
     void EditSelectAll();  // Ctrl+A

@@ -4,6 +4,7 @@
 
 #include "app/command_table.h"
 #include "app/key_list.h"
+#include "app/language.h"
 #include "canvas/canvas_element.h"
 #include "canvas/locks.h"
 #include "canvas/page_zoom.h"
@@ -33,38 +34,38 @@ using Control = CanvasControl;
 QKeySequence Keys(QKeyCombination keys) { return QKeySequence(keys); }
 
 const std::array kCommands = {
-    CommandRow{Id::Home, "Button9", QStringLiteral("首页  "), {}, Policy::SavePoint, {}, true, nullptr,
-               &TForm1::Button9Click},
-    CommandRow{Id::Ordering, "Button10", QStringLiteral("点菜  "), {}, Policy::SavePoint, {}, true, nullptr,
-               &TForm1::Button10Click},
-    CommandRow{Id::AdFilm, "Button7", QStringLiteral("广告片   "), {}, Policy::Plain, {}, true, nullptr,
-               &TForm1::Button7Click},
-    CommandRow{Id::AddPicture, "btnAddImage", QStringLiteral("添加图片"), {}, Policy::Edit, Control::AddPicture, false,
-               nullptr, &TForm1::btnAddImageClick},
-    CommandRow{Id::DeletePicture, "Button3", QStringLiteral("删除图片"), {}, Policy::Edit, Control::DeletePicture,
-               false, nullptr, &TForm1::Button3Click},
-    CommandRow{Id::AddTable, "Button11", QStringLiteral("添加菜品列表"), {}, Policy::Edit, Control::AddTable, false,
-               nullptr, &TForm1::Button11Click},
-    CommandRow{Id::DeleteTable, "Button12", QStringLiteral("删除菜品列表"), {}, Policy::Edit, Control::DeleteTable,
-               false, nullptr, &TForm1::Button12Click},
-    CommandRow{Id::Thumbnail, "Button16", QStringLiteral("不显示"), {}, Policy::Edit, Control::ThumbSwitch, false,
-               nullptr, &TForm1::Button16Click},
-    CommandRow{Id::Font, "Button13", QStringLiteral("字体"), {}, Policy::Edit, {}, true, nullptr,
-               &TForm1::Button13Click},
-    CommandRow{Id::SetBackground, "Button2", QStringLiteral("设为背景"), {}, Policy::Edit, Control::SetBackground,
-               false, nullptr, &TForm1::Button2Click},
-    CommandRow{Id::DeleteBackground, "BtnDelBackImg", QStringLiteral("删除背景"), {}, Policy::Edit,
-               Control::DeleteBackground, false, nullptr, &TForm1::BtnDelBackImgClick},
-    CommandRow{Id::AddAdmin, "Button8", QStringLiteral("添加管理员"), {}, Policy::Edit, Control::AddAdmin, false,
-               nullptr, &TForm1::Button8Click},
-    CommandRow{Id::PreviousPage, "Button6", QStringLiteral("上一页"), {}, Policy::SavePoint, Control::PreviousPage,
-               false, nullptr, &TForm1::Button6Click},
-    CommandRow{Id::NextPage, "Button5", QStringLiteral("下一页"), {}, Policy::SavePoint, Control::NextPage, false,
-               nullptr, &TForm1::Button5Click},
-    CommandRow{Id::Save, "Button1", QStringLiteral("保存 "), {}, Policy::Edit, Control::Save, false, nullptr,
-               &TForm1::Button1Click},
-    CommandRow{Id::Preview, "Button4", commands::kServerStartCaption, {}, Policy::Plain, {}, true, nullptr,
-               &TForm1::Button4Click},
+    CommandRow{Id::Home, "Button9", QT_TRANSLATE_NOOP("qv::TForm1", "首页  "),
+               {}, Policy::SavePoint, {}, true, nullptr, &TForm1::Button9Click},
+    CommandRow{Id::Ordering, "Button10", QT_TRANSLATE_NOOP("qv::TForm1", "点菜  "),
+               {}, Policy::SavePoint, {}, true, nullptr, &TForm1::Button10Click},
+    CommandRow{Id::AdFilm, "Button7", QT_TRANSLATE_NOOP("qv::TForm1", "广告片   "),
+               {}, Policy::Plain, {}, true, nullptr, &TForm1::Button7Click},
+    CommandRow{Id::AddPicture, "btnAddImage", QT_TRANSLATE_NOOP("qv::TForm1", "添加图片"),
+               {}, Policy::Edit, Control::AddPicture, false, nullptr, &TForm1::btnAddImageClick},
+    CommandRow{Id::DeletePicture, "Button3", QT_TRANSLATE_NOOP("qv::TForm1", "删除图片"),
+               {}, Policy::Edit, Control::DeletePicture, false, nullptr, &TForm1::Button3Click},
+    CommandRow{Id::AddTable, "Button11", QT_TRANSLATE_NOOP("qv::TForm1", "添加菜品列表"),
+               {}, Policy::Edit, Control::AddTable, false, nullptr, &TForm1::Button11Click},
+    CommandRow{Id::DeleteTable, "Button12", QT_TRANSLATE_NOOP("qv::TForm1", "删除菜品列表"),
+               {}, Policy::Edit, Control::DeleteTable, false, nullptr, &TForm1::Button12Click},
+    CommandRow{Id::Thumbnail, "Button16", QT_TRANSLATE_NOOP("qv::TForm1", "不显示"),
+               {}, Policy::Edit, Control::ThumbSwitch, false, nullptr, &TForm1::Button16Click},
+    CommandRow{Id::Font, "Button13", QT_TRANSLATE_NOOP("qv::TForm1", "字体"),
+               {}, Policy::Edit, {}, true, nullptr, &TForm1::Button13Click},
+    CommandRow{Id::SetBackground, "Button2", QT_TRANSLATE_NOOP("qv::TForm1", "设为背景"),
+               {}, Policy::Edit, Control::SetBackground, false, nullptr, &TForm1::Button2Click},
+    CommandRow{Id::DeleteBackground, "BtnDelBackImg", QT_TRANSLATE_NOOP("qv::TForm1", "删除背景"),
+               {}, Policy::Edit, Control::DeleteBackground, false, nullptr, &TForm1::BtnDelBackImgClick},
+    CommandRow{Id::AddAdmin, "Button8", QT_TRANSLATE_NOOP("qv::TForm1", "添加管理员"),
+               {}, Policy::Edit, Control::AddAdmin, false, nullptr, &TForm1::Button8Click},
+    CommandRow{Id::PreviousPage, "Button6", QT_TRANSLATE_NOOP("qv::TForm1", "上一页"),
+               {}, Policy::SavePoint, Control::PreviousPage, false, nullptr, &TForm1::Button6Click},
+    CommandRow{Id::NextPage, "Button5", QT_TRANSLATE_NOOP("qv::TForm1", "下一页"),
+               {}, Policy::SavePoint, Control::NextPage, false, nullptr, &TForm1::Button5Click},
+    CommandRow{Id::Save, "Button1", QT_TRANSLATE_NOOP("qv::TForm1", "保存 "),
+               {}, Policy::Edit, Control::Save, false, nullptr, &TForm1::Button1Click},
+    CommandRow{Id::Preview, "Button4", QT_TRANSLATE_NOOP("qv::TForm1", "开启服务"),
+               {}, Policy::Plain, {}, true, nullptr, &TForm1::Button4Click},
     // Its caption is set at start-up (AboutButtonCaption).
     CommandRow{Id::About, "fcShapeBtn1", QStringLiteral("fcShapeBtn1"), {}, Policy::Plain, {}, true, nullptr,
                &TForm1::fcShapeBtn1Click},
@@ -75,19 +76,19 @@ const std::array kCommands = {
     // The key does what "删除图片" does, and nothing while that is off.
     CommandRow{Id::DeleteKey, "Action1", {}, {Keys(Qt::Key_Delete)}, Policy::Edit, {}, true,
                &TForm1::DeleteKeyEnabled, &TForm1::Action1Execute},
-    CommandRow{Id::Undo, "MenuUndo", QStringLiteral("撤销"), {Keys(Qt::CTRL | Qt::Key_Z)}, Policy::Plain, {}, true,
+    CommandRow{Id::Undo, "MenuUndo", QT_TRANSLATE_NOOP("qv::TForm1", "撤销"), {Keys(Qt::CTRL | Qt::Key_Z)}, Policy::Plain, {}, true,
                &TForm1::UndoEnabled, &TForm1::EditUndo},
-    CommandRow{Id::Redo, "MenuRedo", QStringLiteral("重做"),
+    CommandRow{Id::Redo, "MenuRedo", QT_TRANSLATE_NOOP("qv::TForm1", "重做"),
                {Keys(Qt::CTRL | Qt::Key_Y), Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}, Policy::Plain, {}, true,
                &TForm1::RedoEnabled, &TForm1::EditRedo},
-    CommandRow{Id::Copy, "MenuCopy", QStringLiteral("复制"), {Keys(Qt::CTRL | Qt::Key_C)}, Policy::Plain, {}, true,
+    CommandRow{Id::Copy, "MenuCopy", QT_TRANSLATE_NOOP("qv::TForm1", "复制"), {Keys(Qt::CTRL | Qt::Key_C)}, Policy::Plain, {}, true,
                &TForm1::CopyEnabled, &TForm1::EditCopy},
-    CommandRow{Id::Paste, "MenuPaste", QStringLiteral("粘贴"), {Keys(Qt::CTRL | Qt::Key_V)}, Policy::Edit, {}, true,
+    CommandRow{Id::Paste, "MenuPaste", QT_TRANSLATE_NOOP("qv::TForm1", "粘贴"), {Keys(Qt::CTRL | Qt::Key_V)}, Policy::Edit, {}, true,
                &TForm1::PasteEnabled, &TForm1::EditPaste},
     // The Delete key alone is the Delete key's own (it deletes pictures only).
-    CommandRow{Id::Delete, "MenuDelete", QStringLiteral("删除"), {Keys(Qt::SHIFT | Qt::Key_Delete)}, Policy::Edit,
+    CommandRow{Id::Delete, "MenuDelete", QT_TRANSLATE_NOOP("qv::TForm1", "删除"), {Keys(Qt::SHIFT | Qt::Key_Delete)}, Policy::Edit,
                {}, true, &TForm1::DeleteEnabled, &TForm1::EditDelete},
-    CommandRow{Id::Snap, "MenuSnap", QStringLiteral("对齐吸附"), {Keys(Qt::CTRL | Qt::Key_Semicolon)}, Policy::Plain,
+    CommandRow{Id::Snap, "MenuSnap", QT_TRANSLATE_NOOP("qv::TForm1", "对齐吸附"), {Keys(Qt::CTRL | Qt::Key_Semicolon)}, Policy::Plain,
                {}, true, nullptr, &TForm1::SnapSwitch, true},
     CommandRow{Id::Deselect, "EscapeAction", {}, {Keys(Qt::Key_Escape)}, Policy::Plain, {},
                true, nullptr, &TForm1::EditDeselect},
@@ -124,7 +125,7 @@ const std::array kCommands = {
     CommandRow{Id::SameHeight, "MenuSameHeight", QT_TRANSLATE_NOOP("qv::TForm1", "相同高度"),
                {Keys(Qt::ALT | Qt::SHIFT | Qt::Key_T)}, Policy::Edit, {}, true, &TForm1::MatchSizeEnabled,
                &TForm1::SameHeight},
-    CommandRow{Id::Versions, "MenuVersions", QStringLiteral("历史版本"), {Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_H)},
+    CommandRow{Id::Versions, "MenuVersions", QT_TRANSLATE_NOOP("qv::TForm1", "历史版本"), {Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_H)},
                Policy::Plain, {}, true, nullptr, &TForm1::VersionsClick},
     CommandRow{Id::ExportPdf, "ExportPdfAction", QT_TRANSLATE_NOOP("qv::TForm1", "导出PDF"),
                {Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_E)}, Policy::Plain, {}, true, nullptr, &TForm1::ExportPdfClick},
@@ -132,54 +133,57 @@ const std::array kCommands = {
                {Keys(Qt::CTRL | Qt::ALT | Qt::Key_E)}, Policy::Plain, {}, true, nullptr, &TForm1::ExportPngClick},
     CommandRow{Id::Print, "PrintAction", QT_TRANSLATE_NOOP("qv::TForm1", "打印"), {Keys(Qt::CTRL | Qt::Key_P)},
                Policy::Plain, {}, true, nullptr, &TForm1::PrintClick},
-    CommandRow{Id::StackToFront, "MenuToFront", QStringLiteral("置于顶层"),
+    CommandRow{Id::StackToFront, "MenuToFront", QT_TRANSLATE_NOOP("qv::TForm1", "置于顶层"),
                {Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketRight)}, Policy::Edit, {}, true,
                &TForm1::StackToFrontEnabled, &TForm1::StackToFront},
-    CommandRow{Id::StackForward, "MenuForward", QStringLiteral("上移一层"), {Keys(Qt::CTRL | Qt::Key_BracketRight)},
+    CommandRow{Id::StackForward, "MenuForward", QT_TRANSLATE_NOOP("qv::TForm1", "上移一层"), {Keys(Qt::CTRL | Qt::Key_BracketRight)},
                Policy::Edit, {}, true, &TForm1::StackForwardEnabled, &TForm1::StackForward},
-    CommandRow{Id::StackBackward, "MenuBackward", QStringLiteral("下移一层"), {Keys(Qt::CTRL | Qt::Key_BracketLeft)},
+    CommandRow{Id::StackBackward, "MenuBackward", QT_TRANSLATE_NOOP("qv::TForm1", "下移一层"), {Keys(Qt::CTRL | Qt::Key_BracketLeft)},
                Policy::Edit, {}, true, &TForm1::StackBackwardEnabled, &TForm1::StackBackward},
-    CommandRow{Id::StackToBack, "MenuToBack", QStringLiteral("置于底层"),
+    CommandRow{Id::StackToBack, "MenuToBack", QT_TRANSLATE_NOOP("qv::TForm1", "置于底层"),
                {Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketLeft)}, Policy::Edit, {}, true,
                &TForm1::StackToBackEnabled, &TForm1::StackToBack},
-    CommandRow{Id::Duplicate, "MenuDuplicate", QStringLiteral("复制一份"), {Keys(Qt::CTRL | Qt::Key_D)}, Policy::Edit,
+    CommandRow{Id::Duplicate, "MenuDuplicate", QT_TRANSLATE_NOOP("qv::TForm1", "复制一份"), {Keys(Qt::CTRL | Qt::Key_D)}, Policy::Edit,
                {}, true, &TForm1::DuplicateEnabled, &TForm1::EditDuplicate},
-    CommandRow{Id::Lock, "MenuLock", QStringLiteral("锁定"), {Keys(Qt::CTRL | Qt::Key_L)}, Policy::Plain, {}, true,
+    CommandRow{Id::Lock, "MenuLock", QT_TRANSLATE_NOOP("qv::TForm1", "锁定"), {Keys(Qt::CTRL | Qt::Key_L)}, Policy::Plain, {}, true,
                &TForm1::LockEnabled, &TForm1::LockSwitch, true},
-    CommandRow{Id::NudgeLeft, "NudgeLeftAction", QStringLiteral("左移 1 像素"), {Keys(Qt::Key_Left)}, Policy::Plain,
+    CommandRow{Id::NudgeLeft, "NudgeLeftAction", QT_TRANSLATE_NOOP("qv::TForm1", "左移 1 像素"), {Keys(Qt::Key_Left)}, Policy::Plain,
                {}, true, &TForm1::PageKeysEnabled, &TForm1::NudgeLeft},
-    CommandRow{Id::NudgeRight, "NudgeRightAction", QStringLiteral("右移 1 像素"), {Keys(Qt::Key_Right)},
+    CommandRow{Id::NudgeRight, "NudgeRightAction", QT_TRANSLATE_NOOP("qv::TForm1", "右移 1 像素"), {Keys(Qt::Key_Right)},
                Policy::Plain, {}, true, &TForm1::PageKeysEnabled, &TForm1::NudgeRight},
-    CommandRow{Id::NudgeUp, "NudgeUpAction", QStringLiteral("上移 1 像素"), {Keys(Qt::Key_Up)}, Policy::Plain, {},
+    CommandRow{Id::NudgeUp, "NudgeUpAction", QT_TRANSLATE_NOOP("qv::TForm1", "上移 1 像素"), {Keys(Qt::Key_Up)}, Policy::Plain, {},
                true, &TForm1::PageKeysEnabled, &TForm1::NudgeUp},
-    CommandRow{Id::NudgeDown, "NudgeDownAction", QStringLiteral("下移 1 像素"), {Keys(Qt::Key_Down)}, Policy::Plain,
+    CommandRow{Id::NudgeDown, "NudgeDownAction", QT_TRANSLATE_NOOP("qv::TForm1", "下移 1 像素"), {Keys(Qt::Key_Down)}, Policy::Plain,
                {}, true, &TForm1::PageKeysEnabled, &TForm1::NudgeDown},
-    CommandRow{Id::NudgeLeftFar, "NudgeLeftFarAction", QStringLiteral("左移 10 像素"),
+    CommandRow{Id::NudgeLeftFar, "NudgeLeftFarAction", QT_TRANSLATE_NOOP("qv::TForm1", "左移 10 像素"),
                {Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Left)}, Policy::Plain, {}, true, &TForm1::PageKeysEnabled,
                &TForm1::NudgeLeftFar},
-    CommandRow{Id::NudgeRightFar, "NudgeRightFarAction", QStringLiteral("右移 10 像素"),
+    CommandRow{Id::NudgeRightFar, "NudgeRightFarAction", QT_TRANSLATE_NOOP("qv::TForm1", "右移 10 像素"),
                {Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Right)}, Policy::Plain, {}, true, &TForm1::PageKeysEnabled,
                &TForm1::NudgeRightFar},
-    CommandRow{Id::NudgeUpFar, "NudgeUpFarAction", QStringLiteral("上移 10 像素"),
+    CommandRow{Id::NudgeUpFar, "NudgeUpFarAction", QT_TRANSLATE_NOOP("qv::TForm1", "上移 10 像素"),
                {Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Up)}, Policy::Plain, {}, true, &TForm1::PageKeysEnabled,
                &TForm1::NudgeUpFar},
-    CommandRow{Id::NudgeDownFar, "NudgeDownFarAction", QStringLiteral("下移 10 像素"),
+    CommandRow{Id::NudgeDownFar, "NudgeDownFarAction", QT_TRANSLATE_NOOP("qv::TForm1", "下移 10 像素"),
                {Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Down)}, Policy::Plain, {}, true, &TForm1::PageKeysEnabled,
                &TForm1::NudgeDownFar},
-    CommandRow{Id::NextElement, "NextElementAction", QStringLiteral("下一个元素"), {Keys(Qt::Key_Tab)},
+    CommandRow{Id::NextElement, "NextElementAction", QT_TRANSLATE_NOOP("qv::TForm1", "下一个元素"), {Keys(Qt::Key_Tab)},
                Policy::Plain, {}, true, &TForm1::PageKeysEnabled, &TForm1::NextElement},
-    CommandRow{Id::PreviousElement, "PreviousElementAction", QStringLiteral("上一个元素"),
+    CommandRow{Id::PreviousElement, "PreviousElementAction", QT_TRANSLATE_NOOP("qv::TForm1", "上一个元素"),
                {Keys(Qt::SHIFT | Qt::Key_Backtab), Keys(Qt::SHIFT | Qt::Key_Tab)}, Policy::Plain, {}, true,
                &TForm1::PageKeysEnabled, &TForm1::PreviousElement},
-    CommandRow{Id::GridShow, "MenuGridShow", QStringLiteral("显示网格"), {Keys(Qt::CTRL | Qt::Key_G)},
+    CommandRow{Id::GridShow, "MenuGridShow", QT_TRANSLATE_NOOP("qv::TForm1", "显示网格"), {Keys(Qt::CTRL | Qt::Key_G)},
                Policy::Plain, {}, true, nullptr, &TForm1::GridShowSwitch, true},
-    CommandRow{Id::GridSnap, "MenuGridSnap", QStringLiteral("吸附到网格"), {Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_G)},
+    CommandRow{Id::GridSnap, "MenuGridSnap", QT_TRANSLATE_NOOP("qv::TForm1", "吸附到网格"), {Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_G)},
                Policy::Plain, {}, true, nullptr, &TForm1::GridSnapSwitch, true},
-    CommandRow{Id::GridCoarse, "MenuGridCoarse", QStringLiteral("网格间距 10 像素（否则 8 像素）"),
+    CommandRow{Id::GridCoarse, "MenuGridCoarse", QT_TRANSLATE_NOOP("qv::TForm1", "网格间距 10 像素（否则 8 像素）"),
                {Keys(Qt::CTRL | Qt::ALT | Qt::Key_G)}, Policy::Plain, {}, true, nullptr, &TForm1::GridSpacingSwitch,
                true},
-    CommandRow{Id::KeyList, "MenuKeyList", QStringLiteral("快捷键列表"), {Keys(Qt::Key_F1)}, Policy::Plain, {},
+    CommandRow{Id::KeyList, "MenuKeyList", QT_TRANSLATE_NOOP("qv::TForm1", "快捷键列表"), {Keys(Qt::Key_F1)}, Policy::Plain, {},
                true, nullptr, &TForm1::ShowKeyList},
+    // A language's name reads the same in every language.
+    CommandRow{Id::English, "MenuEnglish", QStringLiteral("English"), {Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_L)}, Policy::Plain, {}, true, nullptr,
+               &TForm1::EnglishSwitch, true},
 };
 
 constexpr bool InIdOrder() {
@@ -207,8 +211,9 @@ const CommandRow& CommandRowOf(CommandId id) {
 
 void TForm1::BuildActions() {
     for (const CommandRow& row : kCommands) {
-        // Captions are looked up in the installed translation, if any.
-        auto* action = new QAction(QCoreApplication::translate("qv::TForm1", row.caption.toUtf8().constData()), this);
+        // The table holds the program's own texts; the action shows them in
+        // the operator's language.
+        auto* action = new QAction(tr(row.caption.toUtf8().constData()), this);
         action->setObjectName(row.name);
         action->setShortcutVisibleInContextMenu(true);
         action->setShortcuts(row.shortcuts);
@@ -490,6 +495,12 @@ void TForm1::SameHeight() {
 void TForm1::TypeFigure(commands::Figure figure, int value) {
     auto ctx = Context();
     Apply(CommandPolicy::Edit, [&] { commands::SetFigureCommand(ctx, figure, value); });
+}
+
+// The texts are chosen once at start: the switch takes effect then.
+void TForm1::EnglishSwitch() {
+    SaveLanguageSetting(Action(CommandId::English)->isChecked() ? Language::English : Language::Chinese);
+    mPrompt->ShowMessage(tr("界面语言将在编辑器重新启动后更改。"));
 }
 
 } // namespace qv

@@ -36,7 +36,7 @@ commands::CommandContext TForm1::Context() {
 bool TForm1::RefuseUnbuiltPage() {
     const TMS* page = ShownPage();
     if (!page || page->Built) return false;
-    mPrompt->ShowMessage(QStringLiteral("本页未能完整载入，不能修改或保存!"));
+    mPrompt->ShowMessage(tr("本页未能完整载入，不能修改或保存!"));
     return true;
 }
 

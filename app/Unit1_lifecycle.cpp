@@ -51,7 +51,7 @@ bool TForm1::FormCloseQuery() {
     TMS* page = BuiltPage();
     // The records decide, not a flag: a page moved and moved back loses nothing.
     if (!page || !PageDiffersFromRecords(*page)) return true;
-    switch (mPrompt->MessageBox(QStringLiteral("提示"), QStringLiteral("本页的修改尚未保存，是否保存？"),
+    switch (mPrompt->MessageBox(tr("提示"), tr("本页的修改尚未保存，是否保存？"),
                                 Prompt::Icon::Information, Prompt::Buttons::SaveDiscardCancel)) {
     case Prompt::Answer::Save: {
         bool saved = false;

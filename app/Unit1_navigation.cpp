@@ -40,9 +40,9 @@ void TForm1::ShowNotice() {
 
 void TForm1::ShowModeCaptions(bool homeMode) {
     StartHint->hide();
-    Action(CommandId::PreviousPage)->setText(homeMode ? QStringLiteral("上一级") : QStringLiteral("上一页"));
-    Action(CommandId::NextPage)->setText(homeMode ? QStringLiteral("下一级") : QStringLiteral("下一页"));
-    Label1->setText(homeMode ? QStringLiteral("当前级数") : QStringLiteral("当前页面"));
+    Action(CommandId::PreviousPage)->setText(homeMode ? tr("上一级") : tr("上一页"));
+    Action(CommandId::NextPage)->setText(homeMode ? tr("下一级") : tr("下一页"));
+    Label1->setText(homeMode ? tr("当前级数") : tr("当前页面"));
     Label1->adjustSize();
 }
 

@@ -27,7 +27,7 @@ void TForm1::Button4Click() {
     if (!mServer) mServer = std::make_unique<PreviewServer>(mState.workspace.Root(), mPreviewPort);
     mServer->SetDocumentRoot(mState.workspace.Root());
     mServer->Start();
-    SetServerButtonCaption(commands::kServerStopCaption);
+    SetServerButtonCaption(commands::ServerStopCaption());
     AnnouncePreviewAddresses(this, Panel2, PreviewAddressRoom(), mPreviewPort);
 }
 
@@ -35,7 +35,7 @@ bool TForm1::PreviewRunning() const { return mServer && mServer->IsRunning(); }
 
 void TForm1::StopPreviewServer() {
     if (mServer) mServer->Stop();
-    SetServerButtonCaption(commands::kServerStartCaption);
+    SetServerButtonCaption(commands::ServerStartCaption());
     WithdrawPreviewAddresses(this, Panel2);
 }
 

@@ -63,9 +63,9 @@ QImage QrCodeImage(const QByteArray& text, int scale) {
 AddressWindow::AddressWindow(QWidget* parent) : QWidget(parent, Qt::Tool) {
     setObjectName(kWindowName);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("手机或点菜器上预览"));
+    setWindowTitle(tr("手机或点菜器上预览"));
     auto* layout = new QVBoxLayout(this);
-    auto* hint = new QLabel(QStringLiteral("同一网络中的手机或点菜器扫码或输入地址即可看到菜谱："), this);
+    auto* hint = new QLabel(tr("同一网络中的手机或点菜器扫码或输入地址即可看到菜谱："), this);
     hint->setWordWrap(true);
     layout->addWidget(hint);
     mCodes = new QWidget(this);
@@ -81,7 +81,7 @@ void AddressWindow::SetAddresses(const QStringList& addresses) {
         delete item;
     }
     if (addresses.isEmpty()) {
-        grid->addWidget(new QLabel(QStringLiteral("本机没有连接网络，只能在本机打开 http://localhost:6061/ ！"), mCodes), 0, 0);
+        grid->addWidget(new QLabel(tr("本机没有连接网络，只能在本机打开 http://localhost:6061/ ！"), mCodes), 0, 0);
         adjustSize();
         return;
     }
@@ -128,7 +128,7 @@ void AnnouncePreviewAddresses(QWidget* mainWindow, QFrame* statusStrip, const QR
     }
     label->setGeometry(room);
     QString all = addresses.isEmpty() ? QStringLiteral("http://localhost:%1/").arg(port) : addresses.join(' ');
-    label->setToolTip(QStringLiteral("预览地址：") + all);
+    label->setToolTip(AddressWindow::tr("预览地址：") + all);
     label->setText(label->fontMetrics().elidedText(all, Qt::ElideRight, label->width()));
     label->show();
 

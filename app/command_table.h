@@ -82,6 +82,7 @@ enum class CommandId {
     GridSnap,
     GridCoarse,       // 10 pixels instead of 8
     KeyList,          // F1
+    English,           // the page menu's language switch
 };
 
 // What Run does around a command's handler. Every handler's failure goes to

@@ -16,6 +16,7 @@
 #include "platform/workspace.h"
 #include "records/record_store.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSocketNotifier>
 
@@ -58,15 +59,25 @@ bool TakeWorkspace(const SingleInstance& instance, const Workspace& workspace, c
     return false;
 }
 
+namespace {
+
+// The translation context of the start's own texts.
+struct StartupTexts {
+    Q_DECLARE_TR_FUNCTIONS(qv::Startup)
+};
+
+} // namespace
+
 QString WorkspaceOpenElsewhereMessage(const SingleInstance& instance) {
-    if (instance.holderHostName().isEmpty()) return QStringLiteral("此工作区已在另一个编辑器中打开，不能同时编辑！");
-    QString text = QStringLiteral("此工作区已在另一个编辑器中打开（主机%1，进程%2），不能同时编辑！")
+    if (instance.holderHostName().isEmpty())
+        return StartupTexts::tr("此工作区已在另一个编辑器中打开，不能同时编辑！");
+    QString text = StartupTexts::tr("此工作区已在另一个编辑器中打开（主机%1，进程%2），不能同时编辑！")
                        .arg(instance.holderHostName())
                        .arg(instance.holderPid());
     // Whether an editor on another machine still runs cannot be seen from
     // here: the operator who knows it has ended may remove its lock.
     if (!instance.holderOnThisMachine())
-        text += QStringLiteral("\n如该编辑器已经关闭，请删除%1后再启动！")
+        text += StartupTexts::tr("\n如该编辑器已经关闭，请删除%1后再启动！")
                     .arg(QDir::toNativeSeparators(instance.lockFilePath()));
     return text;
 }

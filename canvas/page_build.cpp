@@ -4,6 +4,7 @@
 
 #include "canvas/document/page_records.h"
 
+#include "canvas/canvas_texts.h"
 #include "canvas/editor_state.h"
 #include "canvas/parallel.h"
 #include "canvas/picture_renderer.h"
@@ -18,6 +19,7 @@
 #include "platform/version.h"
 #include "records/record_grammar.h"
 #include "records/record_store.h"
+
 
 #include <algorithm>
 #include <array>
@@ -69,13 +71,13 @@ std::optional<QRect> FirstPictureRect(const std::optional<records::Bounds>& b, c
 QString UnshownPictureLine(const std::string& fileNameGbk, PictureFault fault) {
     const QString name = FromGbk(fileNameGbk);
     switch (fault) {
-    case PictureFault::Missing: return name + QStringLiteral("图片文件不存在!");
-    case PictureFault::Unreadable: return name + QStringLiteral("图片文件不能读取!");
-    case PictureFault::Empty: return name + QStringLiteral("无效图片!");
+    case PictureFault::Missing: return name + CanvasTexts::tr("图片文件不存在!");
+    case PictureFault::Unreadable: return name + CanvasTexts::tr("图片文件不能读取!");
+    case PictureFault::Empty: return name + CanvasTexts::tr("无效图片!");
     case PictureFault::None:
     case PictureFault::Undecodable: break;
     }
-    return name + QStringLiteral("图片格式错误!");
+    return name + CanvasTexts::tr("图片格式错误!");
 }
 
 PictureFault FaultOf(const PreparedPicture& p) {

@@ -1,6 +1,7 @@
 // Page creation, page steps and the page writers.
 #include "canvas/page_io.h"
 
+#include "canvas/canvas_texts.h"
 #include "canvas/captions.h"
 #include "canvas/document/page_records.h"
 #include "canvas/editor_state.h"
@@ -58,8 +59,8 @@ TMS* CreateHomePage(QTabWidget& pageControl, CanvasContext context) {
     auto* page = new TMS(context);
     StartHomePage(*page);
     page->setCursor(Qt::CrossCursor);
-    page->setAccessibleName(QStringLiteral("00首页"));
-    pageControl.addTab(page, QStringLiteral("00首页"));
+    page->setAccessibleName(CanvasTexts::tr("00首页"));
+    pageControl.addTab(page, CanvasTexts::tr("00首页"));
     pageControl.setCurrentWidget(page);
     return page;
 }

@@ -1,5 +1,6 @@
 #include "canvas/ta.h"
 
+#include "canvas/canvas_texts.h"
 #include "canvas/captions.h"
 #include "canvas/editor_state.h"
 #include "canvas/selection.h"
@@ -130,7 +131,7 @@ void TA::MouseDownRules() {
     const std::string name = FileNamePart();
     host.ShowPictureName(FromGbk(name));
     host.ShowElementBounds(geometry());
-    host.SetThumbSwitchCaption(ShowState == ThumbState::Shown ? QStringLiteral("不显示") : QStringLiteral("显示"));
+    host.SetThumbSwitchCaption(ShowState == ThumbState::Shown ? CanvasTexts::tr("不显示") : CanvasTexts::tr("显示"));
     const bool homeCommon = Kind == element_kind::Common && state.Mode() == EditorMode::Home;
     if (!homeCommon) {
         state.NextScreenId = ElementId;

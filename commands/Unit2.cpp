@@ -38,28 +38,28 @@ QLabel* MakeLabel(const QString& text, QWidget* parent, int x, int y, int w, int
 } // namespace
 
 QStringList BackgroundScopeItems() {
-    return {QStringLiteral("本页面背景"), QStringLiteral("本菜类下所有已创建页面的背景"),
-            QStringLiteral("本菜类下所有已创建但未指定背景的页面的背景")};
+    return {TForm2::tr("本页面背景"), TForm2::tr("本菜类下所有已创建页面的背景"),
+            TForm2::tr("本菜类下所有已创建但未指定背景的页面的背景")};
 }
 
 TForm2::TForm2(EditorState& state, Prompt& prompt, QWidget* parent)
     : QDialog(parent), mState(state), mPrompt(prompt) {
     setObjectName("Form2");
-    setWindowTitle(QStringLiteral("编辑"));
+    setWindowTitle(tr("编辑"));
     setFixedSize(462, 476);
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setGeometry(8, 8, 446, 420);
     TabSheet1 = new QWidget;
     TabSheet2 = new QWidget;
-    PageControl1->addTab(TabSheet1, QStringLiteral("添加菜品"));
-    PageControl1->addTab(TabSheet2, QStringLiteral("添加图片"));
+    PageControl1->addTab(TabSheet1, tr("添加菜品"));
+    PageControl1->addTab(TabSheet2, tr("添加图片"));
     BuildDishTab();
     BuildPictureTab();
 
-    Button2 = new QPushButton(QStringLiteral("确定"), this);
+    Button2 = new QPushButton(tr("确定"), this);
     Button2->setGeometry(290, 440, 75, 26);
-    Button3 = new QPushButton(QStringLiteral("取消"), this);
+    Button3 = new QPushButton(tr("取消"), this);
     Button3->setGeometry(376, 440, 75, 26);
 
     connect(ComboBox1, &QComboBox::activated, this, &TForm2::ComboBox1Change);
@@ -72,57 +72,57 @@ TForm2::TForm2(EditorState& state, Prompt& prompt, QWidget* parent)
 
 // Tab "添加菜品".
 void TForm2::BuildDishTab() {
-    Label1 = MakeLabel(QStringLiteral("在当前页面下添加一张菜品图片。"), TabSheet1, 12, 8, 420, 18);
+    Label1 = MakeLabel(tr("在当前页面下添加一张菜品图片。"), TabSheet1, 12, 8, 420, 18);
 
-    GroupBox1 = new QGroupBox(QStringLiteral("菜品"), TabSheet1);
+    GroupBox1 = new QGroupBox(tr("菜品"), TabSheet1);
     GroupBox1->setGeometry(8, 30, 424, 92);
-    Label2 = MakeLabel(QStringLiteral("选择要添加的菜品。"), GroupBox1, 12, 20, 400, 18);
+    Label2 = MakeLabel(tr("选择要添加的菜品。"), GroupBox1, 12, 20, 400, 18);
     ComboBox1 = new QComboBox(GroupBox1);
     ComboBox1->setGeometry(12, 50, 160, 24);
     ComboBox2 = new QComboBox(GroupBox1);
     ComboBox2->setGeometry(180, 50, 232, 24);
 
-    GroupBox2 = new QGroupBox(QStringLiteral("菜品图片"), TabSheet1);
+    GroupBox2 = new QGroupBox(tr("菜品图片"), TabSheet1);
     GroupBox2->setGeometry(8, 128, 424, 152);
-    Label3 = MakeLabel(QStringLiteral("选择一张图片作为菜品的缩略图及详情图。暂时没有菜品\n图片的请选择默认图片。"),
+    Label3 = MakeLabel(tr("选择一张图片作为菜品的缩略图及详情图。暂时没有菜品\n图片的请选择默认图片。"),
                        GroupBox2, 12, 18, 400, 36);
-    RadioButton4 = new QRadioButton(QStringLiteral("自定义图片"), GroupBox2);
+    RadioButton4 = new QRadioButton(tr("自定义图片"), GroupBox2);
     RadioButton4->setGeometry(12, 60, 100, 20);
     RadioButton4->setChecked(true);
     Edit1 = new QLineEdit(GroupBox2);
     Edit1->setGeometry(116, 58, 220, 24);
     Edit1->setReadOnly(true);
-    Button1 = new QPushButton(QStringLiteral("选择"), GroupBox2);
+    Button1 = new QPushButton(tr("选择"), GroupBox2);
     Button1->setGeometry(342, 58, 70, 24);
-    RadioButton3 = new QRadioButton(QStringLiteral("默认图片"), GroupBox2);
+    RadioButton3 = new QRadioButton(tr("默认图片"), GroupBox2);
     RadioButton3->setGeometry(12, 100, 100, 20);
     Label7 = MakeLabel(QStringLiteral("/TP/noimage.jpg"), GroupBox2, 116, 100, 220, 20);
 
-    GroupBox3 = new QGroupBox(QStringLiteral("呈现方式"), TabSheet1);
+    GroupBox3 = new QGroupBox(tr("呈现方式"), TabSheet1);
     GroupBox3->setGeometry(8, 286, 424, 96);
-    Label4 = MakeLabel(QStringLiteral("确定是否显示菜品的缩略图。"), GroupBox3, 12, 20, 400, 18);
-    RadioButton1 = new QRadioButton(QStringLiteral("显示缩略图"), GroupBox3);
+    Label4 = MakeLabel(tr("确定是否显示菜品的缩略图。"), GroupBox3, 12, 20, 400, 18);
+    RadioButton1 = new QRadioButton(tr("显示缩略图"), GroupBox3);
     RadioButton1->setGeometry(12, 50, 120, 20);
     RadioButton1->setChecked(true);
-    RadioButton2 = new QRadioButton(QStringLiteral("不显示缩略图"), GroupBox3);
+    RadioButton2 = new QRadioButton(tr("不显示缩略图"), GroupBox3);
     RadioButton2->setGeometry(160, 50, 120, 20);
 }
 
 // Tab "添加图片".
 void TForm2::BuildPictureTab() {
-    Label5 = MakeLabel(QStringLiteral("在当前页面下添加一张图片。"), TabSheet2, 12, 8, 420, 18);
-    GroupBox4 = new QGroupBox(QStringLiteral("图片选择"), TabSheet2);
+    Label5 = MakeLabel(tr("在当前页面下添加一张图片。"), TabSheet2, 12, 8, 420, 18);
+    GroupBox4 = new QGroupBox(tr("图片选择"), TabSheet2);
     GroupBox4->setGeometry(8, 30, 424, 340);
-    Label6 = MakeLabel(QStringLiteral("选择一张图片添加到当前界面。图片名称不要与菜品名称冲突。"), GroupBox4, 12, 20,
+    Label6 = MakeLabel(tr("选择一张图片添加到当前界面。图片名称不要与菜品名称冲突。"), GroupBox4, 12, 20,
                        400, 18);
     Edit2 = new QLineEdit(GroupBox4);
     Edit2->setGeometry(12, 50, 324, 24);
     Edit2->setReadOnly(true);
-    Button4 = new QPushButton(QStringLiteral("选择"), GroupBox4);
+    Button4 = new QPushButton(tr("选择"), GroupBox4);
     Button4->setGeometry(342, 50, 70, 24);
-    CheckBox1 = new QCheckBox(QStringLiteral("把所选图片设为背景"), GroupBox4);
+    CheckBox1 = new QCheckBox(tr("把所选图片设为背景"), GroupBox4);
     CheckBox1->setGeometry(12, 90, 300, 20);
-    RadioGroup1 = new QGroupBox(QStringLiteral("将此图片设置为"), GroupBox4);
+    RadioGroup1 = new QGroupBox(tr("将此图片设置为"), GroupBox4);
     RadioGroup1->setGeometry(12, 120, 400, 120);
     RadioGroup1Items = new QButtonGroup(RadioGroup1);
     const QStringList items = BackgroundScopeItems();
@@ -151,7 +151,7 @@ void TForm2::FormShow() {
     catalogue::Catalogue cat(mState.workspace, kAppVersion);
     ComboBox1->clear();
     auto add = [this](const std::string& gbk) { ComboBox1->addItem(FromGbk(gbk), QByteArray::fromStdString(gbk)); };
-    add(Gbk("全部类别"));
+    ComboBox1->addItem(tr("全部类别"), QByteArray::fromStdString(Gbk("全部类别")));
     if (cat.HasSetMeals()) add(catalogue::SetMealCategory().Label());
     for (const catalogue::CategoryEntry& category : cat.Categories()) add(category.Label());
     ComboBox1->setCurrentIndex(0);
@@ -223,7 +223,7 @@ void TForm2::ConfirmDishTab() {
     // An empty dish list would give an empty code and a copy named by the
     // extension alone.
     if (ComboBox2->count() == 0 || CurrentGbk(*ComboBox2).empty()) {
-        mPrompt.MessageBox(QStringLiteral("提示"), QStringLiteral("请选择菜品！"), Prompt::Icon::Information,
+        mPrompt.MessageBox(tr("提示"), tr("请选择菜品！"), Prompt::Icon::Information,
                            Prompt::Buttons::Ok);
         return;
     }
@@ -235,7 +235,7 @@ void TForm2::ConfirmDishTab() {
     QString source;
     if (RadioButton4->isChecked()) {
         if (Edit1->text().isEmpty()) {
-            mPrompt.MessageBox(QStringLiteral("提示"), QStringLiteral("请选择菜品图片！"), Prompt::Icon::Information,
+            mPrompt.MessageBox(tr("提示"), tr("请选择菜品图片！"), Prompt::Icon::Information,
                                Prompt::Buttons::Ok);
             return;
         }

@@ -8,6 +8,7 @@
 #include "platform/gbk.h"
 #include "platform/workspace.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -23,7 +24,9 @@ namespace qv {
 
 namespace {
 
-const char* const kUnits[] = {"时", "分", "秒"};
+// As written into the settings file; the list shows them translated.
+const char* const kUnits[] = {QT_TRANSLATE_NOOP("qv::TForm3", "时"), QT_TRANSLATE_NOOP("qv::TForm3", "分"),
+                              QT_TRANSLATE_NOOP("qv::TForm3", "秒")};
 
 } // namespace
 
@@ -32,20 +35,20 @@ TForm3::TForm3(const Workspace& workspace, Prompt& prompt, QWidget* parent)
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       mWorkspace(workspace), mPrompt(prompt) {
     setObjectName("Form3");
-    setWindowTitle("广告片设置");
+    setWindowTitle(tr("广告片设置"));
     setModal(true);
     setFixedSize(332, 180);
 
-    CheckBox1 = new QCheckBox("启用广告片   ", this);
+    CheckBox1 = new QCheckBox(tr("启用广告片   "), this);
     CheckBox1->setGeometry(24, 14, 160, 24);
-    Label1 = new QLabel("广告片名称", this);
+    Label1 = new QLabel(tr("广告片名称"), this);
     Label1->setGeometry(24, 52, 72, 20);
     Edit2 = new QLineEdit(this);
     Edit2->setReadOnly(true);
     Edit2->setGeometry(100, 50, 150, 24);
-    Button1 = new QPushButton("选择", this);
+    Button1 = new QPushButton(tr("选择"), this);
     Button1->setGeometry(258, 49, 56, 26);
-    Label3 = new QLabel("延迟时间", this);
+    Label3 = new QLabel(tr("延迟时间"), this);
     Label3->setGeometry(24, 90, 72, 20);
     Edit1 = new QLineEdit("1", this);
     Edit1->setReadOnly(true);
@@ -57,11 +60,11 @@ TForm3::TForm3(const Workspace& workspace, Prompt& prompt, QWidget* parent)
     UpDown1->SetAssociate(Edit1);
     ComboBox1 = new QComboBox(this);
     ComboBox1->setEditable(false);
-    for (const char* unit : kUnits) ComboBox1->addItem(unit);
+    for (const char* unit : kUnits) ComboBox1->addItem(tr(unit), QString::fromUtf8(unit));
     ComboBox1->setGeometry(170, 88, 64, 24);
-    Button2 = new QPushButton("确定", this);
+    Button2 = new QPushButton(tr("确定"), this);
     Button2->setGeometry(72, 134, 75, 28);
-    Button3 = new QPushButton("取消", this);
+    Button3 = new QPushButton(tr("取消"), this);
     Button3->setGeometry(184, 134, 75, 28);
 
     CheckBox1->setObjectName("CheckBox1");
@@ -134,7 +137,7 @@ void TForm3::Button1Click() {
     QFileInfo info(*picked);
     if (info.dir().exists()) mLastFolder = info.absolutePath();
     if (!info.isFile()) {
-        mPrompt.ShowMessage("文件不存在!");
+        mPrompt.ShowMessage(tr("文件不存在!"));
         return;
     }
     // The name becomes a line of video.txt.
@@ -152,7 +155,7 @@ void TForm3::Button2Click() {
     settings.Enabled = CheckBox1->isChecked();
     settings.FileName = FieldBytes(Edit2, mLoadedName);
     settings.Delay = FieldBytes(Edit1, mLoadedDelay);
-    settings.Unit = ToGbk(ComboBox1->currentText());
+    settings.Unit = ToGbk(ComboBox1->currentData().toString());
     adfilm::WriteVideoSettings(mWorkspace, settings);
     accept();
 }

@@ -30,10 +30,10 @@ constexpr int kMaxRows = 10;
 TForm5::TForm5(EditorState& state, Prompt& prompt, QWidget* parent)
     : QDialog(parent), mState(state), mPrompt(prompt) {
     setObjectName("Form5");
-    setWindowTitle(QStringLiteral("添加菜品"));
+    setWindowTitle(tr("添加菜品"));
     setFixedSize(614, 385);
 
-    Label1 = new QLabel(QStringLiteral("菜品类别"), this);
+    Label1 = new QLabel(tr("菜品类别"), this);
     Label1->setGeometry(24, 20, 60, 22);
     ComboBox1 = new QComboBox(this);
     ComboBox1->setGeometry(90, 18, 200, 24);
@@ -51,8 +51,8 @@ TForm5::TForm5(EditorState& state, Prompt& prompt, QWidget* parent)
     Button2 = button(QStringLiteral("<"), 292, 130, 30);
     Button3 = button(QStringLiteral(">>"), 292, 170, 30);
     Button4 = button(QStringLiteral("<<"), 292, 210, 30);
-    Button5 = button(QStringLiteral("确定"), 410, 320, 75);
-    Button6 = button(QStringLiteral("取消"), 500, 320, 75);
+    Button5 = button(tr("确定"), 410, 320, 75);
+    Button6 = button(tr("取消"), 500, 320, 75);
 
     Label2 = new QLabel(QStringLiteral(" "), this);
     Label2->setGeometry(24, 320, 8, 20);
@@ -144,7 +144,7 @@ void TForm5::Button5Click() {
     }
     int count = static_cast<int>(ids.size());
     if (count > kMaxRows) {
-        Prompt::Answer answer = mPrompt.MessageBox(QStringLiteral("提示"), QStringLiteral("当前菜品条数大于10条，只取前10条。"),
+        Prompt::Answer answer = mPrompt.MessageBox(tr("提示"), tr("当前菜品条数大于10条，只取前10条。"),
                                                    Prompt::Icon::Information, Prompt::Buttons::OkCancel);
         if (answer != Prompt::Answer::Ok) return;
         count = kMaxRows;

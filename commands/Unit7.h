@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <string>
+
 class QGroupBox;
 class QListWidget;
 class QPushButton;
@@ -28,6 +30,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    static QString NoticeLine(const std::string& gbk);
+
     const EditorState& mState;
 };
 

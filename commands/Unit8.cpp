@@ -12,12 +12,12 @@ namespace qv {
 
 TForm8::TForm8(QWidget* parent) : QDialog(parent) {
     setObjectName("Form8");
-    setWindowTitle(QStringLiteral("图片用途"));
+    setWindowTitle(tr("图片用途"));
     setFixedSize(378, 208);
     // A single border: no resizing, no minimise or maximise box.
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
-    RadioGroup1 = new QGroupBox(QStringLiteral("将此图片设置为"), this);
+    RadioGroup1 = new QGroupBox(tr("将此图片设置为"), this);
     RadioGroup1->setGeometry(12, 10, 354, 140);
     RadioGroup1Items = new QButtonGroup(RadioGroup1);
     const QStringList items = BackgroundScopeItems();
@@ -28,9 +28,9 @@ TForm8::TForm8(QWidget* parent) : QDialog(parent) {
     }
     RadioGroup1Items->button(0)->setChecked(true);
 
-    Button1 = new QPushButton(QStringLiteral("确定"), this);
+    Button1 = new QPushButton(tr("确定"), this);
     Button1->setGeometry(190, 166, 75, 26);
-    Button2 = new QPushButton(QStringLiteral("取消"), this);
+    Button2 = new QPushButton(tr("取消"), this);
     Button2->setGeometry(282, 166, 75, 26);
 
     connect(Button1, &QPushButton::clicked, this, &TForm8::Button1Click);

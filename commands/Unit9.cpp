@@ -43,19 +43,19 @@ QPixmap DrawEditorIcon(int width, int height) {
 QStringList TForm9::AboutLines() {
     const QString indent(4, QChar(' '));
     return {
-        QStringLiteral("编辑器V2.0适用版本:"),
-        indent + QStringLiteral("3.0；4.0；4.1；4.3；4.4；4.6；5.0；5.4；5.5；"),
-        indent + QStringLiteral("6.0x；6.1x；6.3x；6.4x；6.8x；"),
-        QStringLiteral("编辑器V2.1适用版本："),
-        indent + QStringLiteral("5.1；5.2；5.3；6.6；6.7；"),
-        QStringLiteral("编辑器V2.2适用版本:"),
-        indent + QStringLiteral("4.2；4.7；6.2；6.5；"),
+        tr("编辑器V2.0适用版本:"),
+        indent + tr("3.0；4.0；4.1；4.3；4.4；4.6；5.0；5.4；5.5；"),
+        indent + tr("6.0x；6.1x；6.3x；6.4x；6.8x；"),
+        tr("编辑器V2.1适用版本："),
+        indent + tr("5.1；5.2；5.3；6.6；6.7；"),
+        tr("编辑器V2.2适用版本:"),
+        indent + tr("4.2；4.7；6.2；6.5；"),
     };
 }
 
 TForm9::TForm9(QWidget* parent) : QDialog(parent) {
     setObjectName("Form9");
-    setWindowTitle(QStringLiteral("关于"));
+    setWindowTitle(tr("关于"));
     setFixedSize(402, 273);
 
     Panel1 = new QWidget(this);
@@ -89,7 +89,7 @@ TForm9::TForm9(QWidget* parent) : QDialog(parent) {
     fcLabel1->setTextFormat(Qt::PlainText);
     fcLabel1->setText(AboutLines().join('\n'));
 
-    Button1 = new QPushButton(QStringLiteral("确定"), this);
+    Button1 = new QPushButton(tr("确定"), this);
     Button1->setObjectName("Button1");
     Button1->setGeometry(163, 237, 75, 27);
     Button1->setDefault(true);
@@ -102,7 +102,7 @@ void TForm9::showEvent(QShowEvent* event) {
 }
 
 void TForm9::FormShow() {
-    Label1->setText(QStringLiteral("QV-58电子菜谱界面编辑工具") + QString::fromLatin1(kAppVersion) +
+    Label1->setText(tr("QV-58电子菜谱界面编辑工具") + QString::fromLatin1(kAppVersion) +
                     QString(12, QChar(' ')));
 }
 

@@ -9,6 +9,7 @@
 #include "catalogue/QVMem.h"
 #include "commands/edit_history.h"
 #include "commands/page_room.h"
+#include "commands/texts.h"
 #include "platform/desktop/file_name_part.h"
 #include "platform/desktop/gbk_text.h"
 #include "platform/desktop/prompt.h"
@@ -70,7 +71,7 @@ bool PastePicture(CommandContext& ctx, const ElementClipboard& clip) {
     } catch (const EInvalidGraphic&) {
         DiscardUnfinishedPicture(ctx, element);
         ctx.prompt.ShowMessage(FromGbk(LastPathPartGbk(clip.fileName)) +
-                               QStringLiteral("图片格式错误!"));
+                               Texts::tr("图片格式错误!"));
         return false;
     } catch (...) {
         DiscardUnfinishedPicture(ctx, element);
@@ -189,14 +190,14 @@ bool CanPaste(const CommandContext& ctx, const ElementClipboard& clipboard) {
 
 bool PasteCommand(CommandContext& ctx, const ElementClipboard& clipboard) {
     if (!CanPaste(ctx, clipboard)) return false;
-    return PasteAsStep(ctx, clipboard, QStringLiteral("粘贴"));
+    return PasteAsStep(ctx, clipboard, Texts::tr("粘贴"));
 }
 
 bool CanDuplicate(const CommandContext& ctx) { return CanCopy(ctx) && CanPaste(ctx, ClipOfSelection(ctx)); }
 
 bool DuplicateCommand(CommandContext& ctx) {
     if (!CanDuplicate(ctx)) return false;
-    return PasteAsStep(ctx, ClipOfSelection(ctx), QStringLiteral("复制一份"));
+    return PasteAsStep(ctx, ClipOfSelection(ctx), Texts::tr("复制一份"));
 }
 
 // ---- Dropped files ---------------------------------------------------------------
@@ -212,14 +213,14 @@ int DropPictureFiles(CommandContext& ctx, const QStringList& paths, QPoint at) {
     EditorState& state = ctx.state;
     TMS* page = ctx.page;
     if (!page || !page->Built) return 0;
-    StepRecorder step(ctx, QStringLiteral("拖入图片"));
+    StepRecorder step(ctx, Texts::tr("拖入图片"));
     const bool ordering = OrderingMode(state);
     const catalogue::Catalogue catalogue(state.workspace, kAppVersion);
     int added = 0;
     for (const QString& path : paths) {
         const QString name = FileNamePart(path);
         if (!IsPictureFileName(path) || !QFileInfo(path).isFile()) {
-            ctx.prompt.ShowMessage(name + QStringLiteral("不是图片文件，不能添加！"));
+            ctx.prompt.ShowMessage(name + Texts::tr("不是图片文件，不能添加！"));
             continue;
         }
         if (!RoomForPicture(*page, ctx.prompt)) break;

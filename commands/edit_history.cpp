@@ -7,6 +7,7 @@
 #include "canvas/tb.h"
 #include "canvas/tms.h"
 #include "commands/editing_commands.h"
+#include "commands/texts.h"
 #include "platform/errors.h"
 #include "platform/textfile.h"
 #include "records/record_store.h"
@@ -217,7 +218,7 @@ public:
     static constexpr int kNudgeId = 1;
 
     BoundsStep(EditHistory& history, StepPlace place, ElementPick element, QRect before, QRect after, bool nudge)
-        : HistoryStep(history, nudge ? QStringLiteral("微调") : QStringLiteral("移动"), std::move(place)),
+        : HistoryStep(history, nudge ? Texts::tr("微调") : Texts::tr("移动"), std::move(place)),
           mElement(element), mBefore(before), mAfter(after), mNudge(nudge) {}
 
     int id() const override { return mNudge ? kNudgeId : -1; }

@@ -4,6 +4,7 @@
 #include "canvas/canvas_host.h"
 #include "canvas/editor_state.h"
 #include "canvas/stacking.h"
+#include "commands/texts.h"
 #include "platform/desktop/chosen_file.h"
 
 #include <QRect>
@@ -49,8 +50,8 @@ public:
 
 // The server button's captions: it starts the preview server, or it stops
 // the running one.
-inline const QString kServerStartCaption = QStringLiteral("开启服务");
-inline const QString kServerStopCaption = QStringLiteral("停止服务");
+inline QString ServerStartCaption() { return Texts::tr("开启服务"); }
+inline QString ServerStopCaption() { return Texts::tr("停止服务"); }
 
 // Everything a command acts on. `page` is the shown page when it was built
 // by a mode switch or a page step, nullptr otherwise (no mode entered yet, or

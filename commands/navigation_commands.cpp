@@ -6,11 +6,13 @@
 #include "canvas/toolbar_states.h"
 #include "catalogue/QVMem.h"
 #include "commands/edit_history.h"
+#include "commands/texts.h"
 #include "platform/desktop/gbk_text.h"
 #include "platform/desktop/prompt.h"
 #include "records/record_store.h"
 #include "records/record_values.h"
 
+#include <QCoreApplication>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -23,8 +25,10 @@ const std::string kHomeFile(records::kHomeFile);
 const std::string kOrderingFile(records::kOrderingFile);
 const std::string kOrderingScreen(records::kOrderingScreen);
 const std::string kOrderingEntry(records::kOrderingEntry);
-const char* const kMissingFilesHeading = "以下文件缺失，程序无法运行！";
-const char* const kOversizeHeading = "以下图片分辨率过高，请调整为1024×768分辨率或更小分辨率的图片！";
+// The notice dialog shows its heading translated.
+const char* const kMissingFilesHeading = QT_TRANSLATE_NOOP("qv::TForm7", "以下文件缺失，程序无法运行！");
+const char* const kOversizeHeading =
+    QT_TRANSLATE_NOOP("qv::TForm7", "以下图片分辨率过高，请调整为1024×768分辨率或更小分辨率的图片！");
 
 // Gives CurrentRecordFile back its value unless the mode entry got through
 // its checks, also when a check or the seeding throws.
@@ -75,7 +79,7 @@ bool RunEntryChecks(NavigationContext& ctx, const std::string& recordFile) {
 void ReportBuildFailure(NavigationContext& ctx, const TMS& page, std::exception_ptr failure) {
     ctx.host.ReportFailure(failure);
     if (!page.UnshownDish.empty())
-        ctx.prompt.ShowMessage(QStringLiteral("菜品") + FromGbk(page.UnshownDish) + QStringLiteral("未能显示！"));
+        ctx.prompt.ShowMessage(Texts::tr("菜品") + FromGbk(page.UnshownDish) + Texts::tr("未能显示！"));
 }
 
 // Builds an ordering page; a failure is reported and the page stays unbuilt.

@@ -10,6 +10,7 @@
 #include "canvas/ta.h"
 #include "canvas/tb.h"
 #include "canvas/tms.h"
+#include "commands/texts.h"
 #include "commands/Unit5.h"
 #include "commands/edit_history.h"
 #include "commands/page_room.h"
@@ -86,7 +87,7 @@ void SetCategoryBackground(CommandContext& ctx, std::string_view pictureFileName
 void SetBackgroundFromFile(CommandContext& ctx, const std::string& picturePath, int scope) {
     TMS* page = ctx.page;
     if (!page) return;
-    StepRecorder step(ctx, QStringLiteral("设为背景"));
+    StepRecorder step(ctx, Texts::tr("设为背景"));
     if (picturePath.empty()) throw EInvalidGraphic("no picture file");
     page->SetBackgroundPicture(std::filesystem::path(picturePath));
     toolbar::OnBackgroundShown(ctx.host);
@@ -105,7 +106,7 @@ void SetBackground(CommandContext& ctx, int scope) {
     TMS* page = ctx.page;
     TA* element = SelectedPictureElement(ctx.state);
     if (!page || !element) return;
-    StepRecorder step(ctx, QStringLiteral("设为背景"));
+    StepRecorder step(ctx, Texts::tr("设为背景"));
     page->SetBackgroundPicture(element->PicturePath, element->FileNamePart());
     DeletePictureCommand(ctx);
     toolbar::OnBackgroundShown(ctx.host);
@@ -114,7 +115,7 @@ void SetBackground(CommandContext& ctx, int scope) {
 }
 
 void DeleteBackgroundCommand(CommandContext& ctx) {
-    StepRecorder step(ctx, QStringLiteral("删除背景"));
+    StepRecorder step(ctx, Texts::tr("删除背景"));
     if (ctx.page) ctx.page->RemoveBackground();
     toolbar::AfterBackgroundRemoved(ctx.host);
 }
@@ -122,7 +123,7 @@ void DeleteBackgroundCommand(CommandContext& ctx) {
 // ---- Dish tables --------------------------------------------------------------
 
 void AddTableCommand(CommandContext& ctx, TForm5& picker) {
-    StepRecorder step(ctx, QStringLiteral("添加菜品列表"));
+    StepRecorder step(ctx, Texts::tr("添加菜品列表"));
     picker.SetAddTable([&ctx](const std::vector<std::string>& ids, int count) {
         return AddTable(ctx, ids, count, 1, 0);
     });
@@ -136,7 +137,7 @@ void AddTableCommand(CommandContext& ctx, TForm5& picker) {
 bool AddTable(CommandContext& ctx, const std::vector<std::string>& ids, int count, int columns, int /*spare*/) {
     TMS* page = ctx.page;
     if (ids.empty() || !OrderingMode(ctx.state) || !page) return false;
-    StepRecorder step(ctx, QStringLiteral("添加菜品列表"));
+    StepRecorder step(ctx, Texts::tr("添加菜品列表"));
     if (!RoomForTable(*page, ctx.prompt)) return false;
     TB* table = page->Tables.New();
     if (!table) {
@@ -155,7 +156,7 @@ bool AddTable(CommandContext& ctx, const std::vector<std::string>& ids, int coun
 }
 
 void DeleteTableCommand(CommandContext& ctx) {
-    StepRecorder step(ctx, QStringLiteral("删除菜品列表"));
+    StepRecorder step(ctx, Texts::tr("删除菜品列表"));
     TB* table = SelectedTableElement(ctx.state);
     if (table && ctx.page) RemoveTable(ctx, table);
     ClearSelection(ctx.state, ctx.host);
@@ -168,7 +169,7 @@ void DeletePictureCommand(CommandContext& ctx) {
     TMS* page = ctx.page;
     TA* element = SelectedPictureElement(ctx.state);
     if (!page || !element) return;
-    StepRecorder step(ctx, QStringLiteral("删除图片"));
+    StepRecorder step(ctx, Texts::tr("删除图片"));
     const bool home = HomeMode(ctx.state);
     if (home) {
         const std::string id = element->ElementId;
@@ -191,12 +192,12 @@ void ThumbnailCommand(CommandContext& ctx) {
     // Only a dish picture of an ordering page carries the flag; on a common
     // picture it would also change the id its record is written with.
     if (!element || element->Kind != element_kind::Dish || !OrderingMode(ctx.state)) return;
-    StepRecorder step(ctx, QStringLiteral("缩略图"));
+    StepRecorder step(ctx, Texts::tr("缩略图"));
     if (element->ShowState == ThumbState::Shown) {
-        ctx.host.SetThumbSwitchCaption(QStringLiteral("显示"));
+        ctx.host.SetThumbSwitchCaption(Texts::tr("显示"));
         element->ShowState = ThumbState::Hidden;
     } else {
-        ctx.host.SetThumbSwitchCaption(QStringLiteral("不显示"));
+        ctx.host.SetThumbSwitchCaption(Texts::tr("不显示"));
         element->ShowState = ThumbState::Shown;
     }
 }
@@ -213,10 +214,10 @@ void AddAdminCommand(CommandContext& ctx) {
     TMS* page = ctx.page;
     if (!HomeMode(state) || !page) return;
     if (HasAdminEntry(*page)) {
-        ctx.prompt.ShowMessage(QStringLiteral("已经添加管理员!"));
+        ctx.prompt.ShowMessage(Texts::tr("已经添加管理员!"));
         return;
     }
-    StepRecorder step(ctx, QStringLiteral("添加管理员"));
+    StepRecorder step(ctx, Texts::tr("添加管理员"));
     TA* element = page->Pictures.New();
     if (!element) {
         ShowPicturesFull(ctx.prompt);
@@ -253,7 +254,7 @@ void UpdateFont(CommandContext& ctx, const QString& choice) {
     EditorState& state = ctx.state;
     state.CaptionFont = MeasuringFont(state);
     if (choice != QStringLiteral("默认")) {
-        ctx.prompt.ShowMessage(choice);
+        ctx.prompt.ShowMessage(TForm6::tr(choice.toUtf8().constData()));
         state.CaptionFont->setFamily(QStringLiteral("宋体"));
     }
     TMS* page = ctx.page;
@@ -308,9 +309,9 @@ void SaveCommand(CommandContext& ctx) {
     TMS* page = ctx.page;
     if (!page || !page->Built) return;
     if (ctx.state.StopPreviewServer) ctx.state.StopPreviewServer();
-    ctx.host.SetServerButtonCaption(kServerStartCaption);
+    ctx.host.SetServerButtonCaption(ServerStartCaption());
     if (SaveShownPage(ctx, page))
-        ctx.prompt.MessageBox(QStringLiteral("完成"), QStringLiteral("数据保存完成！"), Prompt::Icon::Information,
+        ctx.prompt.MessageBox(Texts::tr("完成"), Texts::tr("数据保存完成！"), Prompt::Icon::Information,
                               Prompt::Buttons::Ok);
 }
 

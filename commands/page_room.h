@@ -4,6 +4,7 @@
 #include "canvas/tb.h"
 #include "canvas/tms.h"
 #include "canvas/written_page.h"
+#include "commands/texts.h"
 #include "platform/desktop/prompt.h"
 
 #include <QString>
@@ -15,8 +16,8 @@ namespace qv::commands {
 // message each for a page that holds them all; and how the new element is
 // put on the page.
 
-inline void ShowPicturesFull(Prompt& prompt) { prompt.ShowMessage(QStringLiteral("超过最大图片数量!")); }
-inline void ShowTablesFull(Prompt& prompt) { prompt.ShowMessage(QStringLiteral("超过最大菜品列表数量!")); }
+inline void ShowPicturesFull(Prompt& prompt) { prompt.ShowMessage(Texts::tr("超过最大图片数量!")); }
+inline void ShowTablesFull(Prompt& prompt) { prompt.ShowMessage(Texts::tr("超过最大菜品列表数量!")); }
 
 // Whether the page has a free picture (table) slot; the message when not.
 inline bool RoomForPicture(const TMS& page, Prompt& prompt) {

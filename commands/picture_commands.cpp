@@ -7,6 +7,7 @@
 #include "canvas/captions.h"
 #include "canvas/tms.h"
 #include "canvas/ta.h"
+#include "commands/texts.h"
 #include "commands/Unit2.h"
 #include "commands/edit_history.h"
 #include "commands/page_room.h"
@@ -17,6 +18,7 @@
 #include "platform/errors.h"
 #include "records/record_store.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -66,7 +68,7 @@ bool PrepareDishPicture(const EditorState& state, Prompt& prompt, const std::str
         target = FromGbk(code) + extensionOf(existing.front());
     // A picture that cannot be read is refused by AddImage with its message;
     // it is not copied.
-    return PictureIntoTp::Prepare(ws, prompt, source, target, QStringLiteral("对应此菜品的图片已存在，是否替换？"),
+    return PictureIntoTp::Prepare(ws, prompt, source, target, Texts::tr("对应此菜品的图片已存在，是否替换？"),
                                   existing, intake) != PictureIntoTp::Outcome::Declined;
 }
 
@@ -89,7 +91,7 @@ std::optional<QString> ChoosePictureFile(EditorState& state, Prompt& prompt, con
         const auto tp = state.workspace.Find("TP");
         folder = QString::fromStdString((tp && std::filesystem::is_directory(*tp) ? *tp : state.workspace.Root()).string());
     }
-    std::optional<QString> chosen = prompt.OpenFile(QStringLiteral("打开"), folder, filter);
+    std::optional<QString> chosen = prompt.OpenFile(Texts::tr("打开"), folder, filter);
     if (chosen && !chosen->isEmpty()) state.LastDialogFolder = QFileInfo(*chosen).absolutePath();
     if (chosen && chosen->isEmpty()) return std::nullopt;
     return chosen;
@@ -100,14 +102,14 @@ bool CheckPictureFile(const QString& path, Prompt& prompt, bool nameIsRecorded) 
     static const QString illegal = QStringLiteral(" @#$&()-+");
     for (QChar c : name) {
         if (illegal.contains(c)) {
-            prompt.ShowMessage(name + QStringLiteral("图片名称不能含有非法字符!"));
+            prompt.ShowMessage(name + Texts::tr("图片名称不能含有非法字符!"));
             return false;
         }
     }
     if (nameIsRecorded && !CheckChosenName(name, NameUse::Picture, prompt)) return false;
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile()) {
-        prompt.ShowMessage(name + QStringLiteral("图片不存在!"));
+        prompt.ShowMessage(name + Texts::tr("图片不存在!"));
         return false;
     }
     QFile file(path);
@@ -116,16 +118,16 @@ bool CheckPictureFile(const QString& path, Prompt& prompt, bool nameIsRecorded) 
     const qint64 size = file.size();
     file.close();
     if (size == 0) {
-        prompt.ShowMessage(name + QStringLiteral("无效图片!"));
+        prompt.ShowMessage(name + Texts::tr("无效图片!"));
         return false;
     }
-    if (size > 1048576) prompt.ShowMessage(name + QStringLiteral("图片过大，请将其修改为1024*768分辨率的图片！"));
+    if (size > 1048576) prompt.ShowMessage(name + Texts::tr("图片过大，请将其修改为1024*768分辨率的图片！"));
     return true;
 }
 
 void AddPictureCommand(CommandContext& ctx, TForm2& editDialog) {
     EditorState& state = ctx.state;
-    StepRecorder step(ctx, QStringLiteral("添加图片"));
+    StepRecorder step(ctx, Texts::tr("添加图片"));
     if (state.Mode() == EditorMode::Ordering) {
         editDialog.SetAddImage([&ctx](const PictureChoice& choice, PictureIntoTp* intake) {
             return intake ? AddImageIntoTp(ctx, choice, *intake) : AddImage(ctx, choice);
@@ -152,12 +154,13 @@ void AddPictureCommand(CommandContext& ctx, TForm2& editDialog) {
 PictureIntoTp::Outcome PreparePlainPicture(const EditorState& state, Prompt& prompt, const QString& source,
                                            std::optional<PictureIntoTp>& intake) {
     const QString name = FileNamePart(source);
-    return PictureIntoTp::Prepare(state.workspace, prompt, source, name,
-                                  name + QStringLiteral("图片在TP文件夹中已存在，是否替换？"), {}, intake);
+    // Spelled out: the translation tools lose the context in a function that returns a nested type.
+    const QString question = QCoreApplication::translate("qv::commands", "图片在TP文件夹中已存在，是否替换？");
+    return PictureIntoTp::Prepare(state.workspace, prompt, source, name, name + question, {}, intake);
 }
 
 bool AddImageIntoTp(CommandContext& ctx, const PictureChoice& choice, PictureIntoTp& intake) {
-    StepRecorder step(ctx, QStringLiteral("添加图片"));
+    StepRecorder step(ctx, Texts::tr("添加图片"));
     // The copy into TP is part of the step: its undo takes the copy away
     // again (and puts back what it replaced).
     if (ctx.history) ctx.history->TrackFiles(intake.TouchedFiles());
@@ -188,7 +191,7 @@ bool AddImage(CommandContext& ctx, const PictureChoice& choice) {
     EditorState& state = ctx.state;
     TMS* page = ctx.page;
     if (!page) return false;
-    StepRecorder step(ctx, QStringLiteral("添加图片"));
+    StepRecorder step(ctx, Texts::tr("添加图片"));
     if (choice.use == PictureChoice::Use::Background) {
         SetBackgroundFromFile(ctx, choice.path, choice.scope);
         return true;
@@ -222,7 +225,7 @@ bool AddImage(CommandContext& ctx, const PictureChoice& choice) {
         element->SetBounds(PlaceKeptWhenWritten(*page, QRect(0, TMS::kBand, 110, 110)));
     } catch (const EInvalidGraphic&) {
         DiscardUnfinishedPicture(ctx, element);
-        ctx.prompt.ShowMessage(FileNamePart(path) + QStringLiteral("图片格式错误!"));
+        ctx.prompt.ShowMessage(FileNamePart(path) + Texts::tr("图片格式错误!"));
         return false;
     } catch (...) {
         // Anything else (a dish caption that cannot be made) goes to the

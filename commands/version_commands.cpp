@@ -300,7 +300,7 @@ const VersionSummary& VersionsDialog::Summary(int row) {
     for (const Location& at : summary.pages) what << PageName(at);
     if (summary.pictures > 0) what << tr("%1张图片").arg(summary.pictures);
     QListWidgetItem* item = List->item(row);
-    item->setText(item->text() + QLatin1Char('\n') + what.join(QStringLiteral("，")));
+    item->setText(item->text() + QLatin1Char('\n') + what.join(tr("，")));
     if (!summary.pages.empty()) {
         const VersionPageRenderer then(mWorkspace, mStore.FilesAt(summary.id));
         item->setIcon(QPixmap::fromImage(

@@ -9,6 +9,7 @@
 #include "platform/textfile.h"
 #include "platform/workspace.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -105,13 +106,13 @@ bool Is(const std::exception& e) {
 }
 
 const KnownKind kKnownKinds[] = {
-    {Is<EOleException>, " OLE主键值错误!"},
-    {Is<EDivByZero>, "除数不能为零!"},
-    {Is<EAccessViolation>, "访问了无效的内存区域!"},
-    {Is<EDatabaseError>, "数据库操作出现错误!"},
-    {Is<EFOpenError>, "文件不能打开!"},
-    {Is<EConvertError>, "非法的类型转换!"},
-    {Is<EListError>, "数组的下标越界!"},
+    {Is<EOleException>, QT_TRANSLATE_NOOP("qv::ExceptionReporter", " OLE主键值错误!")},
+    {Is<EDivByZero>, QT_TRANSLATE_NOOP("qv::ExceptionReporter", "除数不能为零!")},
+    {Is<EAccessViolation>, QT_TRANSLATE_NOOP("qv::ExceptionReporter", "访问了无效的内存区域!")},
+    {Is<EDatabaseError>, QT_TRANSLATE_NOOP("qv::ExceptionReporter", "数据库操作出现错误!")},
+    {Is<EFOpenError>, QT_TRANSLATE_NOOP("qv::ExceptionReporter", "文件不能打开!")},
+    {Is<EConvertError>, QT_TRANSLATE_NOOP("qv::ExceptionReporter", "非法的类型转换!")},
+    {Is<EListError>, QT_TRANSLATE_NOOP("qv::ExceptionReporter", "数组的下标越界!")},
 };
 
 // The operator's words for a failure they can mend: what failed and what to
@@ -123,26 +124,37 @@ struct CauseText {
 };
 
 const CauseText kCauseTexts[] = {
-    {FailureCause::ReadOnlyFile, true, "文件是只读的。请在文件属性中取消只读后再保存。"},
-    {FailureCause::NoPermission, false, "没有读写它的权限。请让管理员放开这个文件和它所在文件夹的权限后再试。"},
-    {FailureCause::Locked, false, "文件被锁定或正被其他程序使用。请关闭使用它的程序或解除锁定后再试。"},
-    {FailureCause::DiskFull, true, "磁盘已满。请删除不需要的文件，腾出空间后再保存。"},
-    {FailureCause::ReadOnlyDisk, true, "磁盘是只读的（例如写保护的U盘）。请把工作文件夹复制到可写的磁盘上再编辑。"},
-    {FailureCause::MissingFile, false, "文件不存在，可能已被移走或删除。请把文件放回原处后再试。"},
-    {FailureCause::MissingFolder, false, "它所在的文件夹已不存在，可能已被移走、改名或U盘已拔出。请恢复文件夹后再试。"},
-    {FailureCause::DeviceGone, false, "读写磁盘时出错，U盘或网络磁盘可能已断开。请检查磁盘的连接后再试。"},
-    {FailureCause::UndecodablePicture, false, "图片格式无法识别或文件已损坏。请换一张完好的 JPG、PNG 或 BMP 图片。"},
-    {FailureCause::OutsideWorkspace, false, "它指向工作文件夹以外的位置，为安全起见不读也不写。请把真正的文件放进工作文件夹。"},
-    {FailureCause::NotRegularFile, false, "它不是普通文件（而是文件夹、管道或设备）。请换成普通文件后再试。"},
+    {FailureCause::ReadOnlyFile, true,
+     QT_TRANSLATE_NOOP("qv::ExceptionReporter", "文件是只读的。请在文件属性中取消只读后再保存。")},
+    {FailureCause::NoPermission, false,
+     QT_TRANSLATE_NOOP("qv::ExceptionReporter", "没有读写它的权限。请让管理员放开这个文件和它所在文件夹的权限后再试。")},
+    {FailureCause::Locked, false,
+     QT_TRANSLATE_NOOP("qv::ExceptionReporter", "文件被锁定或正被其他程序使用。请关闭使用它的程序或解除锁定后再试。")},
+    {FailureCause::DiskFull, true,
+     QT_TRANSLATE_NOOP("qv::ExceptionReporter", "磁盘已满。请删除不需要的文件，腾出空间后再保存。")},
+    {FailureCause::ReadOnlyDisk, true,
+     QT_TRANSLATE_NOOP("qv::ExceptionReporter", "磁盘是只读的（例如写保护的U盘）。请把工作文件夹复制到可写的磁盘上再编辑。")},
+    {FailureCause::MissingFile, false,
+     QT_TRANSLATE_NOOP("qv::ExceptionReporter", "文件不存在，可能已被移走或删除。请把文件放回原处后再试。")},
+    {FailureCause::MissingFolder, false,
+     QT_TRANSLATE_NOOP("qv::ExceptionReporter", "它所在的文件夹已不存在，可能已被移走、改名或U盘已拔出。请恢复文件夹后再试。")},
+    {FailureCause::DeviceGone, false,
+     QT_TRANSLATE_NOOP("qv::ExceptionReporter", "读写磁盘时出错，U盘或网络磁盘可能已断开。请检查磁盘的连接后再试。")},
+    {FailureCause::UndecodablePicture, false,
+     QT_TRANSLATE_NOOP("qv::ExceptionReporter", "图片格式无法识别或文件已损坏。请换一张完好的 JPG、PNG 或 BMP 图片。")},
+    {FailureCause::OutsideWorkspace, false,
+     QT_TRANSLATE_NOOP("qv::ExceptionReporter", "它指向工作文件夹以外的位置，为安全起见不读也不写。请把真正的文件放进工作文件夹。")},
+    {FailureCause::NotRegularFile, false,
+     QT_TRANSLATE_NOOP("qv::ExceptionReporter", "它不是普通文件（而是文件夹、管道或设备）。请换成普通文件后再试。")},
 };
 
 // What failed, by the failure's kind: "无法打开", "无法保存" and so on.
 QString FailedVerb(const std::exception& e, bool save) {
-    if (Is<EInvalidGraphic>(e)) return QStringLiteral("无法显示图片");
-    if (Is<EFCreateError>(e)) return QStringLiteral("无法创建");
-    if (save) return QStringLiteral("无法保存");
-    if (Is<EFOpenError>(e)) return QStringLiteral("无法打开");
-    return QStringLiteral("无法读写");
+    if (Is<EInvalidGraphic>(e)) return ExceptionReporter::tr("无法显示图片");
+    if (Is<EFCreateError>(e)) return ExceptionReporter::tr("无法创建");
+    if (save) return ExceptionReporter::tr("无法保存");
+    if (Is<EFOpenError>(e)) return ExceptionReporter::tr("无法打开");
+    return ExceptionReporter::tr("无法读写");
 }
 
 // A report shown while another report's box is open is only logged: a
@@ -297,21 +309,21 @@ QString ExceptionReporter::OperatorMessage(const std::exception& e) {
     for (const auto& row : kCauseTexts) {
         if (row.cause != cause) continue;
         const std::string name = std::filesystem::path(own->File()).filename().string();
-        const QString subject = name.empty() ? QStringLiteral("文件") : QFile::decodeName(QByteArray::fromStdString(name));
-        return FailedVerb(e, row.save) + QLatin1Char(' ') + subject + QStringLiteral("：") + QString::fromUtf8(row.text);
+        const QString subject = name.empty() ? tr("文件") : QFile::decodeName(QByteArray::fromStdString(name));
+        return FailedVerb(e, row.save) + QLatin1Char(' ') + subject + tr("：") + tr(row.text);
     }
     return QString();
 }
 
 void ExceptionReporter::ShowMessage(const QString& kindName, const QString& message, const std::exception* e) {
     if (const QString words = e ? OperatorMessage(*e) : QString(); !words.isEmpty()) {
-        mPrompt->MessageBox(QStringLiteral("错误"), words, Prompt::Icon::Warning, Prompt::Buttons::Ok);
+        mPrompt->MessageBox(tr("错误"), words, Prompt::Icon::Warning, Prompt::Buttons::Ok);
         return;
     }
     if (e) {
         for (const auto& kind : kKnownKinds) {
             if (kind.matches(*e)) {
-                mPrompt->MessageBox(QStringLiteral("错误"), QString::fromUtf8(kind.text), Prompt::Icon::Error,
+                mPrompt->MessageBox(tr("错误"), tr(kind.text), Prompt::Icon::Error,
                                     Prompt::Buttons::Ok);
                 return;
             }

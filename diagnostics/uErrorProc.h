@@ -18,11 +18,13 @@ class Prompt;
 // The editor's central answer to failures nobody handles: each one leaves a
 // numbered line in "<workspace>/log/<program>.txt" (GBK, CR LF), a JPEG of the
 // screen named after that number ("<workspace>/log/<program><n>.JPG") and a
-// Chinese message box: for a failure the operator can mend, a sentence of what
+// message box in the operator's language: for a failure the operator can mend, a sentence of what
 // failed and what to do (the log keeps the technical text); otherwise the
 // message chosen by the failure's kind. It also keeps the
 // assertion log "<workspace>/<program>.txt".
 class ExceptionReporter {
+    Q_DECLARE_TR_FUNCTIONS(qv::ExceptionReporter)
+
 public:
     using ScreenGrabber = std::function<QImage()>;
 

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-translations-l10n libgl-dev
+  qt6-base-dev qt6-translations-l10n qt6-tools-dev qt6-l10n-tools libgl-dev
   libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev
   libmicrohttpd-dev
   libgtest-dev libgmock-dev libbenchmark-dev

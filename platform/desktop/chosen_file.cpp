@@ -1,5 +1,6 @@
 #include "platform/desktop/chosen_file.h"
 
+#include "platform/desktop/desktop_texts.h"
 #include "platform/desktop/file_name_part.h"
 #include "platform/desktop/gbk_text.h"
 #include "platform/desktop/prompt.h"
@@ -166,10 +167,10 @@ std::vector<fs::path> PicturesReplaced(const std::optional<fs::path>& existing,
 } // namespace
 
 std::optional<std::string> CheckChosenName(const QString& fileName, NameUse use, Prompt& prompt) {
-    const QString noun = use == NameUse::Picture ? QStringLiteral("图片名称") : QStringLiteral("广告片名称");
+    const QString noun = use == NameUse::Picture ? DesktopTexts::tr("图片名称") : DesktopTexts::tr("广告片名称");
     for (QChar c : fileName) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
-            prompt.ShowMessage(fileName + noun + QStringLiteral("不能含有换行符或控制字符！"));
+            prompt.ShowMessage(fileName + noun + DesktopTexts::tr("不能含有换行符或控制字符！"));
             return std::nullopt;
         }
     }
@@ -178,11 +179,11 @@ std::optional<std::string> CheckChosenName(const QString& fileName, NameUse use,
     std::optional<std::string> gbk;
     if (!fileName.contains(QChar::ReplacementCharacter)) gbk = ToGbkStrict(fileName);
     if (!gbk) {
-        prompt.ShowMessage(fileName + noun + QStringLiteral("含有不能保存的字符，请改名后再选择！"));
+        prompt.ShowMessage(fileName + noun + DesktopTexts::tr("含有不能保存的字符，请改名后再选择！"));
         return std::nullopt;
     }
     if (use == NameUse::Picture && gbk->size() > kPictureNameBytes) {
-        prompt.ShowMessage(fileName + noun + QStringLiteral("过长，不能超过20个字节（一个汉字占两个字节）！"));
+        prompt.ShowMessage(fileName + noun + DesktopTexts::tr("过长，不能超过20个字节（一个汉字占两个字节）！"));
         return std::nullopt;
     }
     return gbk;
@@ -212,8 +213,8 @@ PictureIntoTp::Outcome PictureIntoTp::Prepare(const Workspace& workspace, Prompt
     const bool oversize = p.mImage.width() > kScreenWidth || p.mImage.height() > kScreenHeight;
     if (oversize) {
         const Prompt::Answer answer = prompt.MessageBox(
-            QStringLiteral("提示"),
-            FileNamePart(source) + QStringLiteral("图片分辨率大于1024×768，是否将其缩小到1024×768以内后存入TP文件夹？"),
+            DesktopTexts::tr("提示"),
+            FileNamePart(source) + DesktopTexts::tr("图片分辨率大于1024×768，是否将其缩小到1024×768以内后存入TP文件夹？"),
             Prompt::Icon::Information, Prompt::Buttons::YesNo);
         if (answer != Prompt::Answer::Yes) return Outcome::Declined;
         p.mImage = p.mImage.scaled(QSize(kScreenWidth, kScreenHeight), Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -248,7 +249,7 @@ PictureIntoTp::Outcome PictureIntoTp::Prepare(const Workspace& workspace, Prompt
             prepared = std::move(p);
             return Outcome::Ready;
         }
-        const Prompt::Answer answer = prompt.MessageBox(QStringLiteral("提示"), replaceQuestion,
+        const Prompt::Answer answer = prompt.MessageBox(DesktopTexts::tr("提示"), replaceQuestion,
                                                         Prompt::Icon::Information, Prompt::Buttons::YesNo);
         if (answer != Prompt::Answer::Yes) return Outcome::Declined;
     }

@@ -1,5 +1,7 @@
 #include "platform/desktop/prompt.h"
 
+#include "platform/desktop/desktop_texts.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -38,9 +40,9 @@ Prompt::Answer WidgetPrompt::MessageBox(const QString& caption, const QString& t
     // markup.
     box.setTextFormat(Qt::PlainText);
     if (buttons == Buttons::SaveDiscardCancel) {
-        box.button(QMessageBox::Save)->setText(QStringLiteral("保存"));
-        box.button(QMessageBox::Discard)->setText(QStringLiteral("不保存"));
-        box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+        box.button(QMessageBox::Save)->setText(DesktopTexts::tr("保存"));
+        box.button(QMessageBox::Discard)->setText(DesktopTexts::tr("不保存"));
+        box.button(QMessageBox::Cancel)->setText(DesktopTexts::tr("取消"));
         box.setDefaultButton(QMessageBox::Save);
         box.setEscapeButton(QMessageBox::Cancel);
     }
