@@ -26,9 +26,10 @@ set(qv_layers
   "preview|platform,records"
   "demo|platform,records,catalogue"
   "canvas/document|platform,records,catalogue"
+  "menucheck|platform,records,catalogue,canvas/document"
   "canvas|platform,platform/desktop,records,catalogue,canvas/document"
-  "commands|platform,platform/desktop,records,catalogue,adfilm,canvas/document,canvas"
-  "app|platform,platform/desktop,records,catalogue,adfilm,diagnostics,preview,canvas/document,canvas,commands")
+  "commands|platform,platform/desktop,records,catalogue,adfilm,canvas/document,menucheck,canvas"
+  "app|platform,platform/desktop,records,catalogue,adfilm,diagnostics,preview,canvas/document,menucheck,canvas,commands")
 
 set(qv_folders)
 foreach(layer ${qv_layers})
