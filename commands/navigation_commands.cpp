@@ -10,7 +10,13 @@
 #include "records/record_store.h"
 #include "records/record_values.h"
 
+#include "commands/edit_history.h"
+#include "records/record_grammar.h"
+
 #include <QTabWidget>
+
+#include <algorithm>
+#include <unordered_map>
 
 namespace qv::commands {
 
@@ -248,6 +254,74 @@ void PreviousPageCommand(NavigationContext& ctx) {
         BuildOrderingPageReported(ctx, *page);
     }
     ShowStepResult(ctx);
+}
+
+namespace {
+
+// The levels from the root down to `level` by the pictures that open them;
+// a level that no picture opens stands right under the root.
+std::vector<std::string> LevelPath(const std::vector<std::string>& lines, const std::string& level) {
+    std::unordered_map<std::string, std::string> parentOf;
+    for (const std::string& line : lines) {
+        const records::HomeRecord r = records::CutHomeLine(line);
+        if (r.Kind == records::element_kind::Link) parentOf.try_emplace(r.ElementId, r.ScreenId);
+    }
+    std::vector<std::string> path{level};
+    while (path.back() != kRootLevel && path.size() <= parentOf.size() + 1) {
+        auto it = parentOf.find(path.back());
+        path.push_back(it == parentOf.end() ? std::string(kRootLevel) : it->second);
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+TMS* ShowHomeLevelAt(NavigationContext& ctx, const std::string& level) {
+    EditorState& state = ctx.state;
+    if (state.Mode() != EditorMode::Home && !EnterHomeMode(ctx)) return nullptr;
+    TMS* page = ShownPage(ctx.pages);
+    if (!page) return nullptr;
+    if (state.CurrentScreenId == level && page->Built) return page;
+    if (ctx.history) ctx.history->End();
+    SaveHomeLevel(page);
+    ClearPage(*page);
+    const records::RecordStore store(state.workspace);
+    const std::vector<std::string> path = LevelPath(store.LoadLines(kHomeFile), level);
+    page->PageNo = static_cast<int>(path.size());
+    page->PageCount = std::max(page->PageCount, page->PageNo);
+    ctx.host.ShowPageCounter(page->PageNo, page->PageCount);
+    toolbar::AfterHomeStep(ctx.host);
+    toolbar::AfterBackToLevel(ctx.host, page->PageNo);
+    state.ParentScreenId = path.size() > 1 ? path[path.size() - 2] : std::string(records::kNoBackLink);
+    state.CurrentScreenId = level;
+    BuildHomeLevel(*page);
+    ShowStepResult(ctx);
+    return page;
+}
+
+TMS* ShowOrderingPageAt(NavigationContext& ctx, const Location& at) {
+    EditorState& state = ctx.state;
+    if (state.Mode() != EditorMode::Ordering && !EnterOrderingMode(ctx)) return nullptr;
+    int index = -1;
+    for (int i = 0; i < ctx.pages.count(); ++i) {
+        const auto* p = dynamic_cast<const TMS*>(ctx.pages.widget(i));
+        if (p && p->CategoryCode == at.category) index = i;
+    }
+    if (index < 0 || static_cast<size_t>(index) >= state.CategoryList.size()) return nullptr;
+    TMS* page = ShownPage(ctx.pages);
+    if (page && ctx.pages.currentIndex() == index && page->PageNo == at.pageNo && page->Built) return page;
+    if (ctx.history) ctx.history->End();
+    ShowCategory(ctx, index, catalogue::ParseCategoryLine(state.CategoryList[static_cast<size_t>(index)]).Name);
+    page = ShownPage(ctx.pages);
+    while (page && page->Built && page->PageNo < at.pageNo) NextPageCommand(ctx);
+    return page && page->PageNo == at.pageNo ? page : nullptr;
+}
+
+} // namespace
+
+TMS* ShowPageAt(NavigationContext& ctx, const Location& at) {
+    if (at.mode == EditorMode::Home) return ShowHomeLevelAt(ctx, at.screenId);
+    if (at.mode == EditorMode::Ordering) return ShowOrderingPageAt(ctx, at);
+    return nullptr;
 }
 
 } // namespace qv::commands

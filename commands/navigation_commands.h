@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/document/location.h"
 #include "commands/editing_commands.h"
 
 #include <QString>
@@ -54,5 +55,13 @@ void ShowCategory(NavigationContext& ctx, int index, const std::string& labelTex
 // ordering entry picture enters ordering mode.
 void NextPageCommand(NavigationContext& ctx);
 void PreviousPageCommand(NavigationContext& ctx);
+
+// Shows the page at `at`, entering its mode first when another one is
+// shown: the page left is saved as a page step saves it, and the history
+// ends. A home level is built straight away, however deep (a level that no
+// picture opens too, under the root level); an ordering page is reached
+// through its category and the page steps. Returns the shown page when it
+// is the one asked for, nullptr otherwise.
+TMS* ShowPageAt(NavigationContext& ctx, const Location& at);
 
 } // namespace qv::commands
