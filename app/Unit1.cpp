@@ -192,6 +192,8 @@ void TForm1::BuildLayout() {
     PageMenu->addActions({MenuCopy, MenuPaste, MenuDelete});
     PageMenu->addSeparator();
     PageMenu->addAction(MenuSnap);
+    PageMenu->addSeparator();
+    PageMenu->addAction(Action(CommandId::MenuCheck));
     Action1 = Action(CommandId::DeleteKey);
     setAcceptDrops(true);
 

@@ -5,8 +5,10 @@
 #include "canvas/canvas_host.h"
 #include "canvas/editor_state.h"
 #include "commands/edit_history.h"
+#include "commands/menu_check_dialog.h"
 #include "commands/navigation_commands.h"
 
+#include <QPointer>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -236,6 +238,9 @@ public:
     void ZoomIn();
     void ZoomOut();
     void ZoomReset();   // 100 %
+    // 检查菜单: the menu check's window, checking the workspace anew.
+    void MenuCheckClick();
+    commands::MenuCheckDialog* MenuCheckWindow() const { return mMenuCheck; }
 
     // The command table's enable rules.
     bool DeleteKeyEnabled();
@@ -339,6 +344,7 @@ private:
     FailureHandler mFailureHandler;
     commands::EditHistory mHistory;
     commands::ElementClipboard mClipboard;
+    QPointer<commands::MenuCheckDialog> mMenuCheck;
     bool mDestroyed = false;
     // The operator chose 不保存 on closing: the end writes nothing.
     bool mEndSettled = false;

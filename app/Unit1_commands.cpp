@@ -91,6 +91,8 @@ const std::array kCommands = {
                {}, true, nullptr, &TForm1::ZoomOut},
     CommandRow{Id::ZoomReset, "ZoomResetAction", {}, {Keys(Qt::CTRL | Qt::Key_0)},
                Policy::Plain, {}, true, nullptr, &TForm1::ZoomReset},
+    CommandRow{Id::MenuCheck, "MenuCheck", QStringLiteral("检查菜单"), {}, Policy::Plain, {}, true, nullptr,
+               &TForm1::MenuCheckClick},
 };
 
 constexpr bool InIdOrder() {

@@ -47,6 +47,7 @@ enum class CommandId {
     ZoomIn,
     ZoomOut,
     ZoomReset,
+    MenuCheck,         // 检查菜单
 };
 
 // What Run does around a command's handler. Every handler's failure goes to

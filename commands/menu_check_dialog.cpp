@@ -248,8 +248,8 @@ QString MenuCheckDialog::RepairText(Repair repair) {
     return {};
 }
 
-MenuCheckDialog::MenuCheckDialog(Workspace workspace, ContextSource context, ProbeSource probe, QWidget* parent)
-    : QDialog(parent), mWorkspace(std::move(workspace)), mContext(std::move(context)),
+MenuCheckDialog::MenuCheckDialog(Workspace workspace, Runner runner, ProbeSource probe, QWidget* parent)
+    : QDialog(parent), mWorkspace(std::move(workspace)), mRunner(std::move(runner)),
       mProbeSource(std::move(probe)) {
     setObjectName(QStringLiteral("MenuCheckDialog"));
     setWindowTitle(tr("检查菜单"));
@@ -350,7 +350,7 @@ void MenuCheckDialog::Finish() {
         mStatus->setText(tr("检查失败"));
         mProgress->hide();
         mCancel->hide();
-        if (mContext) mContext().host.ReportFailure(std::current_exception());
+        if (mRunner) mRunner([failure = std::current_exception()](NavigationContext&) { std::rethrow_exception(failure); });
         return;
     }
     mRunning = {};
@@ -386,24 +386,15 @@ void MenuCheckDialog::UpdateButtons() {
     mRecheck->setEnabled(!Checking());
 }
 
-void MenuCheckDialog::Run(const std::function<void(NavigationContext&)>& body) {
-    if (!mContext) return;
-    NavigationContext ctx = mContext();
-    try {
-        body(ctx);
-    } catch (...) {
-        ctx.host.ReportFailure(std::current_exception());
-    }
-}
-
 void MenuCheckDialog::OpenLine(int line) {
     if (line < 0 || static_cast<size_t>(line) >= mFindings.size()) return;
-    Run([&](NavigationContext& ctx) { ShowFinding(ctx, mFindings[static_cast<size_t>(line)]); });
+    if (mRunner) mRunner([&](NavigationContext& ctx) { ShowFinding(ctx, mFindings[static_cast<size_t>(line)]); });
 }
 
 void MenuCheckDialog::RepairLine(int line) {
     if (line < 0 || static_cast<size_t>(line) >= mFindings.size() || mRepaired[static_cast<size_t>(line)]) return;
-    Run([&](NavigationContext& ctx) {
+    if (!mRunner) return;
+    mRunner([&](NavigationContext& ctx) {
         const Finding& f = mFindings[static_cast<size_t>(line)];
         switch (RepairFinding(ctx, f)) {
         case RepairOutcome::Done: break;

@@ -80,10 +80,13 @@ std::filesystem::path UnusedPictureDestination(const Workspace& workspace, const
 class MenuCheckDialog : public QDialog {
     Q_OBJECT
 public:
-    using ContextSource = std::function<NavigationContext()>;
+    // Runs a piece of work on the main window's pages (the lines' opening
+    // and repairs), its failures reported, the window's commands updated.
+    using Body = std::function<void(NavigationContext&)>;
+    using Runner = std::function<void(const Body&)>;
     using ProbeSource = std::function<std::shared_ptr<const menucheck::MenuCheckProbe>()>;
 
-    MenuCheckDialog(Workspace workspace, ContextSource context, ProbeSource probe, QWidget* parent = nullptr);
+    MenuCheckDialog(Workspace workspace, Runner runner, ProbeSource probe, QWidget* parent = nullptr);
     ~MenuCheckDialog() override;
 
     // A check started anew (a running one is cancelled first).
@@ -111,10 +114,9 @@ private:
     void Finish();
     void FillList();
     void UpdateButtons();
-    void Run(const std::function<void(NavigationContext&)>& body);
 
     Workspace mWorkspace;
-    ContextSource mContext;
+    Runner mRunner;
     ProbeSource mProbeSource;
 
     QListWidget* mList;

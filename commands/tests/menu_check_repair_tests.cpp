@@ -79,6 +79,14 @@ public:
         return files;
     }
 
+    // Runs the dialog's work as the main window does, failures reported.
+    MenuCheckDialog::Runner Runner() {
+        return [this](const MenuCheckDialog::Body& body) {
+            auto ctx = Nav();
+            ReportFailures(host, [&] { body(ctx); });
+        };
+    }
+
     EditHistory history;
 };
 
@@ -263,7 +271,7 @@ TEST_F(MenuRepairTest, ALongCheckShowsItsProgressAndCanBeCancelled) {
     WriteLines("TXT/layout.txt", {V("01001.png", {900, 100, 300, 200})});
     auto release = std::make_shared<std::atomic<bool>>(false);
     MenuCheckDialog dialog(
-        state.workspace, [this] { return Nav(); },
+        state.workspace, Runner(),
         [release] { return std::make_shared<HeldProbe>(*release); });
     dialog.show();
     dialog.StartCheck();
@@ -287,7 +295,7 @@ TEST_F(MenuRepairTest, AQuickCheckListsItsFindingsAndRepairsALine) {
     auto ctx = Nav();
     ASSERT_TRUE(EnterHomeMode(ctx));
     MenuCheckDialog dialog(
-        state.workspace, [this] { return Nav(); },
+        state.workspace, Runner(),
         [] { return std::make_shared<QtMenuCheckProbe>(DefaultCaptionFont()); });
     dialog.show();
     dialog.StartCheck();
