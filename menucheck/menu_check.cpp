@@ -410,7 +410,14 @@ private:
             Add(Problem::PriceNotNumber, read, &r).subject = id;
             return;
         }
-        if (mProbe.TextWidth(item.caption) > captionWidth) Add(Problem::CaptionTooWide, read, &r).subject = id;
+        if (CaptionWidth(item.caption) > captionWidth) Add(Problem::CaptionTooWide, read, &r).subject = id;
+    }
+
+    // A dish's caption is measured once however many elements show it.
+    int CaptionWidth(const std::string& caption) {
+        auto [it, fresh] = mWidths.try_emplace(caption, 0);
+        if (fresh) it->second = mProbe.TextWidth(caption);
+        return it->second;
     }
 
     void CheckPage(const PageRead& read, bool ordering) {
@@ -525,6 +532,7 @@ private:
     Dishes mDishes;
     std::unordered_map<std::string, PictureInfo> mPictures;
     std::unordered_set<std::string> mPlaced, mCommonsSeen;
+    std::unordered_map<std::string, int> mWidths;
     std::set<fs::path> mUsedFiles;
     std::vector<Finding> mFindings;
 };
