@@ -71,7 +71,11 @@ QString PageText(const Location& at) {
 
 // ---- The probe ----------------------------------------------------------------
 
-QtMenuCheckProbe::QtMenuCheckProbe(QFont captionFont) : mFont(std::move(captionFont)) {}
+QtMenuCheckProbe::QtMenuCheckProbe(QFont captionFont) {
+    // A font of its own: a copy would share its caches with the user
+    // interface's font, which the check's thread is not to touch.
+    mFont.fromString(captionFont.toString());
+}
 
 menucheck::PictureFacts QtMenuCheckProbe::Picture(const fs::path& path) const {
     QImageReader reader(Path(path));
