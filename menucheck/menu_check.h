@@ -23,8 +23,11 @@ namespace qv::menucheck {
 // The device's screen, in page coordinates (the category band included).
 inline constexpr int kScreenWidth = 1024;
 inline constexpr int kScreenHeight = 768;
-// Pictures past this many bytes are listed: the ordering mode refuses to
-// start with one, and a screen-sized JPEG of a dish stays well below it.
+// Pictures past this many bytes are listed. A screen-sized photo is some
+// 120 KB as a JPEG of quality 75 and 680 KB even at quality 100, but 1.5 MB
+// as a PNG (and twice as slow to decode): past this size a picture is a
+// photo in the wrong format or larger than the screen. The ordering mode
+// refuses to start with one, too.
 inline constexpr std::uintmax_t kMaxPictureBytes = 1048576;
 
 enum class Problem {
