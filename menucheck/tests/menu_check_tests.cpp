@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -89,6 +90,7 @@ std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name;
 
 const Location kPage1 = OrderingPageAt("01", 1);
 const Location kPage2 = OrderingPageAt("01", 2);
+const Location kPage3 = OrderingPageAt("01", 3);
 
 const Case kCases[] = {
     {"missing picture",
@@ -134,11 +136,11 @@ const Case kCases[] = {
      },
      Problem::PriceNotNumber, kPage1, "10003", Repair::None},
     {"element past the right edge",
-     [](MenuWorkspace& m) { m.layout = V("10001.jpg", {800, 100, 300, 200}); },
-     Problem::OffScreen, kPage1, "", Repair::MoveOntoScreen},
+     [](MenuWorkspace& m) { m.layout += V("10001.jpg", {800, 100, 300, 200}, 3); },
+     Problem::OffScreen, kPage3, "", Repair::MoveOntoScreen},
     {"element above the top",
-     [](MenuWorkspace& m) { m.layout = V("10001.jpg", {10, -5, 300, 200}); },
-     Problem::OffScreen, kPage1, "", Repair::MoveOntoScreen},
+     [](MenuWorkspace& m) { m.layout += V("10001.jpg", {400, -5, 300, 200}, 3); },
+     Problem::OffScreen, kPage3, "", Repair::MoveOntoScreen},
     {"hidden under one",
      [](MenuWorkspace& m) {
          m.tw.Write("TP/cover.jpg", Picture(400, 300));
@@ -203,6 +205,20 @@ INSTANTIATE_TEST_SUITE_P(MenuCheck, OneProblem, ::testing::ValuesIn(kCases),
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return n;
                          });
+
+// Every problem at once in one workspace: each is found where it stands.
+TEST(MenuCheck, AllProblemsInOneWorkspaceAreEachFound) {
+    MenuWorkspace m;
+    for (const Case& c : kCases) c.make(m);
+    const CheckReport report = m.Check();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const bool found = std::any_of(report.findings.begin(), report.findings.end(), [&](const Finding& f) {
+            return f.problem == c.problem && f.at == c.at && f.subject == Gbk(c.subject) && f.repair == c.repair;
+        });
+        EXPECT_TRUE(found);
+    }
+}
 
 TEST(MenuCheck, AnElementFindingNamesItsRecordAndPlace) {
     MenuWorkspace m;
