@@ -9,6 +9,7 @@
 #include "platform/desktop/single_instance.h"
 #include "platform/workspace.h"
 #include "preview/preview_server.h"
+#include "versions/version_store.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,7 +43,11 @@ int main(int argc, char** argv) {
 
     int result = 1;
     try {
-        qv::TForm1 form1{qv::Workspace(root)};
+        // Every change of a record file or a picture keeps its earlier bytes
+        // under log\versions first.
+        qv::Workspace workspace(root);
+        workspace.SetKeeper(std::make_shared<qv::versions::VersionStore>(root));
+        qv::TForm1 form1{workspace};
         form1.State().SnapToGuides = qv::LoadSnapToGuides();  // as the operator left it
         reporterPrompt.SetParent(&form1);
         QObject::connect(&instance, &qv::SingleInstance::restoreRequested, &form1,

@@ -1,6 +1,7 @@
 #include "canvas/canvas_element.h"
 
 #include "canvas/editor_state.h"
+#include "canvas/locks.h"
 #include "canvas/selection.h"
 #include "canvas/tms.h"
 #include "canvas/written_page.h"
@@ -120,6 +121,13 @@ void CanvasElement::focusOutEvent(QFocusEvent*) { update(); }
 
 void CanvasElement::leaveEvent(QEvent*) {
     if (!mSizingCode) setCursor(Qt::ArrowCursor);
+    mHovered = false;
+    update();
+}
+
+void CanvasElement::enterEvent(QEnterEvent*) {
+    mHovered = true;
+    update();
 }
 
 void CanvasElement::PaintHandles(QPainter& painter) const {
@@ -127,6 +135,17 @@ void CanvasElement::PaintHandles(QPainter& painter) const {
     const QColor colour = IsSelected(Context().state, *this) ? QColor(Qt::black) : UnfocusedHandleColour();
     for (const HandleRect& h : mHandles)
         painter.fillRect(QRect(h.left, h.top, h.right - h.left, h.bottom - h.top), colour);
+    // A small padlock in the top-right corner tells why a hovered element
+    // does not follow the mouse.
+    if (mHovered && IsLocked(*this)) {
+        const QRect body(width() - 18, 10, 12, 9);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(40, 40, 40), 2));
+        painter.drawArc(QRect(body.x() + 2, body.y() - 7, 8, 12), 0, 180 * 16);
+        painter.fillRect(body, QColor(40, 40, 40));
+        painter.restore();
+    }
 }
 
 void CanvasElement::ShowBoundsInStatus() { Context().host.ShowElementBounds(geometry()); }
@@ -184,6 +203,15 @@ void CanvasElement::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
         mRightPressed = true;
         mRightPressBounds = geometry();
+    }
+    if (IsLocked(*this)) {
+        // A click goes through a locked element as if onto the page; the
+        // right button still opens the page's menu, over the selection that
+        // Tab may have brought to it.
+        if (event->button() != Qt::RightButton)
+            ReportFailures(Context().host, [&] { ClearSelection(Context().state, Context().host); });
+        event->accept();
+        return;
     }
     if (int code = HitTest(p)) {
         // A handle: only the left button sizes, as on a window border; the

@@ -98,6 +98,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
 
 private:
     void RunSizeHandler();
@@ -121,6 +122,7 @@ private:
     bool mRightPressed = false;  // the right button went down on the element
     QRect mRightPressBounds;     // the bounds then
     SnapLines mSnapLines;      // what it may line up with
+    bool mHovered = false;     // the mouse is over it: a lock shows
 };
 
 } // namespace qv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/editor_values.h"
+#include "canvas/locks.h"
 #include "platform/workspace.h"
 #include "records/record_store.h"
 
@@ -52,6 +53,9 @@ struct EditorState {
     // elements' lines (canvas/snapping.h: LoadSnapToGuides at start,
     // SetSnapToGuides to switch and remember).
     bool SnapToGuides = true;
+
+    // The elements the operator locked (canvas/locks.h: IsLocked).
+    ElementLocks Locks;
 
     // The folder the last file dialog was left in (empty: the workspace).
     QString LastDialogFolder;

@@ -19,6 +19,7 @@ endif()
 set(qv_layers
   "platform/desktop|platform"
   "platform|"
+  "versions|platform"
   "records|platform"
   "catalogue|platform"
   "adfilm|platform"
@@ -28,8 +29,8 @@ set(qv_layers
   "canvas/document|platform,records,catalogue"
   "menucheck|platform,records,catalogue,canvas/document"
   "canvas|platform,platform/desktop,records,catalogue,canvas/document"
-  "commands|platform,platform/desktop,records,catalogue,adfilm,canvas/document,menucheck,canvas"
-  "app|platform,platform/desktop,records,catalogue,adfilm,diagnostics,preview,canvas/document,menucheck,canvas,commands")
+  "commands|platform,platform/desktop,versions,records,catalogue,adfilm,canvas/document,menucheck,canvas"
+  "app|platform,platform/desktop,versions,records,catalogue,adfilm,diagnostics,preview,canvas/document,menucheck,canvas,commands")
 
 set(qv_folders)
 foreach(layer ${qv_layers})

@@ -283,7 +283,16 @@ void WriteWorkspaceFile(const Workspace& workspace, const fs::path& path, std::s
         // other write failure.
         throw EInOutError(e.Detail());
     }
+    workspace.BeforeChange(target, bytes);
     ReplaceFile(path, target, bytes);
+}
+
+void RemoveWorkspaceFile(const Workspace& workspace, const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(path, ec))) return;
+    const fs::path target = workspace.Confine(path);
+    workspace.BeforeChange(target, std::nullopt);
+    if (::unlink(target.c_str()) != 0 && errno != ENOENT) throw EInOutError(ErrnoText(path, errno));
 }
 
 WorkspaceFile::WorkspaceFile(const Workspace& workspace, const fs::path& path, Access access)

@@ -94,7 +94,12 @@ std::string ReadWorkspaceFile(const Workspace& workspace, const std::filesystem:
 // WriteFileAtomic on the workspace file: the file a link inside the
 // workspace leads to is replaced, the temporary file beside it. A folder that
 // cannot be resolved fails as a write (EInOutError).
+// The workspace's keeper is told first.
 void WriteWorkspaceFile(const Workspace& workspace, const std::filesystem::path& path, std::string_view bytes);
+
+// Removes a regular file of the workspace (nothing when none is there), the
+// workspace's keeper told first; EInOutError when it cannot be removed.
+void RemoveWorkspaceFile(const Workspace& workspace, const std::filesystem::path& path);
 
 // Writes all of `bytes` to the open descriptor, going on after short and
 // interrupted writes; false when a write fails (errno says why).

@@ -1,11 +1,24 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace qv {
+
+// Told of every change the editor makes to a workspace file through
+// WriteWorkspaceFile, RemoveWorkspaceFile or the picture intake, just before
+// it happens, so that the file's earlier bytes can be kept. It must never
+// fail the change: nothing may be thrown.
+class FileKeeper {
+public:
+    virtual ~FileKeeper() = default;
+    // `file` (inside the workspace) is about to hold `next`; nullopt: it is
+    // about to be removed.
+    virtual void BeforeChange(const std::filesystem::path& file, std::optional<std::string_view> next) noexcept = 0;
+};
 
 // The menu installation folder: the editor's own folder, holding TXT, TP and
 // log. Every relative path of the program ("TXT\layout.txt") is resolved here:
@@ -47,8 +60,16 @@ public:
     // Whether Confine(path) would succeed: a folder inside the workspace.
     bool Contains(const std::filesystem::path& path) const;
 
+    // The keeper is shared by the copies of this workspace; none by default.
+    void SetKeeper(std::shared_ptr<FileKeeper> keeper) { mKeeper = std::move(keeper); }
+    const std::shared_ptr<FileKeeper>& Keeper() const { return mKeeper; }
+    void BeforeChange(const std::filesystem::path& file, std::optional<std::string_view> next) const noexcept {
+        if (mKeeper) mKeeper->BeforeChange(file, next);
+    }
+
 private:
     std::filesystem::path mRoot;
+    std::shared_ptr<FileKeeper> mKeeper;
 };
 
 // Converts a GBK name to the file system's UTF-8; bytes that are not valid GBK

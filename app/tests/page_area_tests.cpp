@@ -86,10 +86,14 @@ TEST_F(PageArea, StatusStripLabelsKeepTheirOwnRoomsWithLongTexts) {
         EXPECT_TRUE(f.Panel2->rect().contains(a->geometry().left(), 3));
         // Every text whole in its own room; only a file name too long for
         // the strip is cut at its room's edge.
-        if (auto* label = qobject_cast<QLabel*>(a); label && label != f.tpname)
+        if (auto* label = qobject_cast<QLabel*>(a); label && label != f.tpname) {
             EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << label->text().toStdString();
-        for (QWidget* b : parts)
-            if (a != b) EXPECT_FALSE(a->geometry().intersects(b->geometry())) << b->objectName().toStdString();
+        }
+        for (QWidget* b : parts) {
+            if (a != b) {
+                EXPECT_FALSE(a->geometry().intersects(b->geometry())) << b->objectName().toStdString();
+            }
+        }
     }
     // The addresses stand apart from the page counter and the coordinates.
     EXPECT_GE(address->x() - (f.Label2->x() + f.Label2->fontMetrics().horizontalAdvance(f.Label2->text())), 6);

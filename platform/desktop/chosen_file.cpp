@@ -201,6 +201,7 @@ PictureIntoTp::Outcome PictureIntoTp::Prepare(const Workspace& workspace, Prompt
     prepared.reset();
     PictureIntoTp p;
     p.mSource = FsPath(source);
+    p.mKeeper = workspace.Keeper();
 
     // Read the bytes ourselves: the name may hold bytes that are not UTF-8.
     const std::optional<std::string> bytes = TryReadFile(p.mSource);
@@ -263,6 +264,13 @@ std::vector<fs::path> PictureIntoTp::TouchedFiles() const {
     return files;
 }
 
+void PictureIntoTp::TellKeeper(std::string_view bytes) const {
+    if (!mKeeper) return;
+    mKeeper->BeforeChange(mTarget, bytes);
+    for (const fs::path& old : mReplaced)
+        if (old != mTarget && !SameFile(old, mTarget)) mKeeper->BeforeChange(old, std::nullopt);
+}
+
 fs::path PictureIntoTp::Commit() {
     if (!mWrite) return mTarget;
     std::string bytes;
@@ -275,6 +283,7 @@ fs::path PictureIntoTp::Commit() {
         if (!read) throw EFOpenError("Cannot open file \"" + mSource.string() + "\"");
         bytes = std::move(*read);
     }
+    TellKeeper(bytes);
     if (mInPlace) {
         try {
             WriteFileAtomic(mTarget, bytes);

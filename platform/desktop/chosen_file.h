@@ -4,12 +4,14 @@
 #include <QString>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace qv {
 
+class FileKeeper;
 class Prompt;
 class Workspace;
 
@@ -82,7 +84,11 @@ public:
     std::filesystem::path Commit();
 
 private:
+    // The workspace's keeper learns of every file Commit changes first.
+    void TellKeeper(std::string_view bytes) const;
+
     std::filesystem::path mSource, mTarget;
+    std::shared_ptr<FileKeeper> mKeeper;
     std::vector<std::filesystem::path> mReplaced;
     QImage mImage;         // the picture as it is to be stored when it is re-encoded
     bool mReencode = false;

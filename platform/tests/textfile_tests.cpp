@@ -346,7 +346,9 @@ TEST_P(WorkspacePath, OnlyARegularFileInsideIsReadOrWritten) {
     EXPECT_EQ(qv::testing::FailureKind([&] { WriteWorkspaceFile(workspace, file, "new\r\n"); }), c.rewrite);
 
     EXPECT_EQ(Tree(outside), before);
-    if (*c.reached) EXPECT_EQ(TryReadFile(ws / c.reached), "new\r\n");
+    if (*c.reached) {
+        EXPECT_EQ(TryReadFile(ws / c.reached), "new\r\n");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -406,8 +408,9 @@ INSTANTIATE_TEST_SUITE_P(
         WorkspacePathCase{"DeviceFile",
                           [](const fs::path& ws, const fs::path&) {
                               const fs::path file = ws / "TXT/layout.txt";
-                              if (::mknod(file.c_str(), S_IFCHR | 0666, ::makedev(1, 5)) != 0)
+                              if (::mknod(file.c_str(), S_IFCHR | 0666, ::makedev(1, 5)) != 0) {
                                   ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);  // not root: another kind of non-file
+                              }
                           },
                           "ENotRegularFile", "ENotRegularFile", "ENotRegularFile"},
         WorkspacePathCase{"ReadOnlyFile",
