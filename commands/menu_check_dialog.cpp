@@ -8,8 +8,10 @@
 #include "platform/desktop/gbk_text.h"
 #include "platform/desktop/prompt.h"
 #include "platform/errors.h"
+#include "platform/textfile.h"
 #include "records/record_store.h"
 
+#include <QBuffer>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QImage>
@@ -19,7 +21,6 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -49,17 +50,6 @@ CanvasElement* ElementOf(TMS& page, const Finding& f) {
         return nullptr;
     };
     return *f.row == SlotKind::Picture ? pick(page.Pictures.Live()) : pick(page.Tables.Live());
-}
-
-void MovePicture(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    fs::create_directories(to.parent_path(), ec);
-    fs::rename(from, to, ec);
-    if (!ec) return;
-    // Another file system: a copy, then the original goes.
-    fs::copy_file(from, to, ec);
-    if (!ec) fs::remove(from, ec);
-    if (ec) throw EInOutError(from.string() + ": " + ec.message());
 }
 
 QString PageText(const Location& at) {
@@ -108,7 +98,7 @@ CanvasElement* ShowFinding(NavigationContext& ctx, const Finding& finding) {
     return element;
 }
 
-void ScalePictureToScreen(const fs::path& path) {
+void ScalePictureToScreen(const Workspace& workspace, const fs::path& path) {
     QImageReader reader(Path(path));
     reader.setDecideFormatFromContent(true);
     const QByteArray format = reader.format();
@@ -117,18 +107,12 @@ void ScalePictureToScreen(const fs::path& path) {
     const QImage scaled =
         image.scaled(QSize(menucheck::kScreenWidth, menucheck::kScreenHeight), Qt::KeepAspectRatio,
                      Qt::SmoothTransformation);
-    QSaveFile file(Path(path));
-    QImageWriter writer(&file, format);
-    if (!file.open(QIODevice::WriteOnly) || !writer.write(scaled) || !file.commit())
-        throw EInOutError(path.string() + ": " + writer.errorString().toStdString());
-}
-
-fs::path UnusedPictureDestination(const Workspace& workspace, const fs::path& picture) {
-    const fs::path folder = workspace.Resolve("log\\unused-pictures");
-    fs::path to = folder / picture.filename();
-    for (int n = 1; fs::exists(to); ++n)
-        to = folder / (picture.stem().string() + "." + std::to_string(n) + picture.extension().string());
-    return to;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(scaled)) throw EInOutError(path.string() + ": " + writer.errorString().toStdString());
+    WriteWorkspaceFile(workspace, path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
 namespace {
@@ -194,15 +178,14 @@ RepairOutcome RepairFinding(NavigationContext& ctx, const Finding& f) {
         if (!fs::is_regular_file(f.picturePath)) return RepairOutcome::Gone;
         StepRecorder step(ctx, text);
         if (ctx.history) ctx.history->TrackFiles({f.picturePath});
-        ScalePictureToScreen(f.picturePath);
+        ScalePictureToScreen(ctx.state.workspace, f.picturePath);
         return RepairOutcome::Done;
     }
     case Repair::RemoveUnusedPicture: {
         if (!fs::is_regular_file(f.picturePath)) return RepairOutcome::Gone;
-        const fs::path to = UnusedPictureDestination(ctx.state.workspace, f.picturePath);
         StepRecorder step(ctx, text);
-        if (ctx.history) ctx.history->TrackFiles({f.picturePath, to});
-        MovePicture(f.picturePath, to);
+        if (ctx.history) ctx.history->TrackFiles({f.picturePath});
+        RemoveWorkspaceFile(ctx.state.workspace, f.picturePath);
         return RepairOutcome::Done;
     }
     }
@@ -247,7 +230,7 @@ QString MenuCheckDialog::RepairText(Repair repair) {
     case Repair::ScalePictureDown: return tr("缩小图片");
     case Repair::RemoveRecord: return tr("删除记录");
     case Repair::MoveOntoScreen: return tr("移回屏幕");
-    case Repair::RemoveUnusedPicture: return tr("移出未用图片");
+    case Repair::RemoveUnusedPicture: return tr("移除未用图片");
     }
     return {};
 }

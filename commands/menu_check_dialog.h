@@ -58,20 +58,17 @@ enum class RepairOutcome {
 // Carries out the repair the finding offers as one step of the shown page's
 // history, so that an undo puts it back. An element or background of the
 // shown page is taken off or moved there; a record of a page not shown is
-// taken out of its record file, and a picture is rewritten or moved, as
-// files the step keeps. Without a shown page the finding's page is shown
+// taken out of its record file, a picture is scaled down or an unused one
+// removed from TP (into the workspace's version history), as files the step
+// keeps. Without a shown page the finding's page is shown
 // first; when no page can be, nothing is done (NoPage).
 RepairOutcome RepairFinding(NavigationContext& ctx, const menucheck::Finding& finding);
 
 // The picture scaled down to fit the screen, its sides in proportion,
-// rewritten in its own format at once (a temporary file beside, renamed).
-// EInvalidGraphic when it cannot be read, EInOutError when it cannot be
-// written.
-void ScalePictureToScreen(const std::filesystem::path& path);
-
-// Where an unused picture is moved: a folder of the workspace's log, under a
-// name no other file there has.
-std::filesystem::path UnusedPictureDestination(const Workspace& workspace, const std::filesystem::path& picture);
+// rewritten in its own format through the workspace's own write (atomic; the
+// version history keeps the picture as it was). EInvalidGraphic when it
+// cannot be read, EInOutError when it cannot be written.
+void ScalePictureToScreen(const Workspace& workspace, const std::filesystem::path& path);
 
 // "检查菜单": runs the menu check off the user-interface thread and lists
 // its findings, one line each; a line opens its page with the element

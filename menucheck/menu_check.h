@@ -52,7 +52,7 @@ enum class Repair {
     ScalePictureDown,     // the picture file scaled to fit the screen
     RemoveRecord,         // the element (or background) taken off its page
     MoveOntoScreen,       // the element moved back inside the screen
-    RemoveUnusedPicture,  // the file moved out of TP into the history under log
+    RemoveUnusedPicture,  // the file removed from TP (the version history keeps it)
 };
 
 struct Finding {

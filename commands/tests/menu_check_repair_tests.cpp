@@ -10,6 +10,7 @@
 #include "commands/navigation_commands.h"
 #include "commands/tests/command_fixture.h"
 #include "records/record_grammar.h"
+#include "versions/version_store.h"
 
 #include <QImageReader>
 #include <QListWidget>
@@ -41,7 +42,10 @@ public:
     using CommandTest::WriteLines;
     using CommandTest::QPath;
 
-    MenuRepairTest() { host.notices = &state; }
+    MenuRepairTest() : keeper(std::make_shared<versions::VersionStore>(root)) {
+        host.notices = &state;
+        state.workspace.SetKeeper(keeper);
+    }
 
     NavigationContext Nav() {
         CommandContext c = Ctx(BuiltShown());
@@ -67,8 +71,11 @@ public:
     using Files = std::map<std::string, std::string>;
     Files Now() {
         Files files;
-        for (const auto& e : fs::recursive_directory_iterator(root))
-            if (e.is_regular_file()) files[fs::relative(e.path(), root).generic_string()] = ReadBytes(fs::relative(e.path(), root).generic_string());
+        // The history's own files under log are left out: every save adds to them.
+        for (const auto& e : fs::recursive_directory_iterator(root)) {
+            const std::string name = fs::relative(e.path(), root).generic_string();
+            if (e.is_regular_file() && !name.starts_with("log/")) files[name] = ReadBytes(name);
+        }
         if (TMS* page = BuiltShown()) {
             const std::string file = "TXT/" + state.CurrentRecordFile;
             const std::string before = ReadBytes(file);
@@ -88,6 +95,7 @@ public:
     }
 
     EditHistory history;
+    std::shared_ptr<versions::VersionStore> keeper;
 };
 
 // What a repair is to leave, given the workspace before it and after.
@@ -165,9 +173,14 @@ const RepairCase kRepairs[] = {
     {"picture nothing uses",
      [](MenuRepairTest& t) { t.MakePicture("TP/stray.png"); },
      Problem::PictureUnused, "stray.png",
-     [](MenuRepairTest&, const auto& before, const auto& after) {
+     [](MenuRepairTest& t, const auto& before, const auto& after) {
          EXPECT_FALSE(after.contains("TP/stray.png"));
-         EXPECT_EQ(after.at("log/unused-pictures/stray.png"), before.at("TP/stray.png"));
+         // The version history holds it as it was.
+         const auto versions = t.keeper->Versions();
+         ASSERT_FALSE(versions.empty());
+         const auto kept = t.keeper->FilesAt(versions.front().id);
+         ASSERT_TRUE(kept.contains("TP/stray.png"));
+         EXPECT_EQ(kept.at("TP/stray.png"), before.at("TP/stray.png"));
      }},
 };
 
