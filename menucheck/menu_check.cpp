@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <map>
 #include <set>
 #include <thread>
@@ -288,7 +289,10 @@ public:
 
         std::vector<PageRead> reads;
         reads.reserve(pages.size());
-        for (const PageLines& p : pages) reads.push_back(ReadPage(p.lines, p.at));
+        // Every record is read as an element, also past the editor's slots:
+        // the device shows them all.
+        constexpr size_t kAll = std::numeric_limits<size_t>::max();
+        for (const PageLines& p : pages) reads.push_back(ReadPage(p.lines, p.at, {kAll, kAll}));
         CollectPictures(reads);
         if (mProgress) mProgress->SetTotal(static_cast<int>(mPictures.size() + reads.size() + 1));
         if (!ProbePictures()) return Cancelled();

@@ -244,6 +244,19 @@ TEST(MenuCheck, ACommonPictureIsToldOnceNotOnEveryPage) {
     EXPECT_EQ(report.findings[0].problem, Problem::OffScreen);
 }
 
+// A page may hold more records than the editor has slots for; the device
+// shows them all, so the check reads them all.
+TEST(MenuCheck, RecordsPastTheSlotsAreCheckedToo) {
+    MenuWorkspace m;
+    m.tw.Write("TP/plain.jpg", Picture(10, 10));
+    for (int i = 0; i < 22; ++i) m.layout += V("plain.jpg", {i * 40, 600, 30, 30});
+    m.layout += V("last.jpg", {900, 600, 30, 30});
+    const CheckReport report = m.Check();
+    ASSERT_EQ(report.findings.size(), 1u);
+    EXPECT_EQ(report.findings[0].problem, Problem::PictureMissing);
+    EXPECT_EQ(report.findings[0].subject, "last.jpg");
+}
+
 TEST(MenuCheck, ACancelledCheckSaysSo) {
     MenuWorkspace m;
     CheckProgress progress;
