@@ -435,8 +435,10 @@ private:
         for (const ReadRecord& r : read.records) {
             const bool common = r.took == ReadRecord::Took::Element &&
                                 read.page.Row(r.row)[r.index].kind == kind::Common;
-            // A common record stands on every page: told once, at its first.
-            const bool told = common && !mCommonsSeen.insert(r.line).second;
+            // A common record stands on every page: its picture is told
+            // once, at its first page, and its place at its first page that
+            // shows it (the root level has it but does not show it).
+            const bool pictureTold = common && !mCommonPictures.insert(r.line).second;
             if (r.took == ReadRecord::Took::Unreadable) {
                 Add(Problem::RecordUnreadable, read, &r).subject = r.fileName;
                 continue;
@@ -448,23 +450,20 @@ private:
                 continue;
             }
             const Element& e = read.page.Row(r.row)[r.index];
-            // The root level's common pictures exist but are never shown.
-            if (root && common) {
-                if (!told) CheckPicture(read, r, e.fileName);
+            if (r.row == SlotKind::Picture && !pictureTold) CheckPicture(read, r, e.fileName);
+            if (root && common) continue;
+            if (common && !mCommonsPlaced.insert(r.line).second) {
+                stack.push_back({&r, RectOf(e.bounds)});
                 continue;
             }
-            if (!told) {
-                if (r.row == SlotKind::Picture) {
-                    CheckPicture(read, r, e.fileName);
-                    const std::string stem = WithoutExtension(e.fileName);
-                    if (ordering && e.kind == kind::Dish && NamesDish(stem))
-                        CheckDish(read, r, stem, e.bounds.Width - 10);
-                } else {
-                    for (size_t i = 0; i < e.dishIds.size() && i < kShownTableRows; ++i)
-                        CheckDish(read, r, e.dishIds[i], e.bounds.Width - 10);
-                }
-                if (!OnScreen(e.bounds)) Add(Problem::OffScreen, read, &r).repair = Repair::MoveOntoScreen;
+            if (r.row == SlotKind::Picture) {
+                const std::string stem = WithoutExtension(e.fileName);
+                if (ordering && e.kind == kind::Dish && NamesDish(stem)) CheckDish(read, r, stem, e.bounds.Width - 10);
+            } else {
+                for (size_t i = 0; i < e.dishIds.size() && i < kShownTableRows; ++i)
+                    CheckDish(read, r, e.dishIds[i], e.bounds.Width - 10);
             }
+            if (!OnScreen(e.bounds)) Add(Problem::OffScreen, read, &r).repair = Repair::MoveOntoScreen;
             stack.push_back({&r, RectOf(e.bounds)});
         }
         for (size_t i = 0; i < stack.size(); ++i) {
@@ -535,7 +534,7 @@ private:
     PictureFolder mFolder;
     Dishes mDishes;
     std::unordered_map<std::string, PictureInfo> mPictures;
-    std::unordered_set<std::string> mPlaced, mCommonsSeen;
+    std::unordered_set<std::string> mPlaced, mCommonPictures, mCommonsPlaced;
     std::unordered_map<std::string, int> mWidths;
     std::set<fs::path> mUsedFiles;
     std::vector<Finding> mFindings;

@@ -257,6 +257,22 @@ TEST(MenuCheck, RecordsPastTheSlotsAreCheckedToo) {
     EXPECT_EQ(report.findings[0].subject, "last.jpg");
 }
 
+// The root level holds the home's common pictures without showing them:
+// one off the screen is told at the first level that shows it.
+TEST(MenuCheck, AHomeCommonPictureIsPlacedWhereALevelShowsIt) {
+    MenuWorkspace m;
+    m.tw.Write("TP/hsy.png", Picture(160, 60));
+    m.tw.Write("TP/a.png", Picture(100, 100));
+    m.process = records::HomeElementRecord("C", "00001", "50000", "00000", {900, 101, 160, 60}, "hsy.png") + "\r\n" +
+                records::HomeElementRecord("T", "00001", "00002", "00000", {10, 100, 100, 100}, "a.png") + "\r\n" +
+                records::HomeElementRecord("T", "00002", "00003", "00001", {10, 300, 100, 100}, "a.png") + "\r\n" +
+                records::HomeElementRecord("T", "00003", "00004", "00002", {10, 300, 100, 100}, "a.png") + "\r\n";
+    const CheckReport report = m.Check();
+    ASSERT_EQ(report.findings.size(), 1u);
+    EXPECT_EQ(report.findings[0].problem, Problem::OffScreen);
+    EXPECT_EQ(report.findings[0].at, HomeLevelAt("00002"));
+}
+
 TEST(MenuCheck, ACancelledCheckSaysSo) {
     MenuWorkspace m;
     CheckProgress progress;
