@@ -1,5 +1,7 @@
 #include "commands/menu_check_dialog.h"
 
+#include "canvas/document/page_records.h"
+#include "canvas/page_io.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
 #include "canvas/tms.h"
@@ -9,6 +11,7 @@
 #include "platform/desktop/prompt.h"
 #include "platform/errors.h"
 #include "platform/textfile.h"
+#include "platform/version.h"
 #include "records/record_store.h"
 
 #include <QBuffer>
@@ -96,6 +99,18 @@ CanvasElement* ShowFinding(NavigationContext& ctx, const Finding& finding) {
     CanvasElement* element = ElementOf(*ctx.page, finding);
     if (element) element->Select();
     return element;
+}
+
+menucheck::HeldRecords HeldRecordsOf(const NavigationContext& ctx) {
+    const TMS* page = ctx.page;
+    if (!page || !page->Built) return {};
+    const std::string file = ctx.state.CurrentRecordFile;
+    try {
+        const std::string bytes = records::RecordStore(ctx.state.workspace).LoadBytes(file);
+        return {{file, WritePage(bytes, PageOf(*page, ctx.state.Mode()))}};
+    } catch (const std::exception&) {
+        return {};  // the check reads the file as it stands, or finds it missing
+    }
 }
 
 void ScalePictureToScreen(const Workspace& workspace, const fs::path& path) {
@@ -299,11 +314,14 @@ void MenuCheckDialog::StartCheck() {
     mProgress->setRange(0, 0);
     mProgress->hide();
     mCancel->hide();
+    menucheck::HeldRecords held;
+    if (mRunner) mRunner([&](NavigationContext& ctx) { held = HeldRecordsOf(ctx); });
     // The worker holds what it reads: the dialog may go before it ends.
     std::shared_ptr<const menucheck::MenuCheckProbe> probe = mProbeSource();
-    mRunning = std::async(std::launch::async, [ws = mWorkspace, probe, progress = mCheckProgress] {
-        return menucheck::CheckMenu(ws, *probe, progress.get());
-    });
+    mRunning = std::async(std::launch::async,
+                          [ws = mWorkspace, probe, progress = mCheckProgress, held = std::move(held)] {
+                              return menucheck::CheckMenu(ws, *probe, progress.get(), kAppVersion, held);
+                          });
     mSince.start();
     mPoll->start();
     UpdateButtons();

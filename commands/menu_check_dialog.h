@@ -64,6 +64,10 @@ enum class RepairOutcome {
 // first; when no page can be, nothing is done (NoPage).
 RepairOutcome RepairFinding(NavigationContext& ctx, const menucheck::Finding& finding);
 
+// The shown page's record file as its save would leave it, so that the check
+// sees the edits not yet saved; nothing without a built page.
+menucheck::HeldRecords HeldRecordsOf(const NavigationContext& ctx);
+
 // The picture scaled down to fit the screen, its sides in proportion,
 // rewritten in its own format through the workspace's own write (atomic; the
 // version history keeps the picture as it was). EInvalidGraphic when it

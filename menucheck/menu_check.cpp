@@ -4,6 +4,7 @@
 #include "catalogue/QVMem.h"
 #include "platform/gbk.h"
 #include "platform/text.h"
+#include "platform/textfile.h"
 #include "records/record_store.h"
 #include "records/record_values.h"
 
@@ -27,7 +28,8 @@ namespace kind = records::element_kind;
 // A table shows this many of its dishes; the rest are never seen.
 constexpr size_t kShownTableRows = 10;
 
-std::vector<std::string> LinesOf(const records::RecordStore& store, std::string_view file) {
+std::vector<std::string> LinesOf(const records::RecordStore& store, const HeldRecords& held, std::string_view file) {
+    if (auto it = held.find(std::string(file)); it != held.end()) return SplitLines(it->second);
     try {
         return store.LoadLines(file);
     } catch (const std::exception&) {
@@ -277,12 +279,13 @@ bool OnScreen(const records::Bounds& b) {
 
 class Checker {
 public:
-    Checker(const Workspace& ws, const MenuCheckProbe& probe, CheckProgress* progress, std::string_view appVersion)
-        : mWs(ws), mProbe(probe), mProgress(progress), mStore(ws), mFolder(ws), mDishes(ws, appVersion) {}
+    Checker(const Workspace& ws, const MenuCheckProbe& probe, CheckProgress* progress, std::string_view appVersion,
+            const HeldRecords& held)
+        : mProbe(probe), mProgress(progress), mHeld(held), mStore(ws), mFolder(ws), mDishes(ws, appVersion) {}
 
     CheckReport Run() {
-        const std::vector<std::string> home = LinesOf(mStore, records::kHomeFile);
-        const std::vector<std::string> ordering = LinesOf(mStore, records::kOrderingFile);
+        const std::vector<std::string> home = LinesOf(mStore, mHeld, records::kHomeFile);
+        const std::vector<std::string> ordering = LinesOf(mStore, mHeld, records::kOrderingFile);
         std::vector<PageLines> pages = HomePages(home);
         const size_t homeCount = pages.size();
         for (PageLines& p : OrderingPages(ordering)) pages.push_back(std::move(p));
@@ -527,9 +530,9 @@ private:
         }
     }
 
-    const Workspace& mWs;
     const MenuCheckProbe& mProbe;
     CheckProgress* mProgress;
+    const HeldRecords& mHeld;
     records::RecordStore mStore;
     PictureFolder mFolder;
     Dishes mDishes;
@@ -543,8 +546,8 @@ private:
 } // namespace
 
 CheckReport CheckMenu(const Workspace& workspace, const MenuCheckProbe& probe, CheckProgress* progress,
-                      std::string_view appVersion) {
-    return Checker(workspace, probe, progress, appVersion).Run();
+                      std::string_view appVersion, const HeldRecords& held) {
+    return Checker(workspace, probe, progress, appVersion, held).Run();
 }
 
 records::Bounds OntoScreen(const records::Bounds& b) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -110,10 +111,15 @@ struct CheckReport {
     bool cancelled = false;
 };
 
+// Record files as the editor holds them now (by name: "layout.txt"), read
+// in place of the files' own bytes: a page being edited is checked as its
+// save would leave it.
+using HeldRecords = std::map<std::string, std::string>;
+
 // Checks the workspace; `progress` may be null. A missing record or
 // catalogue file counts as an empty one: the check lists, it does not stop.
 CheckReport CheckMenu(const Workspace& workspace, const MenuCheckProbe& probe, CheckProgress* progress = nullptr,
-                      std::string_view appVersion = "V2.2");
+                      std::string_view appVersion = "V2.2", const HeldRecords& held = {});
 
 // Where an element moved back onto the screen lands: the nearest place
 // inside it (the left or top edge for one larger than the screen).

@@ -330,5 +330,29 @@ TEST_F(MenuRepairTest, AQuickCheckListsItsFindingsAndRepairsALine) {
     EXPECT_TRUE(host.failures.empty());
 }
 
+// The check sees the shown page as its save would leave it: a repair on the
+// page, not yet saved, is gone from the next check.
+TEST_F(MenuRepairTest, ARecheckSeesTheShownPagesEditsNotYetSaved) {
+    MakePicture("TP/01001.png");
+    WriteLines("TXT/layout.txt", {V("01001.png", {900, 100, 300, 200})});
+    MenuCheckDialog dialog(state.workspace, Runner(),
+                           [] { return std::make_shared<QtMenuCheckProbe>(DefaultCaptionFont()); });
+    auto offScreen = [&] {
+        dialog.StartCheck();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.Checking(); }, 5000));
+        for (size_t i = 0; i < dialog.Findings().size(); ++i)
+            if (dialog.Findings()[i].problem == Problem::OffScreen) return static_cast<int>(i);
+        return -1;
+    };
+    const int line = offScreen();
+    ASSERT_GE(line, 0);
+    dialog.RepairLine(line);
+    const std::string file = ReadBytes("TXT/layout.txt");
+    ASSERT_NE(BuiltShown(), nullptr);
+    EXPECT_EQ(offScreen(), -1);
+    EXPECT_EQ(ReadBytes("TXT/layout.txt"), file);  // checked, not saved
+    EXPECT_TRUE(host.failures.empty());
+}
+
 } // namespace
 } // namespace qv::commands::testing
