@@ -310,10 +310,24 @@ TMS* ShowOrderingPageAt(NavigationContext& ctx, const Location& at) {
     TMS* page = ShownPage(ctx.pages);
     if (page && ctx.pages.currentIndex() == index && page->PageNo == at.pageNo && page->Built) return page;
     if (ctx.history) ctx.history->End();
-    ShowCategory(ctx, index, catalogue::ParseCategoryLine(state.CategoryList[static_cast<size_t>(index)]).Name);
-    page = ShownPage(ctx.pages);
-    while (page && page->Built && page->PageNo < at.pageNo) NextPageCommand(ctx);
-    return page && page->PageNo == at.pageNo ? page : nullptr;
+    if (!page || ctx.pages.currentIndex() != index) {
+        ShowCategory(ctx, index, catalogue::ParseCategoryLine(state.CategoryList[static_cast<size_t>(index)]).Name);
+        page = ShownPage(ctx.pages);
+    }
+    if (!page || page->PageNo == at.pageNo) return page;
+    // Straight to the page, as one page step that lands there.
+    SaveOrderingPage(page);
+    ClearPage(*page);
+    if (at.pageNo > 1) {
+        page->PageNo = at.pageNo - 1;
+        NextPageNumber(*page);
+    } else {
+        page->PageNo = 2;
+        PreviousPageNumber(*page);
+    }
+    BuildOrderingPageReported(ctx, *page);
+    ShowStepResult(ctx);
+    return page;
 }
 
 } // namespace
