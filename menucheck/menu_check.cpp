@@ -327,8 +327,9 @@ private:
             }
     }
 
+    // An unreadable record still names its picture: the file is not unused.
     static const std::string* PictureName(const PageRead& read, const ReadRecord& r) {
-        if (r.took == ReadRecord::Took::Background) return &r.fileName;
+        if (r.took == ReadRecord::Took::Background || r.took == ReadRecord::Took::Unreadable) return &r.fileName;
         if (r.took != ReadRecord::Took::Element || r.row != SlotKind::Picture) return nullptr;
         return &read.page.Row(r.row)[r.index].fileName;
     }

@@ -166,7 +166,10 @@ const Case kCases[] = {
      },
      Problem::CaptionTooWide, kPage1, "10001", Repair::None},
     {"unreadable record",
-     [](MenuWorkspace& m) { m.layout += "002V0020100140  ab  100 100 x.jpg\r\n"; },
+     [](MenuWorkspace& m) {
+         m.tw.Write("TP/x.jpg", Picture(10, 10));  // named by the record, so not unused
+         m.layout += "002V0020100140  ab  100 100 x.jpg\r\n";
+     },
      Problem::RecordUnreadable, kPage1, "x.jpg", Repair::None},
     {"dish on no page",
      [](MenuWorkspace& m) { m.dishes.push_back(DishLine("10005", "蟹", "30")); },
