@@ -56,7 +56,7 @@ CanvasElement* ElementOf(TMS& page, const Finding& f) {
 }
 
 QString PageText(const Location& at) {
-    if (at.mode == EditorMode::Home) return MenuCheckDialog::tr("首页 第%1级").arg(FromGbk(at.screenId));
+    if (at.mode == EditorMode::Home) return MenuCheckDialog::tr("首页 %1 级").arg(FromGbk(at.screenId));
     return MenuCheckDialog::tr("点菜 %1类 第%2页").arg(FromGbk(at.category)).arg(at.pageNo);
 }
 
