@@ -140,6 +140,17 @@ QPushButton* TForm1::ToolbarButton(CommandId id, int x, int y, int w, int h) {
     return button;
 }
 
+FigureField* TForm1::StripFigure(QWidget* parent, const char* name, const QString& accessibleName, int x, int y,
+                                 commands::Figure figure) {
+    auto* field = new FigureField(QStringLiteral("0"), parent);
+    field->setObjectName(name);
+    field->setAccessibleName(accessibleName);
+    field->move(x, y);
+    field->adjustSize();
+    connect(field, &FigureField::typed, this, [this, figure](int value) { TypeFigure(figure, value); });
+    return field;
+}
+
 QLabel* TForm1::StripLabel(QWidget* parent, const char* name, const QString& text, int x, int y) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -193,6 +204,17 @@ void TForm1::BuildLayout() {
     PageMenu->addSeparator();
     PageMenu->addAction(MenuSnap);
     PageMenu->addSeparator();
+    PageMenu->addAction(Action(CommandId::SelectAll));
+    QMenu* align = PageMenu->addMenu(tr("对齐与分布"));
+    align->setObjectName("AlignMenu");
+    for (CommandId id : {CommandId::AlignLeft, CommandId::AlignCentre, CommandId::AlignRight, CommandId::AlignTop,
+                         CommandId::AlignMiddle, CommandId::AlignBottom})
+        align->addAction(Action(id));
+    align->addSeparator();
+    for (CommandId id : {CommandId::DistributeHorizontally, CommandId::DistributeVertically, CommandId::SameWidth,
+                         CommandId::SameHeight})
+        align->addAction(Action(id));
+    PageMenu->addAction(Action(CommandId::Versions));
     PageMenu->addAction(Action(CommandId::MenuCheck));
     Action1 = Action(CommandId::DeleteKey);
     setAcceptDrops(true);
@@ -284,13 +306,13 @@ void TForm1::BuildStatusStrip() {
     // As wide as the longest counter, so that what follows has its own room.
     Label2->resize(Label2->fontMetrics().horizontalAdvance(QStringLiteral("999/999")) + 2, 20);
     Label3 = StripLabel(Panel2, "Label3", QStringLiteral("图片左上角坐标X:        "), 590, -1);
-    Labelx = StripLabel(Panel2, "Labelx", QStringLiteral("0"), 746, -1);
+    Labelx = StripFigure(Panel2, "Labelx", tr("X"), 746, -1, commands::Figure::X);
     Label4 = StripLabel(Panel2, "Label4", QStringLiteral("Y:"), 790, -1);
-    Labely = StripLabel(Panel2, "Labely", QStringLiteral("0"), 807, -1);
+    Labely = StripFigure(Panel2, "Labely", tr("Y"), 807, -1, commands::Figure::Y);
     Label7 = StripLabel(Panel2, "Label7", QStringLiteral("宽:"), 862, -1);
-    Labelw = StripLabel(Panel2, "Labelw", QStringLiteral("0"), 881, -1);
+    Labelw = StripFigure(Panel2, "Labelw", tr("宽"), 881, -1, commands::Figure::Width);
     Label8 = StripLabel(Panel2, "Label8", QStringLiteral("高:"), 932, -1);
-    LabelH = StripLabel(Panel2, "LabelH", QStringLiteral("0"), 951, -1);
+    LabelH = StripFigure(Panel2, "LabelH", tr("高"), 951, -1, commands::Figure::Height);
     for (QLabel* value : {Labelx, Labely, Labelw, LabelH}) {
         QPalette pal = value->palette();
         pal.setColor(QPalette::WindowText, Qt::red);
@@ -379,10 +401,17 @@ void TForm1::SetControlEnabled(CanvasControl control, bool enabled) {
 }
 
 void TForm1::ShowElementBounds(const QRect& bounds) {
-    Labelx->setText(QString::number(bounds.left()));
-    Labely->setText(QString::number(bounds.top()));
-    Labelw->setText(QString::number(bounds.width()));
-    LabelH->setText(QString::number(bounds.height()));
+    ShowSharedFigures({bounds.left(), bounds.top(), bounds.width(), bounds.height()});
+}
+
+void TForm1::ShowSharedFigures(const StatusFigures& figures) {
+    auto show = [](QLabel* label, const std::optional<int>& value) {
+        label->setText(value ? QString::number(*value) : QString());
+    };
+    show(Labelx, figures.x);
+    show(Labely, figures.y);
+    show(Labelw, figures.width);
+    show(LabelH, figures.height);
 }
 
 void TForm1::ShowPictureName(const QString& name) {

@@ -2,6 +2,8 @@
 
 #include "app/category_strip.h"
 #include "app/command_table.h"
+#include "app/figure_field.h"
+#include "canvas/align.h"
 #include "canvas/canvas_host.h"
 #include "canvas/editor_state.h"
 #include "commands/edit_history.h"
@@ -141,10 +143,12 @@ public:
     QLabel* Label1;
     QLabel* Label2;
     QLabel* Label3;
-    QLabel* Labelx;
-    QLabel* Labely;
-    QLabel* Labelw;
-    QLabel* LabelH;
+    // The figures of the selection; typing one sets it for every selected
+    // element.
+    FigureField* Labelx;
+    FigureField* Labely;
+    FigureField* Labelw;
+    FigureField* LabelH;
     QLabel* Label4;
     QLabel* Label7;
     QLabel* Label8;
@@ -238,6 +242,25 @@ public:
     void ZoomIn();
     void ZoomOut();
     void ZoomReset();   // 100 %
+    // 历史版本: the version history's dialog; the version chosen there is
+    // restored.
+    void VersionsClick();
+
+    // Multi-selection, align and distribute (each on the page's menu too).
+    void EditSelectAll();  // Ctrl+A
+    void AlignLeft();
+    void AlignCentre();
+    void AlignRight();
+    void AlignTop();
+    void AlignMiddle();
+    void AlignBottom();
+    void DistributeHorizontally();
+    void DistributeVertically();
+    void SameWidth();
+    void SameHeight();
+    // A figure typed into the status strip.
+    void TypeFigure(commands::Figure figure, int value);
+
     // 检查菜单: the menu check's window, checking the workspace anew.
     void MenuCheckClick();
     commands::MenuCheckDialog* MenuCheckWindow() const { return mMenuCheck; }
@@ -249,6 +272,10 @@ public:
     bool CopyEnabled();
     bool PasteEnabled();
     bool DeleteEnabled();
+    bool SelectAllEnabled();
+    bool AlignEnabled();
+    bool DistributeEnabled();
+    bool MatchSizeEnabled();
 
     // Nudge hot keys
     void hotykey(int modifier, int virtualKey);
@@ -267,6 +294,9 @@ public:
     Qt::CursorShape WindowCursor() const override;
     void ReportFailure(std::exception_ptr failure) override;
     void ElementDragFinished(CanvasElement& element, const QRect& before, const QRect& after) override;
+    void ElementsDragFinished(const std::vector<ElementMove>& moves) override;
+    void ShowSharedFigures(const StatusFigures& figures) override;
+    void SelectionChanged() override { UpdateActions(); }
     void PageMenuRequested(const QPoint& globalPos) override;
 
     // commands::NavigationHost
@@ -301,6 +331,9 @@ private:
     static std::optional<CommandId> CommandOfControl(CanvasControl control);
     bool HistoryIsShown() const;
     QLabel* StripLabel(QWidget* parent, const char* name, const QString& text, int x, int y);
+    FigureField* StripFigure(QWidget* parent, const char* name, const QString& accessibleName, int x, int y,
+                             commands::Figure figure);
+    void AlignTo(AlignEdge edge);
     // The status strip's room for the preview addresses: between the page
     // counter's room and the coordinates, a gap on either side.
     QRect PreviewAddressRoom() const;

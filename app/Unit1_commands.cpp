@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 
 #include <array>
@@ -91,7 +92,35 @@ const std::array kCommands = {
                {}, true, nullptr, &TForm1::ZoomOut},
     CommandRow{Id::ZoomReset, "ZoomResetAction", {}, {Keys(Qt::CTRL | Qt::Key_0)},
                Policy::Plain, {}, true, nullptr, &TForm1::ZoomReset},
-    CommandRow{Id::MenuCheck, "MenuCheck", QStringLiteral("检查菜单"), {}, Policy::Plain, {}, true, nullptr,
+    CommandRow{Id::SelectAll, "MenuSelectAll", QT_TRANSLATE_NOOP("qv::TForm1", "全选"), {Keys(Qt::CTRL | Qt::Key_A)},
+               Policy::Plain, {}, true, &TForm1::SelectAllEnabled, &TForm1::EditSelectAll},
+    CommandRow{Id::AlignLeft, "MenuAlignLeft", QT_TRANSLATE_NOOP("qv::TForm1", "左对齐"), {Keys(Qt::ALT | Qt::Key_A)},
+               Policy::Edit, {}, true, &TForm1::AlignEnabled, &TForm1::AlignLeft},
+    CommandRow{Id::AlignCentre, "MenuAlignCentre", QT_TRANSLATE_NOOP("qv::TForm1", "水平居中"),
+               {Keys(Qt::ALT | Qt::Key_H)}, Policy::Edit, {}, true, &TForm1::AlignEnabled, &TForm1::AlignCentre},
+    CommandRow{Id::AlignRight, "MenuAlignRight", QT_TRANSLATE_NOOP("qv::TForm1", "右对齐"),
+               {Keys(Qt::ALT | Qt::Key_D)}, Policy::Edit, {}, true, &TForm1::AlignEnabled, &TForm1::AlignRight},
+    CommandRow{Id::AlignTop, "MenuAlignTop", QT_TRANSLATE_NOOP("qv::TForm1", "顶端对齐"), {Keys(Qt::ALT | Qt::Key_W)},
+               Policy::Edit, {}, true, &TForm1::AlignEnabled, &TForm1::AlignTop},
+    CommandRow{Id::AlignMiddle, "MenuAlignMiddle", QT_TRANSLATE_NOOP("qv::TForm1", "垂直居中"),
+               {Keys(Qt::ALT | Qt::Key_V)}, Policy::Edit, {}, true, &TForm1::AlignEnabled, &TForm1::AlignMiddle},
+    CommandRow{Id::AlignBottom, "MenuAlignBottom", QT_TRANSLATE_NOOP("qv::TForm1", "底端对齐"),
+               {Keys(Qt::ALT | Qt::Key_S)}, Policy::Edit, {}, true, &TForm1::AlignEnabled, &TForm1::AlignBottom},
+    CommandRow{Id::DistributeHorizontally, "MenuDistributeHorizontally",
+               QT_TRANSLATE_NOOP("qv::TForm1", "水平等距分布"), {Keys(Qt::ALT | Qt::SHIFT | Qt::Key_H)}, Policy::Edit,
+               {}, true, &TForm1::DistributeEnabled, &TForm1::DistributeHorizontally},
+    CommandRow{Id::DistributeVertically, "MenuDistributeVertically", QT_TRANSLATE_NOOP("qv::TForm1", "垂直等距分布"),
+               {Keys(Qt::ALT | Qt::SHIFT | Qt::Key_V)}, Policy::Edit, {}, true, &TForm1::DistributeEnabled,
+               &TForm1::DistributeVertically},
+    CommandRow{Id::SameWidth, "MenuSameWidth", QT_TRANSLATE_NOOP("qv::TForm1", "相同宽度"),
+               {Keys(Qt::ALT | Qt::SHIFT | Qt::Key_W)}, Policy::Edit, {}, true, &TForm1::MatchSizeEnabled,
+               &TForm1::SameWidth},
+    CommandRow{Id::SameHeight, "MenuSameHeight", QT_TRANSLATE_NOOP("qv::TForm1", "相同高度"),
+               {Keys(Qt::ALT | Qt::SHIFT | Qt::Key_T)}, Policy::Edit, {}, true, &TForm1::MatchSizeEnabled,
+               &TForm1::SameHeight},
+    CommandRow{Id::Versions, "MenuVersions", QStringLiteral("历史版本"), {}, Policy::Plain, {}, true, nullptr,
+               &TForm1::VersionsClick},
+    CommandRow{Id::MenuCheck, "MenuCheck", QT_TRANSLATE_NOOP("qv::TForm1", "检查菜单"), {}, Policy::Plain, {}, true, nullptr,
                &TForm1::MenuCheckClick},
 };
 
@@ -113,7 +142,8 @@ const CommandRow& CommandRowOf(CommandId id) {
 
 void TForm1::BuildActions() {
     for (const CommandRow& row : kCommands) {
-        auto* action = new QAction(row.caption, this);
+        // Captions are looked up in the installed translation, if any.
+        auto* action = new QAction(QCoreApplication::translate("qv::TForm1", row.caption.toUtf8().constData()), this);
         action->setObjectName(row.name);
         action->setShortcuts(row.shortcuts);
         action->setShortcutContext(Qt::WindowShortcut);
@@ -195,11 +225,74 @@ bool TForm1::DeleteEnabled() {
     return BuiltPage() && SelectedElement(mState) && IsControlEnabled(del);
 }
 
+bool TForm1::SelectAllEnabled() {
+    auto ctx = Context();
+    return commands::CanSelectAll(ctx);
+}
+
+bool TForm1::AlignEnabled() {
+    auto ctx = Context();
+    return commands::CanAlign(ctx);
+}
+
+bool TForm1::DistributeEnabled() {
+    auto ctx = Context();
+    return commands::CanDistribute(ctx);
+}
+
+bool TForm1::MatchSizeEnabled() {
+    auto ctx = Context();
+    return commands::CanMatchSize(ctx);
+}
+
 // ---- Handlers of the window's own commands --------------------------------------
 
 void TForm1::SnapSwitch() { SetSnapToGuides(mState, Action(CommandId::Snap)->isChecked()); }
 void TForm1::ZoomIn() { Zoom->ZoomIn(); }
 void TForm1::ZoomOut() { Zoom->ZoomOut(); }
 void TForm1::ZoomReset() { Zoom->SetScale(1.0); }
+
+// ---- Multi-selection, align and distribute -----------------------------------------
+
+void TForm1::EditSelectAll() {
+    auto ctx = Context();
+    commands::SelectAllCommand(ctx);
+}
+
+void TForm1::AlignTo(AlignEdge edge) {
+    auto ctx = Context();
+    commands::AlignCommand(ctx, edge);
+}
+void TForm1::AlignLeft() { AlignTo(AlignEdge::Left); }
+void TForm1::AlignCentre() { AlignTo(AlignEdge::Centre); }
+void TForm1::AlignRight() { AlignTo(AlignEdge::Right); }
+void TForm1::AlignTop() { AlignTo(AlignEdge::Top); }
+void TForm1::AlignMiddle() { AlignTo(AlignEdge::Middle); }
+void TForm1::AlignBottom() { AlignTo(AlignEdge::Bottom); }
+
+void TForm1::DistributeHorizontally() {
+    auto ctx = Context();
+    commands::DistributeCommand(ctx, true);
+}
+
+void TForm1::DistributeVertically() {
+    auto ctx = Context();
+    commands::DistributeCommand(ctx, false);
+}
+
+void TForm1::SameWidth() {
+    auto ctx = Context();
+    commands::SameSizeCommand(ctx, true);
+}
+
+void TForm1::SameHeight() {
+    auto ctx = Context();
+    commands::SameSizeCommand(ctx, false);
+}
+
+void TForm1::TypeFigure(commands::Figure figure, int value) {
+    auto ctx = Context();
+    Apply(CommandPolicy::Edit, [&] { commands::SetFigureCommand(ctx, figure, value); });
+}
 
 } // namespace qv

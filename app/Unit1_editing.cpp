@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace qv {
 
 commands::CommandContext TForm1::Context() {
@@ -55,7 +57,8 @@ void TForm1::Button3Click() {
 
 void TForm1::Action1Execute() {
     auto ctx = Context();
-    commands::DeleteKeyCommand(ctx);
+    if (HasMultiSelection(mState)) commands::DeleteSelectionCommand(ctx);
+    else commands::DeleteKeyCommand(ctx);
 }
 
 void TForm1::Button11Click() {
@@ -128,7 +131,10 @@ void TForm1::EditPaste() {
 }
 
 void TForm1::EditDelete() {
-    if (SelectedTableElement(mState)) {
+    if (HasMultiSelection(mState)) {
+        auto ctx = Context();
+        commands::DeleteSelectionCommand(ctx);
+    } else if (SelectedTableElement(mState)) {
         if (IsControlEnabled(CanvasControl::DeleteTable)) Button12Click();
     } else if (IsControlEnabled(CanvasControl::DeletePicture)) {
         Button3Click();
@@ -147,6 +153,16 @@ void TForm1::ClearElementStatus() {
 void TForm1::ElementDragFinished(CanvasElement& element, const QRect& before, const QRect& after) {
     // Only the built page's elements are the operator's to drag.
     if (&element.Page() == BuiltPage()) mHistory.PushBoundsChange(element, before, after, false);
+    UpdateActions();
+}
+
+void TForm1::ElementsDragFinished(const std::vector<ElementMove>& moves) {
+    const bool onBuiltPage = std::all_of(moves.begin(), moves.end(),
+                                         [&](const ElementMove& m) { return &m.element->Page() == BuiltPage(); });
+    if (onBuiltPage) {
+        auto ctx = Context();
+        commands::RecordGroupDrag(ctx, moves);
+    }
     UpdateActions();
 }
 

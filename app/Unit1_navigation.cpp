@@ -7,6 +7,7 @@
 #include "commands/Unit7.h"
 #include "commands/Unit9.h"
 #include "commands/Unit3.h"
+#include "commands/version_commands.h"
 #include "canvas/page_io.h"
 #include "canvas/tms.h"
 #include "platform/desktop/prompt.h"
@@ -102,6 +103,15 @@ void TForm1::Button7Click() {
 
 void TForm1::fcShapeBtn1Click() {
     if (mDialogs.form9) mPrompt->ExecDialog(*mDialogs.form9);
+}
+
+void TForm1::VersionsClick() {
+    const versions::VersionStore* store = versions::HistoryOf(mState.workspace);
+    if (!store) return;
+    commands::VersionsDialog dialog(*store, mState.workspace, *mPrompt, this);
+    if (mPrompt->ExecDialog(dialog) != QDialog::Accepted || !dialog.Chosen()) return;
+    auto ctx = NavigationContext();
+    commands::RestoreVersion(ctx, *dialog.Chosen());
 }
 
 } // namespace qv

@@ -47,6 +47,18 @@ enum class CommandId {
     ZoomIn,
     ZoomOut,
     ZoomReset,
+    SelectAll,
+    AlignLeft,
+    AlignCentre,
+    AlignRight,
+    AlignTop,
+    AlignMiddle,
+    AlignBottom,
+    DistributeHorizontally,
+    DistributeVertically,
+    SameWidth,
+    SameHeight,
+    Versions,          // the page menu's 历史版本
     MenuCheck,         // 检查菜单
 };
 

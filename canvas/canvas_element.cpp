@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <utility>
 
 namespace qv {
@@ -111,11 +112,15 @@ void CanvasElement::resizeEvent(QResizeEvent*) {
     const QSize min = MinimumSize();
     if (width() < min.width() || height() < min.height())
         resize(std::max(width(), min.width()), std::max(height(), min.height()));
+    if (IsSelected(Context().state, *this)) RefreshSelectionFrame(Context().state, Page());
     if (size() == mHandledSize) return;
     ReportFailures(Context().host, [&] { RunSizeHandler(); });
 }
 
-void CanvasElement::moveEvent(QMoveEvent*) { update(); }
+void CanvasElement::moveEvent(QMoveEvent*) {
+    update();
+    if (IsSelected(Context().state, *this)) RefreshSelectionFrame(Context().state, Page());
+}
 
 void CanvasElement::focusOutEvent(QFocusEvent*) { update(); }
 
@@ -160,12 +165,13 @@ bool CanvasElement::SnapsNow(const QMouseEvent& event) const {
 
 namespace {
 
-// The lines the moving element may line up with: the page's, and the
+// The lines the moving elements may line up with: the page's, and the
 // other visible elements'.
-SnapLines CollectSnapLines(const TMS& page, const CanvasElement* moving) {
+SnapLines CollectSnapLines(const TMS& page, const std::vector<const CanvasElement*>& moving) {
     std::vector<QRect> others;
     auto add = [&](const CanvasElement* e) {
-        if (e != moving && e->isVisible()) others.push_back(e->Bounds());
+        if (std::find(moving.begin(), moving.end(), e) == moving.end() && e->isVisible())
+            others.push_back(e->Bounds());
     };
     for (const CanvasElement* e : page.Pictures.LiveElements()) add(e);
     for (const CanvasElement* e : page.Tables.LiveElements()) add(e);
@@ -178,14 +184,60 @@ void CanvasElement::BeginMouseEdit() {
     if (mEditing) return;
     mEditing = true;
     mEditStart = geometry();
-    // The other elements stay where they are while this one is dragged.
-    mSnapLines = CollectSnapLines(Page(), this);
+    mGroup.clear();
+    mGroupStart = geometry();
+    std::vector<const CanvasElement*> moving = {this};
+    // A drag (not a sizing) of a multi-selection takes the others along.
+    if (!mSizingCode && HasMultiSelection(Context().state) && IsSelected(Context().state, *this)) {
+        for (CanvasElement* e : SelectedElements(Context().state)) {
+            if (e == this) continue;
+            mGroup.push_back({e, e->geometry()});
+            mGroupStart = mGroupStart.united(e->geometry());
+            moving.push_back(e);
+        }
+    }
+    // The other elements stay where they are while these are dragged.
+    mSnapLines = CollectSnapLines(Page(), moving);
+}
+
+void CanvasElement::DragGroup(QPoint delta, bool snaps) {
+    SnapLines held;
+    if (snaps) {
+        const QRect united = mGroupStart.translated(delta);
+        delta += MoveSnapShift(united, mSnapLines);
+        held = HeldMoveGuides(mGroupStart.translated(delta), mSnapLines);
+    }
+    move(mEditStart.topLeft() + delta);
+    for (const GroupMember& m : mGroup)
+        if (m.element) m.element->move(m.start.topLeft() + delta);
+    ShowSelectionFigures(Context().state, Context().host);
+    Page().ShowGuides(held);
+}
+
+void CanvasElement::EndGroupDrag() {
+    const int towards = geometry().top() < mEditStart.top() ? -1 : 1;
+    std::vector<ElementMove> moves;
+    bool moved = false;
+    auto settle = [&](CanvasElement& e, const QRect& start) {
+        const QRect after = PlaceKeptWhenWritten(Page(), e.geometry(), towards);
+        if (after != e.geometry()) e.move(after.topLeft());
+        moves.push_back({&e, start, after});
+        moved = moved || after != start;
+    };
+    settle(*this, mEditStart);
+    for (const GroupMember& m : mGroup)
+        if (m.element) settle(*m.element, m.start);
+    mGroup.clear();
+    ShowSelectionFigures(Context().state, Context().host);
+    if (!moved) return;
+    ReportFailures(Context().host, [&] { Context().host.ElementsDragFinished(moves); });
 }
 
 void CanvasElement::EndMouseEdit() {
     if (!mEditing) return;
     mEditing = false;
     Page().ShowGuides({});
+    if (!mGroup.empty()) return EndGroupDrag();
     const QRect before = mEditStart;
     // A drag that ends on a place the page cannot write (an ordering page's
     // screen edge) ends one pixel further on in the drag's direction.
@@ -205,11 +257,15 @@ void CanvasElement::mousePressEvent(QMouseEvent* event) {
         mRightPressBounds = geometry();
     }
     if (IsLocked(*this)) {
-        // A click goes through a locked element as if onto the page; the
-        // right button still opens the page's menu, over the selection that
-        // Tab may have brought to it.
-        if (event->button() != Qt::RightButton)
-            ReportFailures(Context().host, [&] { ClearSelection(Context().state, Context().host); });
+        // A click goes through a locked element onto the page (which clears
+        // the selection, or keeps it with Shift or Ctrl, and may start a
+        // rubber band there); the right button still opens the page's menu,
+        // over the selection that Tab may have brought to it.
+        if (event->button() != Qt::RightButton) {
+            mPassedToPage = true;
+            event->ignore();
+            return;
+        }
         event->accept();
         return;
     }
@@ -226,17 +282,36 @@ void CanvasElement::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
+    EditorState& state = Context().state;
+    if (event->button() == Qt::LeftButton && (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))) {
+        // Shift or Ctrl+click picks or drops the element and moves nothing.
+        if (Pickable(*this)) ReportFailures(Context().host, [&] { ToggleSelected(state, Context().host, *this); });
+        event->accept();
+        return;
+    }
     setFocus(Qt::MouseFocusReason);
     Dragging = true;
     DownX = p.x();
     DownY = p.y();
+    // A press on a member of a multi-selection keeps the selection (the
+    // drag takes them all) and makes this one its primary.
+    std::vector<CanvasElement*> group;
+    if (HasMultiSelection(state) && IsSelected(state, *this)) {
+        for (CanvasElement* e : SelectedElements(state))
+            if (e != this) group.push_back(e);
+        group.push_back(this);
+    }
     if (!mSizingCode) BeginMouseEdit();
-    ReportFailures(Context().host, [&] { MouseDownRules(); });
+    ReportFailures(Context().host, [&] {
+        if (group.empty()) MouseDownRules();
+        else SelectElements(state, Context().host, group);
+    });
     update();
     event->accept();
 }
 
 void CanvasElement::mouseMoveEvent(QMouseEvent* event) {
+    if (mPassedToPage) return event->ignore();
     const QPoint p = event->position().toPoint();
     if (mSizingCode) {
         QPoint delta = mapToParent(p) - mSizingPageStart;
@@ -264,10 +339,11 @@ void CanvasElement::mouseMoveEvent(QMouseEvent* event) {
     // every step, so an alignment lets go as soon as the mouse leaves its
     // reach.
     QRect r(x() + p.x() - DownX, y() + p.y() - DownY, width(), height());
+    if (!mGroup.empty()) return DragGroup(r.topLeft() - mEditStart.topLeft(), SnapsNow(*event));
     SnapLines held;
     if (SnapsNow(*event)) {
-        r.translate(SnapShift(r, kSnapAllEdges, mSnapLines));
-        held = HeldAlignments(r, kSnapAllEdges, mSnapLines);
+        r.translate(MoveSnapShift(r, mSnapLines));
+        held = HeldMoveGuides(r, mSnapLines);
     }
     move(r.topLeft());
     update();
@@ -276,6 +352,10 @@ void CanvasElement::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CanvasElement::mouseReleaseEvent(QMouseEvent* event) {
+    if (mPassedToPage && event->buttons() == Qt::NoButton) {
+        mPassedToPage = false;
+        return event->ignore();
+    }
     if (mSizingCode && event->button() == Qt::LeftButton) {
         mSizingCode = 0;
         SizingEnded();

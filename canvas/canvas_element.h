@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <array>
+#include <vector>
 
 namespace qv {
 
@@ -108,6 +109,10 @@ private:
     bool SnapsNow(const QMouseEvent& event) const;
     void BeginMouseEdit();
     void EndMouseEdit();
+    // A drag of a multi-selection: every member moves by `delta` from where
+    // the drag began, the group snapping as one rectangle.
+    void DragGroup(QPoint delta, bool snaps);
+    void EndGroupDrag();
 
     TMS* mPage;
     std::array<HandleRect, 8> mHandles{};
@@ -122,7 +127,16 @@ private:
     bool mRightPressed = false;  // the right button went down on the element
     QRect mRightPressBounds;     // the bounds then
     SnapLines mSnapLines;      // what it may line up with
+    // The other members of a multi-selection dragged with it, with their
+    // bounds when the drag began, and the bounds of the whole group then.
+    struct GroupMember {
+        QPointer<CanvasElement> element;
+        QRect start;
+    };
+    std::vector<GroupMember> mGroup;
+    QRect mGroupStart;
     bool mHovered = false;     // the mouse is over it: a lock shows
+    bool mPassedToPage = false;  // a press on it while locked went on to the page
 };
 
 } // namespace qv

@@ -4,6 +4,8 @@
 #include <QString>
 
 #include <exception>
+#include <optional>
+#include <vector>
 
 namespace qv {
 
@@ -27,6 +29,20 @@ enum class CanvasControl {
     Save,              // Button1 "保存 "
 };
 
+// The status strip's figures of a multi-selection: each one the selected
+// elements share, nothing where they differ.
+struct StatusFigures {
+    std::optional<int> x, y, width, height;
+    friend bool operator==(const StatusFigures&, const StatusFigures&) = default;
+};
+
+// One element of a finished drag: where it stood when the drag began and
+// where it ended.
+struct ElementMove {
+    CanvasElement* element;
+    QRect before, after;
+};
+
 // What the pages and elements tell the main window: toolbar switches, the
 // status strip and the page counter, and failures raised inside event
 // handlers (which must not unwind through Qt). The main window implements it;
@@ -44,6 +60,11 @@ public:
     virtual void ShowPictureName(const QString& name) = 0;
     // Nothing selected: tpname and the four figures emptied.
     virtual void ClearElementStatus() = 0;
+    // Several selected: the figures they share, the others emptied.
+    virtual void ShowSharedFigures(const StatusFigures& figures) { (void)figures; }
+    // The set of selected elements changed (commands that act on it may
+    // switch on or off).
+    virtual void SelectionChanged() {}
 
     // Label2: "PageNo/PageCount".
     virtual void ShowPageCounter(int pageNo, int pageCount) = 0;
@@ -62,6 +83,13 @@ public:
     // ReportFailure.
     virtual void ElementDragFinished(CanvasElement& element, const QRect& before, const QRect& after) {
         (void)element, (void)before, (void)after;
+    }
+
+    // A drag of a multi-selection ended and moved its elements (each one
+    // listed, moved or not): one step of editing, like ElementDragFinished.
+    virtual void ElementsDragFinished(const std::vector<ElementMove>& moves) {
+        for (const ElementMove& m : moves)
+            if (m.before != m.after) ElementDragFinished(*m.element, m.before, m.after);
     }
 
     // A right click on the page or an element that moved nothing (a

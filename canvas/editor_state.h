@@ -15,6 +15,7 @@
 
 namespace qv {
 
+class CanvasElement;
 class TA;
 class TB;
 class Prompt;
@@ -44,6 +45,11 @@ struct EditorState {
     SelectionKind SelectedKind = SelectionKind::Nothing;
     QPointer<TA> SelectedPicture;
     QPointer<TB> SelectedTable;
+    // The whole selection when the operator picked several elements (Shift
+    // or Ctrl+click, the rubber band, select-all), in the order they were
+    // picked; the picture or table above is the last one picked. Read it
+    // through canvas/selection.h SelectedElements.
+    std::vector<QPointer<CanvasElement>> SelectedSet;
 
     // The caption font of dish pictures and tables; unset: the measuring
     // label's 16-pixel "华文细黑".

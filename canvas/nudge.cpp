@@ -7,40 +7,55 @@
 #include "canvas/tms.h"
 #include "canvas/written_page.h"
 
+#include <optional>
+#include <vector>
+
 namespace qv {
 
-bool hotykey(EditorState& state, unsigned modifiers, unsigned key) {
-    // Only the element the operator sees selected moves: never a hidden one
-    // (a common element on the top level), nor one a step left behind.
-    CanvasElement* target = SelectedElement(state);
-    if (!target) return false;
-    QRect b = target->Bounds();
-    bool applied = true;
+namespace {
+
+// Where one nudge puts `b`; nullopt when the keys are no row of the table.
+std::optional<QRect> Nudged(QRect b, unsigned modifiers, unsigned key) {
     if (modifiers == kModControl) {
         switch (key) {
-        case kKeyLeft: b.moveLeft(b.left() - 1); break;
-        case kKeyUp: b.moveTop(b.top() - 1); break;
-        case kKeyRight: b.moveLeft(b.left() + 1); break;
-        case kKeyDown: b.moveTop(b.top() + 1); break;
-        default: applied = false;
+        case kKeyLeft: b.moveLeft(b.left() - 1); return b;
+        case kKeyUp: b.moveTop(b.top() - 1); return b;
+        case kKeyRight: b.moveLeft(b.left() + 1); return b;
+        case kKeyDown: b.moveTop(b.top() + 1); return b;
+        default: return std::nullopt;
         }
-    } else if (modifiers == kModShift) {
-        switch (key) {
-        case kKeyLeft: b.setWidth(b.width() - 1); break;
-        case kKeyUp: b.setHeight(b.height() - 1); break;
-        case kKeyRight: b.setWidth(b.width() + 1); break;
-        case kKeyDown: b.setHeight(b.height() + 1); break;
-        default: applied = false;
-        }
-    } else {
-        applied = false;
     }
-    // A move onto a place the page cannot write goes one pixel further on.
-    if (applied && modifiers == kModControl && (key == kKeyUp || key == kKeyDown))
-        b = PlaceKeptWhenWritten(target->Page(), b, key == kKeyUp ? -1 : 1);
-    CanvasHost& host = target->Context().host;
-    if (applied) ReportFailures(host, [&] { target->SetBounds(b); });
-    host.ShowElementBounds(target->Bounds());
+    if (modifiers == kModShift) {
+        switch (key) {
+        case kKeyLeft: b.setWidth(b.width() - 1); return b;
+        case kKeyUp: b.setHeight(b.height() - 1); return b;
+        case kKeyRight: b.setWidth(b.width() + 1); return b;
+        case kKeyDown: b.setHeight(b.height() + 1); return b;
+        default: return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool hotykey(EditorState& state, unsigned modifiers, unsigned key) {
+    // Only the elements the operator sees selected move: never a hidden one
+    // (a common element on the top level), nor one a step left behind.
+    const std::vector<CanvasElement*> targets = SelectedElements(state);
+    if (targets.empty()) return false;
+    CanvasHost& host = targets.back()->Context().host;
+    bool applied = false;
+    for (CanvasElement* target : targets) {
+        std::optional<QRect> b = Nudged(target->Bounds(), modifiers, key);
+        if (!b) break;
+        applied = true;
+        // A move onto a place the page cannot write goes one pixel further on.
+        if (modifiers == kModControl && (key == kKeyUp || key == kKeyDown))
+            b = PlaceKeptWhenWritten(target->Page(), *b, key == kKeyUp ? -1 : 1);
+        ReportFailures(host, [&] { target->SetBounds(*b); });
+    }
+    ShowSelectionFigures(state, host);
     return applied;
 }
 

@@ -14,10 +14,11 @@ inline constexpr unsigned kModControl = 2;
 inline constexpr unsigned kModShift = 4;
 inline constexpr unsigned kKeyLeft = 0x25, kKeyUp = 0x26, kKeyRight = 0x27, kKeyDown = 0x28;
 
-// The hot-key handler: Ctrl+arrow moves the selected element one pixel,
-// Shift+arrow makes it one pixel narrower (Left), shorter (Up), wider
-// (Right) or taller (Down); only with exactly that modifier. The status strip
-// then shows the element's bounds. Nothing without a live selected element.
+// The hot-key handler: Ctrl+arrow moves the selected elements one pixel,
+// Shift+arrow makes each one pixel narrower (Left), shorter (Up), wider
+// (Right) or taller (Down); only with exactly that modifier. The status
+// strip then shows the selection's figures. Nothing without a live selected
+// element.
 // Returns whether a row of the table applied. Failures of the size handler
 // go to the element's host.
 bool hotykey(EditorState& state, unsigned modifiers, unsigned key);

@@ -25,6 +25,9 @@ public:
         QRect before, after;
     };
     std::vector<FinishedDrag> finishedDrags;
+    std::vector<std::vector<ElementMove>> finishedGroupDrags;
+    StatusFigures sharedFigures;
+    int sharedFigureUpdates = 0;
 
     void SetControlEnabled(CanvasControl control, bool on) override { enabled[control] = on; }
     void SetThumbSwitchCaption(const QString& caption) override { thumbSwitchCaption = caption; }
@@ -40,6 +43,12 @@ public:
     void ReportFailure(std::exception_ptr failure) override { failures.push_back(failure); }
     void ElementDragFinished(CanvasElement& element, const QRect& before, const QRect& after) override {
         finishedDrags.push_back({&element, before, after});
+    }
+
+    void ElementsDragFinished(const std::vector<ElementMove>& moves) override { finishedGroupDrags.push_back(moves); }
+    void ShowSharedFigures(const StatusFigures& figures) override {
+        sharedFigures = figures;
+        ++sharedFigureUpdates;
     }
 
     // Whether `control` was last switched on (false when never switched).

@@ -2,15 +2,38 @@
 
 #include "canvas/canvas_host.h"
 #include "canvas/editor_state.h"
+#include "canvas/locks.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
+#include "canvas/tms.h"
 #include "canvas/toolbar_states.h"
+
+#include <algorithm>
 
 namespace qv {
 
 namespace {
 
 bool Visible(const CanvasElement* e) { return e && e->Removed == 0 && !e->isHidden(); }
+
+bool Contains(const std::vector<CanvasElement*>& v, const CanvasElement* e) {
+    return std::find(v.begin(), v.end(), e) != v.end();
+}
+
+// Repaints the elements whose selected look changed and the page's frame.
+void ShowChange(const EditorState& state, const std::vector<CanvasElement*>& before) {
+    const std::vector<CanvasElement*> now = SelectedElements(state);
+    for (CanvasElement* e : before)
+        if (!Contains(now, e)) e->update();
+    for (CanvasElement* e : now)
+        if (!Contains(before, e)) e->update();
+    TMS* page = !now.empty() ? &now.back()->Page() : !before.empty() ? &before.back()->Page() : nullptr;
+    if (page) page->ShowSelectionFrame(now.size() > 1 ? UnitedBounds(now) : QRect());
+}
+
+void KeepSet(EditorState& state, const std::vector<CanvasElement*>& elements) {
+    state.SelectedSet.assign(elements.begin(), elements.end());
+}
 
 } // namespace
 
@@ -33,12 +56,47 @@ TB* SelectedTableElement(const EditorState& state) {
                : nullptr;
 }
 
+std::vector<CanvasElement*> SelectedElements(const EditorState& state) {
+    CanvasElement* primary = SelectedElement(state);
+    if (!primary) return {};
+    std::vector<CanvasElement*> all;
+    const bool setHoldsPrimary = std::any_of(state.SelectedSet.begin(), state.SelectedSet.end(),
+                                             [&](const QPointer<CanvasElement>& e) { return e == primary; });
+    // A set that lost its primary (selected by other means) is not the
+    // operator's any more.
+    if (setHoldsPrimary) {
+        for (const QPointer<CanvasElement>& e : state.SelectedSet)
+            if (e != primary && Visible(e) && &e->Page() == &primary->Page()) all.push_back(e);
+    }
+    all.push_back(primary);
+    return all;
+}
+
+bool HasMultiSelection(const EditorState& state) { return SelectedElements(state).size() > 1; }
+
 bool IsSelected(const EditorState& state, const CanvasElement& element) {
-    return SelectedElement(state) == &element;
+    CanvasElement* primary = SelectedElement(state);
+    if (!primary) return false;
+    if (primary == &element) return true;
+    return Contains(SelectedElements(state), &element);
+}
+
+// A locked element is neither picked by the mouse nor moved by align and
+// distribute.
+bool Pickable(const CanvasElement& element) { return Visible(&element) && !IsLocked(element); }
+bool Movable(const CanvasElement& element) { return Pickable(element); }
+
+std::vector<CanvasElement*> PickableElements(const TMS& page) {
+    std::vector<CanvasElement*> out;
+    for (CanvasElement* e : page.Pictures.LiveElements())
+        if (Pickable(*e)) out.push_back(e);
+    for (CanvasElement* e : page.Tables.LiveElements())
+        if (Pickable(*e)) out.push_back(e);
+    return out;
 }
 
 void SetSelection(EditorState& state, CanvasElement* element) {
-    CanvasElement* before = SelectedElement(state);
+    const std::vector<CanvasElement*> before = SelectedElements(state);
     if (auto* picture = qobject_cast<TA*>(element)) {
         state.SelectedPicture = picture;
         state.SelectedKind = SelectionKind::Picture;
@@ -46,18 +104,66 @@ void SetSelection(EditorState& state, CanvasElement* element) {
         state.SelectedTable = table;
         state.SelectedKind = SelectionKind::Table;
     }
-    if (before && before != element) before->update();
+    state.SelectedSet.clear();
+    if (element) state.SelectedSet.emplace_back(element);
+    ShowChange(state, before);
     if (element) element->update();
 }
 
+void SelectElements(EditorState& state, CanvasHost& host, const std::vector<CanvasElement*>& elements) {
+    if (elements.empty()) return ClearSelection(state, host);
+    const std::vector<CanvasElement*> before = SelectedElements(state);
+    // The primary's click rules give the status strip and the toolbar.
+    elements.back()->Select();
+    KeepSet(state, elements);
+    ShowChange(state, before);
+    ShowSelectionFigures(state, host);
+    host.SelectionChanged();
+}
+
+void ToggleSelected(EditorState& state, CanvasHost& host, CanvasElement& element) {
+    std::vector<CanvasElement*> now = SelectedElements(state);
+    if (Contains(now, &element)) now.erase(std::find(now.begin(), now.end(), &element));
+    else now.push_back(&element);
+    SelectElements(state, host, now);
+}
+
 void ClearSelection(EditorState& state, CanvasHost& host) {
-    CanvasElement* before = SelectedElement(state);
+    const std::vector<CanvasElement*> before = SelectedElements(state);
     state.SelectedKind = SelectionKind::Nothing;
     state.SelectedPicture = nullptr;
     state.SelectedTable = nullptr;
+    state.SelectedSet.clear();
     host.ClearElementStatus();
     toolbar::OnSelectionCleared(host, state.Mode() == EditorMode::Home);
-    if (before) before->update();
+    ShowChange(state, before);
+}
+
+void ShowSelectionFigures(const EditorState& state, CanvasHost& host) {
+    const std::vector<CanvasElement*> all = SelectedElements(state);
+    if (all.empty()) return;
+    if (all.size() == 1) return host.ShowElementBounds(all.front()->Bounds());
+    const QRect first = all.front()->Bounds();
+    StatusFigures shared{first.x(), first.y(), first.width(), first.height()};
+    for (const CanvasElement* e : all) {
+        const QRect b = e->Bounds();
+        if (shared.x != b.x()) shared.x.reset();
+        if (shared.y != b.y()) shared.y.reset();
+        if (shared.width != b.width()) shared.width.reset();
+        if (shared.height != b.height()) shared.height.reset();
+    }
+    host.ShowSharedFigures(shared);
+}
+
+void RefreshSelectionFrame(const EditorState& state, TMS& page) {
+    const std::vector<CanvasElement*> all = SelectedElements(state);
+    page.ShowSelectionFrame(all.size() > 1 && &all.back()->Page() == &page ? UnitedBounds(all) : QRect());
+}
+
+QRect UnitedBounds(const std::vector<CanvasElement*>& elements) {
+    QRect united;
+    for (const CanvasElement* e : elements) united = united.united(e->Bounds());
+    return united;
 }
 
 } // namespace qv

@@ -47,19 +47,27 @@ const int* Nearest(const std::vector<int>& lines, int value) {
     return best;
 }
 
-int AxisShift(const AxisEdges& e, unsigned edges, const std::vector<int>& lines) {
-    int shift = 0, bestDistance = kSnapDistance + 1;
-    for (size_t i = 0; i < e.at.size(); ++i) {
-        if (!(edges & e.flag[i])) continue;
-        const int* line = Nearest(lines, e.at[i]);
-        if (!line) continue;
-        const int distance = std::abs(*line - e.at[i]);
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            shift = *line - e.at[i];
+// The nearest shift within reach on one axis, and how far it is; none when
+// nothing is within kSnapDistance.
+struct AxisSnap {
+    int shift = 0;
+    int distance = kSnapDistance + 1;
+    bool Found() const { return distance <= kSnapDistance; }
+    void Offer(int candidate) {
+        if (std::abs(candidate) < distance) {
+            distance = std::abs(candidate);
+            shift = candidate;
         }
     }
-    return shift;
+};
+
+AxisSnap EdgeSnap(const AxisEdges& e, unsigned edges, const std::vector<int>& lines) {
+    AxisSnap snap;
+    for (size_t i = 0; i < e.at.size(); ++i) {
+        if (!(edges & e.flag[i])) continue;
+        if (const int* line = Nearest(lines, e.at[i])) snap.Offer(*line - e.at[i]);
+    }
+    return snap;
 }
 
 void AxisHeld(const AxisEdges& e, unsigned edges, const std::vector<int>& lines, std::vector<int>& out) {
@@ -68,19 +76,121 @@ void AxisHeld(const AxisEdges& e, unsigned edges, const std::vector<int>& lines,
     SortUnique(out);
 }
 
+// Equal gaps along x; the other axis is worked out on transposed
+// rectangles. Right edges are exclusive.
+int Right(const QRect& r) { return r.x() + r.width(); }
+int Bottom(const QRect& r) { return r.y() + r.height(); }
+QRect Transposed(const QRect& r) { return QRect(r.y(), r.x(), r.height(), r.width()); }
+QLine Transposed(const QLine& l) { return QLine(l.y1(), l.x1(), l.y2(), l.x2()); }
+
+bool SameRow(const QRect& a, const QRect& b) { return a.y() < Bottom(b) && b.y() < Bottom(a); }
+
+// A horizontal gap from `left`'s right edge to `right`'s left edge, drawn in
+// the middle of the rows they share.
+SpacingMark GapMark(const QRect& left, const QRect& right) {
+    const int top = std::max(left.y(), right.y()), bottom = std::min(Bottom(left), Bottom(right));
+    const int y = (top + bottom) / 2;
+    return {QLine(Right(left), y, right.x(), y), right.x() - Right(left)};
+}
+
+// The neighbours of `r` in its row: the nearest one ending left of it and the
+// one before that, the nearest one starting right of it and the one after.
+struct RowNeighbours {
+    const QRect *left = nullptr, *beforeLeft = nullptr, *right = nullptr, *afterRight = nullptr;
+};
+
+RowNeighbours NeighboursOf(const QRect& r, const std::vector<QRect>& boxes) {
+    RowNeighbours n;
+    // Within reach of the snap the neighbour may still overlap a little.
+    for (const QRect& b : boxes) {
+        if (!SameRow(r, b) || b == r) continue;
+        if (Right(b) <= r.x() + kSnapDistance && (!n.left || Right(b) > Right(*n.left))) n.left = &b;
+        if (b.x() >= Right(r) - kSnapDistance && (!n.right || b.x() < n.right->x())) n.right = &b;
+    }
+    for (const QRect& b : boxes) {
+        if (!SameRow(r, b)) continue;
+        if (n.left && &b != n.left && Right(b) <= n.left->x() && (!n.beforeLeft || Right(b) > Right(*n.beforeLeft)))
+            n.beforeLeft = &b;
+        if (n.right && &b != n.right && b.x() >= Right(*n.right) && (!n.afterRight || b.x() < n.afterRight->x()))
+            n.afterRight = &b;
+    }
+    return n;
+}
+
+// The left edges that give `r` an equal gap, each with the marks it shows.
+template <typename F>
+void EqualGapPlaces(const QRect& r, const std::vector<QRect>& boxes, F&& offer) {
+    const RowNeighbours n = NeighboursOf(r, boxes);
+    auto at = [&](int x) { return r.translated(x - r.x(), 0); };
+    if (n.left && n.right) {
+        const int x = (Right(*n.left) + n.right->x() - r.width()) / 2;
+        if (x >= Right(*n.left)) offer(x, std::vector{GapMark(*n.left, at(x)), GapMark(at(x), *n.right)});
+    }
+    if (n.left && n.beforeLeft) {
+        const int x = Right(*n.left) + (n.left->x() - Right(*n.beforeLeft));
+        offer(x, std::vector{GapMark(*n.beforeLeft, *n.left), GapMark(*n.left, at(x))});
+    }
+    if (n.right && n.afterRight) {
+        const int x = n.right->x() - (n.afterRight->x() - Right(*n.right)) - r.width();
+        offer(x, std::vector{GapMark(at(x), *n.right), GapMark(*n.right, *n.afterRight)});
+    }
+}
+
+AxisSnap GapSnap(const QRect& r, const std::vector<QRect>& boxes) {
+    AxisSnap snap;
+    EqualGapPlaces(r, boxes, [&](int x, const std::vector<SpacingMark>&) { snap.Offer(x - r.x()); });
+    return snap;
+}
+
+void HeldGaps(const QRect& r, const std::vector<QRect>& boxes, std::vector<SpacingMark>& out) {
+    EqualGapPlaces(r, boxes, [&](int x, const std::vector<SpacingMark>& marks) {
+        if (x == r.x()) out.insert(out.end(), marks.begin(), marks.end());
+    });
+}
+
+std::vector<QRect> TransposedAll(const std::vector<QRect>& boxes) {
+    std::vector<QRect> out;
+    out.reserve(boxes.size());
+    for (const QRect& b : boxes) out.push_back(Transposed(b));
+    return out;
+}
+
+int Nearer(const AxisSnap& edge, const AxisSnap& gap) {
+    if (!edge.Found() && !gap.Found()) return 0;
+    return gap.distance < edge.distance ? gap.shift : edge.shift;
+}
+
 } // namespace
+
+QPoint MoveSnapShift(const QRect& r, const SnapLines& lines) {
+    const AxisSnap ex = EdgeSnap(XEdges(r), kSnapAllEdges, lines.xs);
+    const AxisSnap ey = EdgeSnap(YEdges(r), kSnapAllEdges, lines.ys);
+    const AxisSnap gx = GapSnap(r, lines.boxes);
+    const AxisSnap gy = GapSnap(Transposed(r), TransposedAll(lines.boxes));
+    return {Nearer(ex, gx), Nearer(ey, gy)};
+}
+
+SnapLines HeldMoveGuides(const QRect& r, const SnapLines& lines) {
+    SnapLines held = HeldAlignments(r, kSnapAllEdges, lines);
+    HeldGaps(r, lines.boxes, held.spacings);
+    std::vector<SpacingMark> vertical;
+    HeldGaps(Transposed(r), TransposedAll(lines.boxes), vertical);
+    for (const SpacingMark& m : vertical) held.spacings.push_back({Transposed(m.gap), m.spacing});
+    return held;
+}
 
 SnapLines SnapLinesOf(QSize page, const std::vector<QRect>& others) {
     SnapLines lines;
     AddLinesOf(QRect(QPoint(0, 0), page), lines);
     for (const QRect& r : others) AddLinesOf(r, lines);
+    lines.boxes = others;
     SortUnique(lines.xs);
     SortUnique(lines.ys);
     return lines;
 }
 
 QPoint SnapShift(const QRect& r, unsigned edges, const SnapLines& lines) {
-    return {AxisShift(XEdges(r), edges, lines.xs), AxisShift(YEdges(r), edges, lines.ys)};
+    return {EdgeSnap(XEdges(r), edges, lines.xs).shift, EdgeSnap(YEdges(r), edges, lines.ys).shift};
 }
 
 SnapLines HeldAlignments(const QRect& r, unsigned edges, const SnapLines& lines) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLine>
 #include <QRect>
 
 #include <vector>
@@ -17,8 +18,17 @@ inline constexpr int kSnapDistance = 6;
 // sorted and without repeats: the page's edges and centre lines, and the
 // left, centre and right (xs) and top, middle and bottom (ys) of the other
 // visible elements.
+// The other elements' rectangles (`boxes`) are kept too, for the equal
+// gaps; the `spacings` of a drag's held guides are the equal gaps it shows.
+struct SpacingMark {
+    QLine gap;    // across the gap, page coordinates, from one element's edge to the next one's
+    int spacing;  // its length, drawn beside it
+    friend bool operator==(const SpacingMark&, const SpacingMark&) = default;
+};
 struct SnapLines {
     std::vector<int> xs, ys;
+    std::vector<QRect> boxes;
+    std::vector<SpacingMark> spacings;
 };
 SnapLines SnapLinesOf(QSize page, const std::vector<QRect>& others);
 
@@ -37,6 +47,15 @@ QPoint SnapShift(const QRect& r, unsigned edges, const SnapLines& lines);
 
 // The lines one of the named edges of `r` lies on: the alignments to show.
 SnapLines HeldAlignments(const QRect& r, unsigned edges, const SnapLines& lines);
+
+// A drag's snap: on each axis the nearer of the edge lines and the equal
+// gaps (the gap to a neighbour in the same row or column as wide as the
+// gap beside it, or the gaps on both sides of the element equal), when one
+// is no farther than kSnapDistance.
+QPoint MoveSnapShift(const QRect& r, const SnapLines& lines);
+// What a dragged element at `r` shows: the edge lines it lies on and the
+// equal gaps that hold, each marked with its spacing.
+SnapLines HeldMoveGuides(const QRect& r, const SnapLines& lines);
 
 // The sizing codes of an element's handles.
 enum HitCode { HTLEFT = 10, HTRIGHT = 11, HTTOP = 12, HTTOPLEFT = 13, HTTOPRIGHT = 14,

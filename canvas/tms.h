@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QRubberBand;
+
 #include <array>
 #include <filesystem>
 #include <string>
@@ -15,6 +17,7 @@
 
 namespace qv {
 
+class CanvasElement;
 class TA;
 class TB;
 
@@ -59,7 +62,23 @@ protected:
 
 private:
     QRegion LineRegion(const SnapLines& lines) const;
+    QRegion SpacingRegion(const SnapLines& lines) const;
+    QRect SpacingTextRect(const SpacingMark& mark) const;
     SnapLines mLines;
+};
+
+// One frame around all the elements of a multi-selection (each shows its
+// own handles too); above the elements, blind to the mouse.
+class SelectionFrame : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMargin = 3;  // between the elements and the frame
+    explicit SelectionFrame(QWidget* parent);
+    // Around `around` (page coordinates); an empty one hides it.
+    void Show(const QRect& around);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // One page sheet of PageControl1: a background, 21 picture slots and 21
@@ -133,16 +152,33 @@ public:
     void ShowGuides(const SnapLines& lines);
     const SnapLines& ShownGuides() const { return mGuides->Lines(); }
 
+    // The frame around a multi-selection: around `bounds`, none when empty.
+    void ShowSelectionFrame(const QRect& bounds);
+    QRect ShownSelectionFrame() const;  // the bounds it is drawn around; empty: none
+    // The pickable elements a rubber band over `band` touches.
+    std::vector<CanvasElement*> ElementsTouching(const QRect& band) const;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    // A click on the page where no element stands clears the selection.
+    // A click on the page where no element stands clears the selection (not
+    // with Shift or Ctrl); a drag from there draws a rubber band that selects
+    // what it touches.
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    static constexpr int kBandStartDistance = 4;
     void ShowUnshownPictures();
+    void DragBand(const QRect& band);
 
     CanvasContext mContext;
     GuideOverlay* mGuides;
+    SelectionFrame* mFrame;
+    QRubberBand* mBand = nullptr;
+    bool mBanding = false;
+    QPoint mBandStart;
+    std::vector<QPointer<CanvasElement>> mBandBaseHeld;  // selected before a Shift or Ctrl band
     QStringList mUnshownPictures;
 };
 

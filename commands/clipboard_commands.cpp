@@ -113,26 +113,50 @@ bool CanCopy(const CommandContext& ctx) {
     return false;
 }
 
+namespace {
+
+// One element as the clipboard keeps it.
+ElementClipboard ClipOf(const CanvasElement& element, const std::string& recordFile) {
+    ElementClipboard clip;
+    clip.recordFile = recordFile;
+    clip.bounds = element.Bounds();
+    if (const auto* picture = qobject_cast<const TA*>(&element)) {
+        clip.content = ElementClipboard::Content::Picture;
+        clip.picturePath = picture->PicturePath;
+        clip.fileName = picture->FileName;
+        clip.dishCode = picture->DishCode;
+        clip.showState = picture->ShowState;
+        clip.caption = picture->HasCaptionGroup();
+    } else if (const auto* table = qobject_cast<const TB*>(&element)) {
+        clip.content = ElementClipboard::Content::Table;
+        clip.dishIds = table->DishIds;
+        clip.columns = table->Columns();
+    }
+    return clip;
+}
+
+std::vector<const ElementClipboard*> ClipsInPasteOrder(const ElementClipboard& clipboard) {
+    std::vector<const ElementClipboard*> out;
+    for (const ElementClipboard& other : clipboard.others) out.push_back(&other);
+    out.push_back(&clipboard);
+    return out;
+}
+
+bool PasteOne(CommandContext& ctx, const ElementClipboard& clip) {
+    return clip.content == ElementClipboard::Content::Picture ? PastePicture(ctx, clip) : PasteTable(ctx, clip);
+}
+
+} // namespace
+
 void CopyCommand(CommandContext& ctx, ElementClipboard& clipboard) {
     if (!CanCopy(ctx)) return;
     const EditorState& state = ctx.state;
-    ElementClipboard clip;
-    clip.recordFile = state.CurrentRecordFile;
-    if (const TA* picture = SelectedPictureElement(state)) {
-        const TA& e = *picture;
-        clip.content = ElementClipboard::Content::Picture;
-        clip.bounds = e.Bounds();
-        clip.picturePath = e.PicturePath;
-        clip.fileName = e.FileName;
-        clip.dishCode = e.DishCode;
-        clip.showState = e.ShowState;
-        clip.caption = e.HasCaptionGroup();
-    } else {
-        const TB& e = *SelectedTableElement(state);
-        clip.content = ElementClipboard::Content::Table;
-        clip.bounds = e.Bounds();
-        clip.dishIds = e.DishIds;
-        clip.columns = e.Columns();
+    const std::vector<CanvasElement*> all = SelectedElements(state);
+    ElementClipboard clip = ClipOf(*all.back(), state.CurrentRecordFile);
+    for (size_t i = 0; i + 1 < all.size(); ++i) {
+        const auto* picture = qobject_cast<const TA*>(all[i]);
+        if (picture && IsAdminEntry(*picture)) continue;
+        clip.others.push_back(ClipOf(*all[i], state.CurrentRecordFile));
     }
     clipboard = std::move(clip);
 }
@@ -146,8 +170,15 @@ bool CanPaste(const CommandContext& ctx, const ElementClipboard& clipboard) {
 bool PasteCommand(CommandContext& ctx, const ElementClipboard& clipboard) {
     if (!CanPaste(ctx, clipboard)) return false;
     StepRecorder step(ctx, QStringLiteral("粘贴"));
-    return clipboard.content == ElementClipboard::Content::Picture ? PastePicture(ctx, clipboard)
-                                                                    : PasteTable(ctx, clipboard);
+    if (clipboard.others.empty()) return PasteOne(ctx, clipboard);
+    // The others first, so that the copied primary is the new primary.
+    std::vector<CanvasElement*> pasted;
+    for (const ElementClipboard* clip : ClipsInPasteOrder(clipboard)) {
+        if (!PasteOne(ctx, *clip)) break;
+        if (CanvasElement* e = SelectedElement(ctx.state)) pasted.push_back(e);
+    }
+    SelectElements(ctx.state, ctx.host, pasted);
+    return !pasted.empty();
 }
 
 // ---- Dropped files ---------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/align.h"
 #include "canvas/canvas_host.h"
 #include "canvas/editor_state.h"
 #include "platform/desktop/chosen_file.h"
@@ -218,10 +219,15 @@ struct ElementClipboard {
     // A table: all of its dish ids and its row columns.
     std::vector<std::string> dishIds;
     int columns = 1;
+    // The other elements of a multi-selection copied with it, each as one
+    // element like the above (their own `others` empty).
+    std::vector<ElementClipboard> others;
 };
 
 // Whether the selected element can be copied: a picture or table the
 // operator selected (its delete command is on), not the administrator entry.
+// The other elements of a multi-selection are copied with it (never the
+// administrator entry).
 bool CanCopy(const CommandContext& ctx);
 // "复制" (Ctrl+C).
 void CopyCommand(CommandContext& ctx, ElementClipboard& clipboard);
@@ -231,7 +237,9 @@ bool CanPaste(const CommandContext& ctx, const ElementClipboard& clipboard);
 // at the same place, 10 pixels down and right while that place is taken by
 // an element standing there. A picture gets a new element id (at home a new,
 // empty level), a table the copied dish ids. The slot limits and their
-// messages are those of adding. Returns whether an element was made.
+// messages are those of adding. A multi-selection's copy pastes as one step
+// and its new elements are selected together. Returns whether an element
+// was made.
 bool PasteCommand(CommandContext& ctx, const ElementClipboard& clipboard);
 
 // Whether a dropped file is one the picture dialogs offer (by its extension).
@@ -244,6 +252,38 @@ bool IsPictureFileName(const QString& path);
 // refused with a message; a full page stops the drop with the add's message.
 // One step of the history. Returns how many elements were added.
 int DropPictureFiles(CommandContext& ctx, const QStringList& paths, QPoint at);
+
+// ---- Multi-selection, typed figures, align and distribute ------------------------
+
+// Whether the shown page has an element to select; select-all (Ctrl+A):
+// every element of the page a click could pick.
+bool CanSelectAll(const CommandContext& ctx);
+void SelectAllCommand(CommandContext& ctx);
+
+// The whole selection deleted as one step (the Delete key and the menu's
+// 删除): each element as its own delete command deletes it, where that
+// command is on for it.
+void DeleteSelectionCommand(CommandContext& ctx);
+
+// A drag of several elements ended (the page's host heard of it): the moves
+// become one step.
+void RecordGroupDrag(CommandContext& ctx, const std::vector<ElementMove>& moves);
+
+// A figure of the status strip typed by the operator: every selected
+// element gets it (the size no smaller than the element allows, the place
+// one the page can write), as one step. Returns whether anything changed.
+enum class Figure { X, Y, Width, Height };
+bool SetFigureCommand(CommandContext& ctx, Figure figure, int value);
+
+// Align: one element to the device's screen, several to their bounds.
+bool CanAlign(const CommandContext& ctx);
+void AlignCommand(CommandContext& ctx, AlignEdge edge);
+// Distribute with equal gaps: three or more elements.
+bool CanDistribute(const CommandContext& ctx);
+void DistributeCommand(CommandContext& ctx, bool horizontal);
+// Same width or height as the primary (the last picked): two or more.
+bool CanMatchSize(const CommandContext& ctx);
+void SameSizeCommand(CommandContext& ctx, bool width);
 
 } // namespace commands
 } // namespace qv

@@ -23,6 +23,7 @@
 #include "records/record_store.h"
 #include "records/record_values.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 
 #include <unistd.h>
@@ -271,6 +272,11 @@ void UpdateFont(CommandContext& ctx, const QString& choice) {
 
 bool NudgeCommand(CommandContext& ctx, unsigned modifiers, unsigned key) {
     EditorState& state = ctx.state;
+    if (HasMultiSelection(state)) {
+        // Several elements move in one step; each press is a step of its own.
+        StepRecorder step(ctx, QCoreApplication::translate("qv::commands", "移动"));
+        return hotykey(state, modifiers, key);
+    }
     CanvasElement* target = SelectedElement(state);
     const QRect before = target ? target->Bounds() : QRect();
     const bool applied = hotykey(state, modifiers, key);

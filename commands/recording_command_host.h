@@ -24,10 +24,12 @@ public:
     int pageNo = 0, pageCount = 0;
     int cursorRestores = 0;
     std::vector<std::exception_ptr> failures;
+    StatusFigures sharedFigures;  // the last figures of a multi-selection
 
     void SetControlEnabled(CanvasControl control, bool on) override { enabled[control] = on; }
     void SetThumbSwitchCaption(const QString& caption) override { thumbSwitchCaption = caption; }
     void ShowElementBounds(const QRect& b) override { bounds = b; }
+    void ShowSharedFigures(const StatusFigures& figures) override { sharedFigures = figures; }
     void ShowPictureName(const QString& name) override { pictureName = name; }
     void ClearElementStatus() override {
         pictureName.clear();

@@ -253,6 +253,31 @@ def shoot_demo_menu(display, qvdemo, qvedit, scratch, env, log, shot):
         stop(editor)
 
 
+def editor_env(display, scratch):
+    """The editor's environment: the display, a private runtime folder (the
+    single-instance socket lives there) and home."""
+    env = dict(quiet_env(scratch), DISPLAY=display.name, QT_QPA_PLATFORM="xcb",
+               HOME=os.path.join(scratch, "home"))
+    env.pop("WAYLAND_DISPLAY", None)
+    os.makedirs(env["HOME"], exist_ok=True)
+    return env
+
+
+def start_in_ordering(display, folder, scratch, env, log):
+    """Starts the workspace's QVEdit from another folder (the workspace is the
+    executable's folder) and enters ordering mode. Returns the process and
+    its main window (None when it was not shown)."""
+    editor = subprocess.Popen([os.path.join(folder, "QVEdit")], cwd=scratch, env=env, stdout=log, stderr=log)
+    main = display.wait_window(MAIN_TITLE, timeout=30)
+    if not check(main is not None, "the editor's main window is shown"):
+        return editor, None
+    settle()
+    display.click(main, BUTTON_ORDERING)
+    settle()
+    check(not display.windows("提示"), "ordering mode entered without a notice")
+    return editor, main
+
+
 def add_dish_picture(display, main):
     """"添加图片", then "默认图片" and "确定" in the edit dialog. Returns
     whether the dialog accepted the dish."""
@@ -386,25 +411,13 @@ def main():
         LAYOUT = layout
 
         display = Display(args.artifacts)
-        # A private runtime folder (the single-instance socket lives there) and home.
-        env = dict(quiet_env(scratch), DISPLAY=display.name, QT_QPA_PLATFORM="xcb",
-                   HOME=os.path.join(scratch, "home"))
-        env.pop("WAYLAND_DISPLAY", None)
-        os.mkdir(env["HOME"])
+        env = editor_env(display, scratch)
         shoot_demo_menu(display, args.qvdemo, args.qvedit, scratch, env, editor_log,
                         os.path.join(args.artifacts, DOCS_SHOT))
 
-        # Started from another folder: the workspace is the executable's folder.
-        editor = subprocess.Popen([os.path.join(folder, "QVEdit")], cwd=scratch, env=env,
-                                  stdout=editor_log, stderr=editor_log)
-        main_window = display.wait_window(MAIN_TITLE, timeout=30)
-        if not check(main_window is not None, "the editor's main window is shown"):
+        editor, main_window = start_in_ordering(display, folder, scratch, env, editor_log)
+        if main_window is None:
             return 1
-        settle()
-
-        display.click(main_window, BUTTON_ORDERING)
-        settle()
-        check(not display.windows("提示"), "ordering mode entered without a notice")
 
         if not check(add_dish_picture(display, main_window), "the edit dialog took the dish with the default picture"):
             return 1

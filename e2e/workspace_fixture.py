@@ -24,6 +24,15 @@ def check(condition, what):
     return condition
 
 
+def outcome():
+    """The run's exit code, its last line printed: 1 after a failed check."""
+    if failures:
+        print("\n%d check(s) failed" % len(failures))
+        return 1
+    print("\nall checks passed")
+    return 0
+
+
 def gbk(text):
     return text.encode("gbk")
 

@@ -28,8 +28,11 @@ std::chrono::system_clock::time_point TimeOf(VersionId id) {
 
 constexpr VersionId kMinute = 60 * 1000;
 
-bool IsDigits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+// A version id as its folder or the index writes it; nullopt for anything else.
+std::optional<VersionId> ParseId(std::string_view s) {
+    if (s.empty() || s.size() > 18 || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return std::stoll(std::string(s));
 }
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
@@ -61,7 +64,13 @@ VersionStore::VersionStore(fs::path root, Clock clock, Writer writer, Limits lim
     mRealRoot = fs::weakly_canonical(mRoot, ec);
     if (ec) mRealRoot = mRoot;
     mFolder = Workspace(mRoot).Resolve("log\\versions");
-    Scan();
+    try {
+        Scan();
+    } catch (...) {
+        // A history that cannot be read is no reason to keep the editor
+        // from starting; the next start reads it again.
+        mVersions.clear();
+    }
 }
 
 fs::path VersionStore::VersionFolder(VersionId id) const {
@@ -182,8 +191,9 @@ void VersionStore::Scan() {
             fs::remove_all(entry.path(), e2);
             continue;
         }
-        if (!IsDigits(name) || !entry.is_directory(e2)) continue;
-        Entry version{std::stoll(name), {}};
+        const std::optional<VersionId> id = ParseId(name);
+        if (!id || !entry.is_directory(e2)) continue;
+        Entry version{*id, {}};
         for (const char* side : {kHad, kNone}) {
             const fs::path base = entry.path() / side;
             if (!fs::is_directory(base, e2)) continue;
@@ -213,8 +223,9 @@ void VersionStore::Scan() {
         for (const std::string& line : SplitLines(*text)) {
             const size_t a = line.find('\t');
             const size_t b = a == std::string::npos ? a : line.find('\t', a + 1);
-            if (b == std::string::npos || !IsDigits(line.substr(0, a))) continue;
-            const VersionId id = std::stoll(line.substr(0, a));
+            const std::optional<VersionId> parsed = b == std::string::npos ? std::nullopt : ParseId(line.substr(0, a));
+            if (!parsed) continue;
+            const VersionId id = *parsed;
             if (indexed.empty() || indexed.back().id != id) indexed.push_back(Entry{id, {}});
             indexed.back().files.emplace_back(line.substr(b + 1), line.substr(a + 1, b - a - 1) == kHad);
         }
@@ -245,14 +256,33 @@ std::map<std::string, std::optional<std::string>> VersionStore::FilesAt(VersionI
         if (e.id < id) continue;
         for (const auto& [file, had] : e.files) {
             if (out.count(file)) continue;
-            if (!had) {
-                out.emplace(file, std::nullopt);
-            } else if (auto bytes = TryReadFile(VersionFolder(e.id) / kHad / fs::path(file))) {
-                out.emplace(file, std::move(*bytes));
-            }
+            if (!had) out.emplace(file, std::nullopt);
+            else if (auto bytes = KeptBytes(e.id, file, had)) out.emplace(file, std::move(*bytes));
         }
     }
     return out;
+}
+
+std::optional<std::string> VersionStore::KeptBytes(VersionId id, const std::string& file, bool had) const {
+    if (!had) return std::nullopt;
+    return TryReadFile(VersionFolder(id) / kHad / fs::path(file));
+}
+
+std::optional<std::optional<std::string>> VersionStore::FileAt(VersionId id, const std::string& file) const {
+    std::lock_guard lock(mMutex);
+    for (const Entry& e : mVersions) {
+        if (e.id < id) continue;
+        for (const auto& [kept, had] : e.files)
+            if (kept == file) return KeptBytes(e.id, file, had);
+    }
+    return std::nullopt;
+}
+
+bool VersionStore::Holds(const Workspace& workspace, const std::vector<FileChange>& changes, bool before) {
+    return std::all_of(changes.begin(), changes.end(), [&](const FileChange& c) {
+        std::optional<std::string> now;
+        return ReadCurrent(workspace.Root() / fs::path(c.file), now) && now == (before ? c.before : c.after);
+    });
 }
 
 std::vector<FileChange> VersionStore::Restore(const Workspace& workspace, VersionId id) {
@@ -263,6 +293,7 @@ std::vector<FileChange> VersionStore::Restore(const Workspace& workspace, Versio
             throw EInOutError(FileFailure(workspace.Root() / fs::path(file), EISDIR));
         if (now != then) changes.push_back(FileChange{file, std::move(now), std::move(then)});
     }
+    if (changes.empty()) return changes;
     StartVersion();
     Apply(workspace, changes, false);
     return changes;

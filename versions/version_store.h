@@ -78,6 +78,9 @@ public:
     // The files that changed since version `id` began, each as it stood then
     // (nullopt: not there).
     std::map<std::string, std::optional<std::string>> FilesAt(VersionId id) const;
+    // One of them: nullopt when `file` did not change since (it holds today's
+    // bytes), else as FilesAt gives it.
+    std::optional<std::optional<std::string>> FileAt(VersionId id, const std::string& file) const;
 
     // Puts every file back as it stood when version `id` began, through the
     // workspace's own writes (so its keeper keeps today's bytes as a version
@@ -87,6 +90,8 @@ public:
 
     // Turns files to one side of their changes: `before` (undo) or `after`.
     static void Apply(const Workspace& workspace, const std::vector<FileChange>& changes, bool toBefore);
+    // Whether every file holds its `before` (or `after`) side now.
+    static bool Holds(const Workspace& workspace, const std::vector<FileChange>& changes, bool before);
 
     // log/versions under the root.
     const std::filesystem::path& Folder() const { return mFolder; }
@@ -98,6 +103,7 @@ private:
     };
 
     std::optional<std::string> Relative(const std::filesystem::path& file) const;
+    std::optional<std::string> KeptBytes(VersionId id, const std::string& file, bool had) const;
     void Keep(const std::string& relative, const std::optional<std::string>& bytes);
     void Write(const std::filesystem::path& path, std::string_view bytes);
     void DropOldest();

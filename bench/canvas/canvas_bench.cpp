@@ -8,6 +8,10 @@
 #include "canvas/page_io.h"
 #include "canvas/page_zoom.h"
 #include "canvas/recording_canvas_host.h"
+#include "canvas/selection.h"
+#include "commands/edit_history.h"
+#include "commands/editing_commands.h"
+#include "commands/recording_command_host.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
 #include "canvas/tms.h"
@@ -412,6 +416,77 @@ void BM_EnterOrdering30Categories(benchmark::State& s) {
     for (auto _ : s) f.EnterOrdering();
 }
 BENCHMARK(BM_EnterOrdering30Categories)->Unit(benchmark::kMillisecond);
+
+// The first 21 elements a select-all picks (the page's pictures, then its
+// tables).
+std::vector<CanvasElement*> TwentyOne(const TMS& page) {
+    std::vector<CanvasElement*> all = PickableElements(page);
+    all.resize(std::min<size_t>(all.size(), 21));
+    return all;
+}
+
+// A drag step of 21 elements selected together, guides on: the group
+// moves, snaps as one rectangle to the edge lines and the equal gaps, and
+// the page repaints what changed, events processed. The sweep goes 300
+// pixels out and back so that guides catch and let go. To stay under 4 ms.
+void BM_MultiSelectionDragStep(benchmark::State& s) {
+    Fixture& f = TheFixture();
+    f.state.SnapToGuides = true;
+    TMS* page = f.EnterOrdering();
+    const std::vector<CanvasElement*> selected = TwentyOne(*page);
+    SelectElements(f.state, f.host, selected);
+    page->repaint();
+    CanvasElement* e = selected[10];
+    auto send = [&](QEvent::Type type, QPoint pagePoint) { SendLeftButton(e, type, pagePoint - e->pos()); };
+    const QPoint press = e->pos() + QPoint(150, 90);
+    send(QEvent::MouseButtonPress, press);
+    int step = 0, guided = 0;
+    for (auto _ : s) {
+        const int phase = step++ % 200;
+        const int d = phase < 100 ? phase * 3 : (200 - phase) * 3;
+        send(QEvent::MouseMove, press + QPoint(d / 3, d / 6));
+        QCoreApplication::processEvents();
+        const SnapLines& shown = page->ShownGuides();
+        guided += !shown.xs.empty() || !shown.ys.empty() || !shown.spacings.empty();
+    }
+    send(QEvent::MouseButtonRelease, e->pos() + QPoint(150, 90));
+    s.counters["selected"] = static_cast<double>(SelectedElements(f.state).size());
+    s.counters["guided_steps_pct"] = step ? 100.0 * guided / step : 0;
+}
+BENCHMARK(BM_MultiSelectionDragStep)->Unit(benchmark::kMicrosecond);
+
+// Align (Arg 0: left and right in turn) and distribute (Arg 1: horizontally
+// and vertically in turn) of 21 selected elements as commands, each one step of
+// the history, repainted; scattered again between the runs. To stay under
+// 20 ms.
+void BM_AlignAndDistribute21(benchmark::State& s) {
+    Fixture& f = TheFixture();
+    TMS* page = f.EnterOrdering();
+    commands::RecordingCommandHost commandHost;
+    commands::EditHistory history;
+    commands::CommandContext ctx{f.state, commandHost, f.prompt, page, &history};
+    const std::vector<CanvasElement*> selected = TwentyOne(*page);
+    SelectElements(f.state, f.host, selected);
+    page->repaint();
+    int step = 0;
+    for (auto _ : s) {
+        const bool turn = step++ % 2 == 0;
+        s.PauseTiming();
+        // Scattered again, so that every command has something to move.
+        for (size_t i = 0; i < selected.size(); ++i)
+            selected[i]->SetBounds(selected[i]->Bounds().translated(
+                (static_cast<int>(i) * 37 + step * 11) % 600 - selected[i]->x(),
+                61 + (static_cast<int>(i) * 53 + step * 7) % 500 - selected[i]->y()));
+        s.ResumeTiming();
+        if (s.range(0) == 0) commands::AlignCommand(ctx, turn ? AlignEdge::Left : AlignEdge::Right);
+        else commands::DistributeCommand(ctx, turn);
+        QCoreApplication::processEvents();
+    }
+    s.counters["selected"] = static_cast<double>(SelectedElements(f.state).size());
+    s.counters["steps"] = history.Stack().count();
+    history.End();
+}
+BENCHMARK(BM_AlignAndDistribute21)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

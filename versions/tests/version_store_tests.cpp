@@ -251,6 +251,7 @@ TEST_P(DamagedHistory, IsReadFromTheVersionFiles) {
     // Nothing hidden is left among the versions.
     for (const auto& e : fs::recursive_directory_iterator(folder))
         EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+    EXPECT_EQ(h.Store().FilesAt(before.back().id), (Files{{kLayout, "A"}, {kProcess, "P"}}));
     h.At(200);
     h.Store().Restore(h.Ws(), before.back().id);
     EXPECT_EQ(h.Contents(), (Files{{kLayout, "A"}, {kProcess, "P"}}));
@@ -277,6 +278,11 @@ INSTANTIATE_TEST_SUITE_P(
                [](const fs::path& folder, const fs::path&) {
                    const std::string text = *TryReadFile(folder / "index.txt");
                    WriteFileAtomic(folder / "index.txt", text.substr(0, text.find('\n') + 1));
+               }},
+        Damage{"ForeignNames",
+               [](const fs::path& folder, const fs::path&) {
+                   fs::create_directories(folder / "123456789012345678901234567890");
+                   AppendToFile(folder / "index.txt", "99999999999999999999999\thad\tTXT/layout.txt\n");
                }},
         Damage{"IndexGarbled",
                [](const fs::path& folder, const fs::path&) { WriteFileAtomic(folder / "index.txt", "\x01\x02"); }}),
