@@ -1,6 +1,7 @@
 // The program start of the editor: diagnostics, fonts, the single-instance
 // rule, the main window and its dialogs, then the message loop.
 #include "app/Unit1.h"
+#include "app/export_command_line.h"
 #include "app/startup.h"
 #include "canvas/snapping.h"
 #include "diagnostics/uErrorProc.h"
@@ -15,7 +16,22 @@
 #include <QDir>
 #include <QScreen>
 
+#include <cstdio>
+#include <string>
+
 int main(int argc, char** argv) {
+    // An export for a chain: no window, no single-instance rule, nothing written
+    // but the files asked for.
+    std::string argumentError;
+    if (auto request = qv::ParseExportArguments(argc, argv, argumentError)) {
+        if (!argumentError.empty()) {
+            std::fprintf(stderr, "QVEdit: %s\nusage: QVEdit [--workspace DIR] [--export-pdf FILE] [--export-png DIR]\n",
+                         argumentError.c_str());
+            return 2;
+        }
+        return qv::RunExport(*request, argc, argv);
+    }
+
     // Failures are reported from the first event on.
     qv::QVApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("QVEdit"));

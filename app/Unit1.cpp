@@ -6,6 +6,7 @@
 #include "canvas/page_zoom.h"
 #include "canvas/snapping.h"
 #include "canvas/captions.h"
+#include "canvas/tms.h"
 #include "commands/editing_commands.h"
 #include "diagnostics/uErrorProc.h"
 #include "platform/desktop/gbk_text.h"
@@ -161,10 +162,8 @@ QLabel* TForm1::StripLabel(QWidget* parent, const char* name, const QString& tex
 }
 
 void TForm1::BuildLayout() {
-    PaintBackground(this, Qt::white);
-    QFont base = font();
-    base.setPixelSize(12);
-    setFont(base);
+    // The pages take the window's look; a page drawn on its own takes it too.
+    TakeMainWindowLook(*this);
 
     // The page area first, so that the toolbar and the status strip lie above
     // it; its tabs lie under the status strip. It shows the page's rows from
@@ -215,6 +214,12 @@ void TForm1::BuildLayout() {
                          CommandId::SameHeight})
         align->addAction(Action(id));
     PageMenu->addAction(Action(CommandId::Versions));
+    MenuExportPdf = Action(CommandId::ExportPdf);
+    MenuExportPng = Action(CommandId::ExportPng);
+    MenuPrint = Action(CommandId::Print);
+    PageMenu->addSeparator();
+    PageMenu->addActions({MenuExportPdf, MenuExportPng, MenuPrint});
+    PageMenu->addSeparator();
     PageMenu->addAction(Action(CommandId::MenuCheck));
     Action1 = Action(CommandId::DeleteKey);
     setAcceptDrops(true);

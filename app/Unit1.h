@@ -30,6 +30,9 @@ class QFrame;
 
 namespace qv {
 
+class ScreenRenderer;
+struct MenuScreen;
+
 class GlobalHotKeys;
 class PageZoom;
 class Prompt;
@@ -163,6 +166,10 @@ public:
     QAction* MenuPaste;
     QAction* MenuDelete;
     QAction* MenuSnap;  // checkable: mouse drags snap to the alignment guides
+    // The whole menu: 导出PDF, 导出图片, 打印.
+    QAction* MenuExportPdf;
+    QAction* MenuExportPng;
+    QAction* MenuPrint;
 
     CategoryStrip* Strip;  // the category strip of ordering mode
 
@@ -261,6 +268,12 @@ public:
     // A figure typed into the status strip.
     void TypeFigure(commands::Figure figure, int value);
 
+    // The whole menu drawn as the device shows it; the shown page as the
+    // editor shows it, its unsaved edits included, and no record file written.
+    void ExportPdfClick();
+    void ExportPngClick();
+    void PrintClick();
+
     // 检查菜单: the menu check's window, checking the workspace anew.
     void MenuCheckClick();
     commands::MenuCheckDialog* MenuCheckWindow() const { return mMenuCheck; }
@@ -330,6 +343,10 @@ private:
     void BindButton(QAbstractButton* button, CommandId id);
     static std::optional<CommandId> CommandOfControl(CanvasControl control);
     bool HistoryIsShown() const;
+    // The whole menu with the shown page as it stands, handed to `write`;
+    // the operator is told how many screens went out.
+    using MenuWriter = std::function<void(const ScreenRenderer&, const std::vector<MenuScreen>&)>;
+    void ExportShownMenu(const MenuWriter& write);
     QLabel* StripLabel(QWidget* parent, const char* name, const QString& text, int x, int y);
     FigureField* StripFigure(QWidget* parent, const char* name, const QString& accessibleName, int x, int y,
                              commands::Figure figure);

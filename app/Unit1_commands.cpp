@@ -120,6 +120,12 @@ const std::array kCommands = {
                &TForm1::SameHeight},
     CommandRow{Id::Versions, "MenuVersions", QStringLiteral("历史版本"), {}, Policy::Plain, {}, true, nullptr,
                &TForm1::VersionsClick},
+    CommandRow{Id::ExportPdf, "ExportPdfAction", QT_TRANSLATE_NOOP("qv::TForm1", "导出PDF"), {},
+               Policy::Plain, {}, true, nullptr, &TForm1::ExportPdfClick},
+    CommandRow{Id::ExportPng, "ExportPngAction", QT_TRANSLATE_NOOP("qv::TForm1", "导出图片"), {},
+               Policy::Plain, {}, true, nullptr, &TForm1::ExportPngClick},
+    CommandRow{Id::Print, "PrintAction", QT_TRANSLATE_NOOP("qv::TForm1", "打印"), {},
+               Policy::Plain, {}, true, nullptr, &TForm1::PrintClick},
     CommandRow{Id::MenuCheck, "MenuCheck", QT_TRANSLATE_NOOP("qv::TForm1", "检查菜单"), {}, Policy::Plain, {}, true, nullptr,
                &TForm1::MenuCheckClick},
 };

@@ -59,6 +59,9 @@ enum class CommandId {
     SameWidth,
     SameHeight,
     Versions,          // the page menu's 历史版本
+    ExportPdf,         // the whole menu as one PDF
+    ExportPng,         // the whole menu as PNG files
+    Print,             // the whole menu through the print dialog
     MenuCheck,         // 检查菜单
 };
 

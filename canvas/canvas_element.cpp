@@ -136,6 +136,7 @@ void CanvasElement::enterEvent(QEnterEvent*) {
 }
 
 void CanvasElement::PaintHandles(QPainter& painter) const {
+    if (!mPage->DrawsHandles) return;
     // Dark handles mark the selection, the element the commands act on.
     const QColor colour = IsSelected(Context().state, *this) ? QColor(Qt::black) : UnfocusedHandleColour();
     for (const HandleRect& h : mHandles)

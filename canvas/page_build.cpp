@@ -221,16 +221,19 @@ void StopHomeLevel(TMS& page, const PageRead& read) {
 } // namespace
 
 void BuildHomeLevel(TMS& page) {
+    const EditorState& state = page.Context().state;
+    BuildHomeLevel(page, records::RecordStore(state.workspace).LoadLines(state.CurrentRecordFile));
+}
+
+void BuildHomeLevel(TMS& page, const std::vector<std::string>& lines) {
     EditorState& state = page.Context().state;
-    const records::RecordStore store(state.workspace);
-    const std::vector<std::string> lines = store.LoadLines(state.CurrentRecordFile);
     page.Built = false;
     const PageRead read = ReadPage(lines, LocationOf(page, EditorMode::Home), FreeSlots(page));
     page.SurplusRecords = read.page.surplus;
     page.SourceRecords = read.page.sources;
     std::vector<PictureItem> items = PictureItems(state.workspace, read);
     PictureBatch batch;
-    PrepareHomeLevel(items, page.rect(), batch);
+    PrepareHomeLevel(items, TMS::ScreenRect(), batch);
     PlaceHomeLevel(page, items);
     if (read.failure) StopHomeLevel(page, read);
     StackAsBuilt(page);
@@ -385,11 +388,14 @@ void PlaceOrderingPage(TMS& page, std::vector<OrderingItem>& items) {
 } // namespace
 
 void BuildOrderingPage(TMS& page) {
+    const EditorState& state = page.Context().state;
+    BuildOrderingPage(page, records::RecordStore(state.workspace).LoadLines(state.CurrentRecordFile));
+}
+
+void BuildOrderingPage(TMS& page, const std::vector<std::string>& lines) {
     EditorState& state = page.Context().state;
     const Workspace& ws = state.workspace;
-    const records::RecordStore store(ws);
     const catalogue::Catalogue cat(ws, kAppVersion);
-    const std::vector<std::string> lines = store.LoadLines(state.CurrentRecordFile);
     const bool ordering = state.Mode() == EditorMode::Ordering;
     page.Built = false;
     page.UnshownDish.clear();
@@ -398,7 +404,7 @@ void BuildOrderingPage(TMS& page) {
     page.SourceRecords = read.page.sources;
     std::vector<OrderingItem> items = OrderingItems(ws, read);
     PictureBatch batch;
-    PrepareOrderingPage(items, page.rect(), cat, ordering, batch);
+    PrepareOrderingPage(items, TMS::ScreenRect(), cat, ordering, batch);
     PlaceOrderingPage(page, items);
     if (read.failure) {
         state.SelectedTable = nullptr;

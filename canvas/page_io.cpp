@@ -35,15 +35,28 @@ void ConfigureTabs(QTabWidget& pageControl) {
 
 } // namespace
 
+void StartHomePage(TMS& page) {
+    page.Caption = Gbk("00首页");
+    page.CategoryCode = "00";
+    page.Pictures.Last = -1;
+    page.Tables.Last = 0;
+    page.PageNo = 1;
+    page.PageCount = 1;
+}
+
+void StartOrderingPage(TMS& page, const std::string& categoryLine) {
+    page.Caption = categoryLine;
+    page.CategoryCode = categoryLine.substr(0, std::min<size_t>(2, categoryLine.size()));
+    page.Pictures.Last = 0;
+    page.Tables.Last = -1;
+    page.PageNo = 1;
+    page.PageCount = 0;
+}
+
 TMS* CreateHomePage(QTabWidget& pageControl, CanvasContext context) {
     ConfigureTabs(pageControl);
     auto* page = new TMS(context);
-    page->Caption = Gbk("00首页");
-    page->CategoryCode = "00";
-    page->Pictures.Last = -1;
-    page->Tables.Last = 0;
-    page->PageNo = 1;
-    page->PageCount = 1;
+    StartHomePage(*page);
     page->setCursor(Qt::CrossCursor);
     pageControl.addTab(page, QStringLiteral("00首页"));
     pageControl.setCurrentWidget(page);
@@ -53,12 +66,7 @@ TMS* CreateHomePage(QTabWidget& pageControl, CanvasContext context) {
 TMS* CreateOrderingPage(QTabWidget& pageControl, CanvasContext context, const std::string& categoryLine) {
     ConfigureTabs(pageControl);
     auto* page = new TMS(context);
-    page->Caption = categoryLine;
-    page->CategoryCode = categoryLine.substr(0, std::min<size_t>(2, categoryLine.size()));
-    page->Pictures.Last = 0;
-    page->Tables.Last = -1;
-    page->PageNo = 1;
-    page->PageCount = 0;
+    StartOrderingPage(*page, categoryLine);
     pageControl.addTab(page, FromGbk(categoryLine));
     return page;
 }
@@ -149,14 +157,19 @@ bool SaveOrderingPage(TMS* page) { return Save(page, EditorMode::Ordering); }
 
 bool SavePage(TMS* page) { return page && Save(page, WriterMode(*page)); }
 
+std::string RecordBytesWithPage(const TMS& page) {
+    const EditorState& state = page.Context().state;
+    const records::RecordStore store(state.workspace);
+    records::RecordBatch batch(store, state.CurrentRecordFile);
+    WritePage(batch, PageOf(page, WriterMode(page)));
+    return batch.Bytes();
+}
+
 bool PageDiffersFromRecords(const TMS& page) {
     if (!page.Built) return false;
     const EditorState& state = page.Context().state;
-    const records::RecordStore store(state.workspace);
     try {
-        records::RecordBatch batch(store, state.CurrentRecordFile);
-        WritePage(batch, PageOf(page, WriterMode(page)));
-        return batch.Bytes() != store.LoadBytes(state.CurrentRecordFile);
+        return RecordBytesWithPage(page) != records::RecordStore(state.workspace).LoadBytes(state.CurrentRecordFile);
     } catch (const std::exception&) {
         // A record file that cannot be read cannot be shown to hold the page.
         return true;

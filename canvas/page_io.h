@@ -18,6 +18,9 @@ class TMS;
 // PageCount 1) or an ordering page of a category line (GBK; CategoryCode its
 // first two bytes, PictureLast 0, TableLast -1, PageNo 1, PageCount 0).
 TMS* CreateHomePage(QTabWidget& pageControl, CanvasContext context);
+// The first values of either mode on a page made without a page control.
+void StartHomePage(TMS& page);
+void StartOrderingPage(TMS& page, const std::string& categoryLine);
 TMS* CreateOrderingPage(QTabWidget& pageControl, CanvasContext context, const std::string& categoryLine);
 // Destroys every tab and its elements; nothing is left selected.
 void DestroyPages(QTabWidget& pageControl, EditorState& state);
@@ -45,6 +48,10 @@ void PreviousPageNumber(TMS& page);
 // before stay; the page is then not counted as built).
 void BuildHomeLevel(TMS& page);
 void BuildOrderingPage(TMS& page);
+// The same from record lines held in memory (the file's lines as they would
+// stand), for pages drawn without reading the file.
+void BuildHomeLevel(TMS& page, const std::vector<std::string>& lines);
+void BuildOrderingPage(TMS& page, const std::vector<std::string>& lines);
 
 // Rewrite the page's records in one atomic write, exactly the bytes that
 // the record-by-record deletions and appends would leave. Nothing (and
@@ -58,6 +65,9 @@ bool SavePage(TMS* page);
 // writer of the mode would leave, compared with the file's bytes (true when
 // the file cannot be read). False for a page that was not built.
 bool PageDiffersFromRecords(const TMS& page);
+// The bytes the writer of the mode would leave in the built page's record
+// file, the file itself untouched. EFOpenError when it cannot be read.
+std::string RecordBytesWithPage(const TMS& page);
 
 // The page as the document holds it, for the writer of `mode`.
 Page PageOf(const TMS& page, EditorMode mode);

@@ -18,6 +18,16 @@
 
 namespace qv {
 
+void TakeMainWindowLook(QWidget& widget) {
+    widget.setAutoFillBackground(true);
+    QPalette pal = widget.palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    widget.setPalette(pal);
+    QFont base = widget.font();
+    base.setPixelSize(12);
+    widget.setFont(base);
+}
+
 PageBackground::PageBackground(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
@@ -26,8 +36,8 @@ PageBackground::PageBackground(QWidget* parent) : QWidget(parent) {
 void PageBackground::paintEvent(QPaintEvent*) {
     if (!HasPicture() && PlaceholderName.isEmpty()) return;
     QPainter p(this);
-    if (HasPicture()) Picture.DrawStretched(p, rect());
-    else DrawPicturePlaceholder(p, rect(), PlaceholderName);
+    if (HasPicture()) Picture.DrawStretched(p, TMS::ScreenRect());
+    else DrawPicturePlaceholder(p, TMS::ScreenRect(), PlaceholderName);
 }
 
 void PageBackground::mousePressEvent(QMouseEvent* event) {

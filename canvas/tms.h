@@ -21,6 +21,11 @@ class CanvasElement;
 class TA;
 class TB;
 
+// What a page takes from the main window it stands in: the page colour
+// (white) and the 12-pixel text of placeholders. A page drawn on its own
+// takes the same, so that it looks as the shown page does.
+void TakeMainWindowLook(QWidget& widget);
+
 // The page background: fills the page, stretches its picture, and sends
 // mouse moves to the page's cursor rule.
 class PageBackground : public QWidget {
@@ -90,6 +95,10 @@ public:
     static constexpr int kSlotCount = 21;
     // The band of the category strip above the device's screen.
     static constexpr int kBand = 61;
+    // The rows and columns of the page that the device shows (the band
+    // included); the background is stretched over them as the device
+    // stretches it over its screen.
+    static QRect ScreenRect() { return QRect(0, 0, 1024, 768); }
 
     explicit TMS(CanvasContext context, QWidget* parent = nullptr);
     ~TMS() override;
@@ -108,6 +117,10 @@ public:
 
     SlotRow<TA> Pictures{*this};
     SlotRow<TB> Tables{*this};
+
+    // Off for a page drawn as the device shows it (an export): the elements
+    // draw no handles.
+    bool DrawsHandles = true;
 
     // Set by a complete build, cleared by ClearPage: only a built page may be
     // saved, so that a page shown without a build never drops its records.

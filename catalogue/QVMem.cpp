@@ -233,6 +233,13 @@ std::vector<std::string> Catalogue::CategoryLines() const {
     return SplitLines(ReadForListing(mWorkspace, kCategoryFile));
 }
 
+std::vector<std::string> Catalogue::OrderingCategoryLines() const {
+    std::vector<std::string> lines;
+    if (HasSetMeals()) lines.push_back(SetMealCategory().Label());
+    for (auto& line : CategoryLines()) lines.push_back(std::move(line));
+    return lines;
+}
+
 std::vector<std::string> Catalogue::DishLines(std::string_view code) const {
     std::string text = ReadForListing(mWorkspace, kDishFile);
     if (code == "all") return SplitLines(text);

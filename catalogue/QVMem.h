@@ -76,6 +76,9 @@ public:
 
     // Listings (EInOutError when the file is missing).
     std::vector<std::string> CategoryLines() const;
+    // The categories of ordering mode, one page tab each: the set meals'
+    // first when there are any, then CategoryLines().
+    std::vector<std::string> OrderingCategoryLines() const;
     // Dish lines whose columns 6-7 equal `code`; every line for "all".
     std::vector<std::string> DishLines(std::string_view code) const;
     std::vector<std::string> SetMealLines() const;

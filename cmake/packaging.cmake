@@ -3,7 +3,8 @@
 # (QVEdit, qvdemo, the launcher qvedit-workspace, the desktop entry, the icon).
 # Its dependencies are what the programs link (found by dpkg-shlibdeps) and
 # what they need at run time without linking it: the xcb platform and image
-# plugins come with libqt6gui6, the Chinese captions need the Noto CJK fonts,
+# plugins come with libqt6gui6, the printers with libqt6printsupport6 (its CUPS
+# plugin), the Chinese captions need the Noto CJK fonts,
 # the standard buttons' Chinese texts come from the Qt translations.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME qvedit)
@@ -27,7 +28,7 @@ endif()
 # Listed by name as well, so the package is complete where dpkg-shlibdeps is
 # missing on the building machine.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6network6 (>= 6.4), libmicrohttpd12, libqrencode4, libxcb1, libxcb-keysyms1, fonts-noto-cjk, qt6-translations-l10n")
+  "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6network6 (>= 6.4), libqt6printsupport6 (>= 6.4), libmicrohttpd12, libqrencode4, libxcb1, libxcb-keysyms1, fonts-noto-cjk, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "chromium | firefox-esr")
 
 include(CPack)

@@ -171,9 +171,7 @@ bool EnterOrderingMode(NavigationContext& ctx) {
     // The category lines are read before the pages go, so that a failure
     // here still leaves the pages shown before.
     const catalogue::Catalogue catalogue(state.workspace);
-    std::vector<std::string> categories;
-    if (catalogue.HasSetMeals()) categories.push_back(catalogue::SetMealCategory().Label());
-    for (auto& line : catalogue.CategoryLines()) categories.push_back(std::move(line));
+    std::vector<std::string> categories = catalogue.OrderingCategoryLines();
     const records::RecordStore store(state.workspace);
     if (!store.CheckPictureSizes(kOrderingFile, state.NoticeList)) ShowNotice(ctx, kOversizeHeading);
     restorer.Commit();

@@ -201,7 +201,7 @@ TEST_F(PlaceholderTest, IsEditedLikeAnyOtherElement) {
 
 // Sixteen background records naming one picture, and picture records of
 // one name and size, are decoded once each; the background is decoded at
-// the page's size, not its own.
+// the size of the screen it is stretched over, not its own.
 TEST_F(PlaceholderTest, EachPictureIsDecodedOncePerBuildAtTheSizeItIsDrawn) {
     WritePicture("TP/big.png", 2000, 1500, Qt::green);
     WritePicture("TP/a.png", 64, 48, Qt::red);
@@ -216,7 +216,8 @@ TEST_F(PlaceholderTest, EachPictureIsDecodedOncePerBuildAtTheSizeItIsDrawn) {
     EXPECT_EQ(PictureDecodeCount() - before, 3);
     ASSERT_TRUE(page.Background->HasPicture());
     EXPECT_EQ(page.Background->Picture.PictureSize(), QSize(2000, 1500));
-    EXPECT_EQ(page.Background->Picture.KeptBytes(), qsizetype(page.width()) * page.height() * 4);
+    const QSize screen = TMS::ScreenRect().size();
+    EXPECT_EQ(page.Background->Picture.KeptBytes(), qsizetype(screen.width()) * screen.height() * 4);
     const auto pictures = page.Pictures.Live();
     ASSERT_EQ(pictures.size(), 4u);
     EXPECT_EQ(pictures[0]->grab().toImage(), pictures[2]->grab().toImage());

@@ -66,4 +66,16 @@ int WidgetPrompt::ExecDialog(QDialog& dialog) {
     return dialog.exec();
 }
 
+std::optional<QString> WidgetPrompt::SaveFile(const QString& caption, const QString& file, const QString& filter) {
+    QString chosen = QFileDialog::getSaveFileName(mParent, caption, file, filter);
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen;
+}
+
+std::optional<QString> WidgetPrompt::ChooseFolder(const QString& caption, const QString& folder) {
+    QString chosen = QFileDialog::getExistingDirectory(mParent, caption, folder);
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen;
+}
+
 } // namespace qv

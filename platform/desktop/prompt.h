@@ -34,6 +34,18 @@ public:
 
     // Shows one of the editor's own forms modally; returns QDialog's result.
     virtual int ExecDialog(QDialog& dialog) = 0;
+
+    // A save-file dialog starting at `file` (a folder or a proposed name);
+    // nullopt when cancelled, as a prompt without file dialogs answers.
+    virtual std::optional<QString> SaveFile(const QString& caption, const QString& file, const QString& filter) {
+        (void)caption, (void)file, (void)filter;
+        return std::nullopt;
+    }
+    // A folder dialog starting in `folder`; nullopt when cancelled, likewise.
+    virtual std::optional<QString> ChooseFolder(const QString& caption, const QString& folder) {
+        (void)caption, (void)folder;
+        return std::nullopt;
+    }
 };
 
 // The real thing: Qt's message boxes and file dialogs, parented to `parent`.
@@ -48,6 +60,8 @@ public:
     std::optional<QString> OpenFile(const QString& caption, const QString& folder,
                                     const QString& filter) override;
     int ExecDialog(QDialog& dialog) override;
+    std::optional<QString> SaveFile(const QString& caption, const QString& file, const QString& filter) override;
+    std::optional<QString> ChooseFolder(const QString& caption, const QString& folder) override;
 
 private:
     QWidget* mParent;

@@ -54,6 +54,14 @@ public:
         return f;
     }
 
+    // Save-file and folder dialogs take their answers from `files` too.
+    std::optional<QString> SaveFile(const QString& caption, const QString& file, const QString& filter) override {
+        return OpenFile(caption, file, filter);
+    }
+    std::optional<QString> ChooseFolder(const QString& caption, const QString& folder) override {
+        return OpenFile(caption, folder, {});
+    }
+
     int ExecDialog(QDialog& dialog) override {
         if (dialogs.empty()) {
             dialog.show();
