@@ -123,6 +123,14 @@ TForm1::TForm1(Workspace workspace, Prompt* prompt, quint16 previewPort, QWidget
       mPreviewPort(previewPort) {
     setObjectName("Form1");
     mState.StopPreviewServer = [this] { StopPreviewServer(); };
+    mHistory.SetPageShower([this](const commands::StepPlace& place) {
+        TMS* shown = nullptr;
+        Guarded([&] {
+            auto ctx = NavigationContext();
+            shown = commands::ShowLocation(ctx, place.at, place.parent, false);
+        });
+        return shown;
+    });
     BuildLayout();
     ConnectSignals();
     FormCreate();
@@ -324,6 +332,11 @@ void TForm1::BuildStatusStrip() {
         value->setPalette(pal);
         value->resize(40, 20);
     }
+    HistoryLine = new QLabel(Panel2);
+    HistoryLine->setObjectName("HistoryLine");
+    HistoryLine->setTextFormat(Qt::PlainText);
+    HistoryLine->setGeometry(PreviewAddressRoom());
+    HistoryLine->hide();
 }
 
 void TForm1::BuildStartHint() {
@@ -421,6 +434,14 @@ void TForm1::ShowSharedFigures(const StatusFigures& figures) {
 
 void TForm1::ShowPictureName(const QString& name) {
     tpname->setText(name);
+}
+
+void TForm1::ShowStatusLine(const QString& line) {
+    // The room is narrow: the whole line stays in the tooltip.
+    HistoryLine->setText(HistoryLine->fontMetrics().elidedText(line, Qt::ElideRight, HistoryLine->width()));
+    HistoryLine->setToolTip(line);
+    HistoryLine->show();
+    HistoryLine->raise();
 }
 
 void TForm1::ShowPageCounter(int pageNo, int pageCount) {

@@ -155,6 +155,7 @@ public:
     QLabel* Label4;
     QLabel* Label7;
     QLabel* Label8;
+    QLabel* HistoryLine;  // what the editor did by itself (the undo history cleared)
 
     QAction* Action1;  // the Delete key
 
@@ -175,9 +176,8 @@ public:
 
     // The commands of the toolbar, the page menu and the shortcuts
     // (app/command_table.h): each one's action, and running one as its
-    // button, menu entry or key does, refused, guarded and ending the
-    // history as its row says. The handlers below are the rows' own and run
-    // through Run.
+    // button, menu entry or key does, refused and guarded as its row says.
+    // The handlers below are the rows' own and run through Run.
     QAction* Action(CommandId id) const;
     void Run(CommandId id);
     // Works out the enable rules of the table's actions (after anything that
@@ -318,6 +318,7 @@ public:
     void ShowLevelStep(const QString& text) override;
     void BuildStrip(TMS* page) override;
     void MoveStripToPage(TMS& page, const std::string& selectedText) override;
+    void ShowStatusLine(const QString& line) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -342,7 +343,6 @@ private:
     // `button` shows its command's caption and enabled state and runs it.
     void BindButton(QAbstractButton* button, CommandId id);
     static std::optional<CommandId> CommandOfControl(CanvasControl control);
-    bool HistoryIsShown() const;
     // The whole menu with the shown page as it stands, handed to `write`;
     // the operator is told how many screens went out.
     using MenuWriter = std::function<void(const ScreenRenderer&, const std::vector<MenuScreen>&)>;
@@ -371,8 +371,8 @@ private:
     }
     // The command policy around `body` (Run's, and that of the few commands
     // that take an argument: a category label, a hot key, dropped files):
-    // refused or the history ended first, failures reported, the actions'
-    // enable rules worked out afterwards.
+    // refused first where it edits an unbuilt page, failures reported, the
+    // actions' enable rules worked out afterwards.
     template <typename F>
     void Apply(CommandPolicy policy, F&& body) {
         if (!BeginCommand(policy)) return;

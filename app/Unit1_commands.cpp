@@ -1,5 +1,5 @@
 // TForm1: the command table, its actions and Run, the one place that
-// refuses, guards and ends the history around a command.
+// refuses and guards around a command.
 #include "app/Unit1.h"
 
 #include "app/command_table.h"
@@ -189,7 +189,7 @@ bool TForm1::BeginCommand(CommandPolicy policy) {
     switch (policy) {
     case CommandPolicy::Plain: break;
     case CommandPolicy::Edit: return !RefuseUnbuiltPage();
-    case CommandPolicy::SavePoint: mHistory.End(); break;
+    case CommandPolicy::SavePoint: break;
     }
     return true;
 }
@@ -211,10 +211,9 @@ std::optional<CommandId> TForm1::CommandOfControl(CanvasControl control) {
 
 bool TForm1::DeleteKeyEnabled() { return IsControlEnabled(CanvasControl::DeletePicture); }
 
-// The history is the shown page's; a page shown by other means has none.
-bool TForm1::HistoryIsShown() const { return BuiltPage() && mHistory.Page() == BuiltPage(); }
-bool TForm1::UndoEnabled() { return HistoryIsShown() && mHistory.CanUndo(); }
-bool TForm1::RedoEnabled() { return HistoryIsShown() && mHistory.CanRedo(); }
+// The history is the session's: a step of another page shows that page.
+bool TForm1::UndoEnabled() { return mHistory.CanUndo(); }
+bool TForm1::RedoEnabled() { return mHistory.CanRedo(); }
 
 bool TForm1::CopyEnabled() {
     auto ctx = Context();

@@ -42,7 +42,7 @@ bool TForm1::RefuseUnbuiltPage() {
 }
 
 // The handlers below run through Run (app/Unit1_commands.cpp), which
-// refuses, guards and ends the history as the command table says.
+// refuses and guards as the command table says.
 
 void TForm1::btnAddImageClick() {
     if (!mDialogs.form2) return;

@@ -55,7 +55,10 @@ bool TForm1::FormCloseQuery() {
                                 Prompt::Icon::Information, Prompt::Buttons::SaveDiscardCancel)) {
     case Prompt::Answer::Save: {
         bool saved = false;
-        Guarded([&] { saved = SavePage(page); });
+        Guarded([&] {
+            auto ctx = Context();
+            saved = commands::SaveShownPage(ctx, page);
+        });
         return saved;
     }
     case Prompt::Answer::Discard:
@@ -68,7 +71,10 @@ bool TForm1::FormCloseQuery() {
 void TForm1::SaveBeforeEnd() {
     if (mEndSettled) return;
     TMS* page = BuiltPage();
-    if (page && PageDiffersFromRecords(*page)) Guarded([&] { SavePage(page); });
+    if (page && PageDiffersFromRecords(*page)) Guarded([&] {
+        auto ctx = Context();
+        commands::SaveShownPage(ctx, page);
+    });
 }
 
 void TForm1::EndOnTermination() {

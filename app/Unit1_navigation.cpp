@@ -56,13 +56,13 @@ void TForm1::BuildStrip(TMS* page) {
 }
 
 void TForm1::MoveStripToPage(TMS& page, const std::string& selectedText) {
-    Strip->MoveToPage(&page, selectedText);
+    Strip->MoveToPage(&page, selectedText.empty() ? CategoryStrip::LabelText(page.Caption) : selectedText);
 }
 
 // ---- Handlers ---------------------------------------------------------------------
 
 // Mode entries and page steps are save points: the page is written and
-// built anew (Run ends its history first, CommandPolicy::SavePoint).
+// built anew; the session's history goes on across them.
 
 void TForm1::Button9Click() {
     auto ctx = NavigationContext();

@@ -72,7 +72,8 @@ enum class CommandPolicy {
     // Refused with a message on a page whose build failed: it shows only
     // part of its records, so saving or editing it would lose the rest.
     Edit,
-    // The page is written and built anew: its undo history ends first.
+    // The page is written and built anew (the session's undo history goes
+    // on across it).
     SavePoint,
 };
 

@@ -69,6 +69,10 @@ public:
     // Label2: "PageNo/PageCount".
     virtual void ShowPageCounter(int pageNo, int pageCount) = 0;
 
+    // A line in the status strip that tells the operator what the editor
+    // did by itself (the undo history cleared), without a message box.
+    virtual void ShowStatusLine(const QString& line) { (void)line; }
+
     // The main window's own cursor, read by the background's cursor rule.
     virtual Qt::CursorShape WindowCursor() const { return Qt::ArrowCursor; }
 

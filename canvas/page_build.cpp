@@ -220,15 +220,13 @@ void StopHomeLevel(TMS& page, const PageRead& read) {
 
 } // namespace
 
-void BuildHomeLevel(TMS& page) {
-    const EditorState& state = page.Context().state;
-    BuildHomeLevel(page, records::RecordStore(state.workspace).LoadLines(state.CurrentRecordFile));
-}
+namespace {
 
-void BuildHomeLevel(TMS& page, const std::vector<std::string>& lines) {
+// Places a home level the read made: its pictures prepared and placed, the
+// page built unless the read stopped at a record.
+void PlaceHomeRead(TMS& page, const PageRead& read) {
     EditorState& state = page.Context().state;
     page.Built = false;
-    const PageRead read = ReadPage(lines, LocationOf(page, EditorMode::Home), FreeSlots(page));
     page.SurplusRecords = read.page.surplus;
     page.SourceRecords = read.page.sources;
     std::vector<PictureItem> items = PictureItems(state.workspace, read);
@@ -238,6 +236,18 @@ void BuildHomeLevel(TMS& page, const std::vector<std::string>& lines) {
     if (read.failure) StopHomeLevel(page, read);
     StackAsBuilt(page);
     page.Built = true;
+}
+
+} // namespace
+
+void BuildHomeLevel(TMS& page) {
+    const EditorState& state = page.Context().state;
+    BuildHomeLevel(page, records::RecordStore(state.workspace).LoadLines(state.CurrentRecordFile));
+}
+
+void BuildHomeLevel(TMS& page, const std::vector<std::string>& lines) {
+    page.Built = false;
+    PlaceHomeRead(page, ReadPage(lines, LocationOf(page, EditorMode::Home), FreeSlots(page)));
 }
 
 // ---- Ordering page: read, prepare, place ------------------------------------------
@@ -387,19 +397,15 @@ void PlaceOrderingPage(TMS& page, std::vector<OrderingItem>& items) {
 
 } // namespace
 
-void BuildOrderingPage(TMS& page) {
-    const EditorState& state = page.Context().state;
-    BuildOrderingPage(page, records::RecordStore(state.workspace).LoadLines(state.CurrentRecordFile));
-}
+namespace {
 
-void BuildOrderingPage(TMS& page, const std::vector<std::string>& lines) {
+void PlaceOrderingRead(TMS& page, const PageRead& read) {
     EditorState& state = page.Context().state;
     const Workspace& ws = state.workspace;
     const catalogue::Catalogue cat(ws, kAppVersion);
     const bool ordering = state.Mode() == EditorMode::Ordering;
     page.Built = false;
     page.UnshownDish.clear();
-    const PageRead read = ReadPage(lines, LocationOf(page, EditorMode::Ordering), FreeSlots(page));
     page.SurplusRecords = read.page.surplus;
     page.SourceRecords = read.page.sources;
     std::vector<OrderingItem> items = OrderingItems(ws, read);
@@ -412,6 +418,51 @@ void BuildOrderingPage(TMS& page, const std::vector<std::string>& lines) {
     }
     StackAsBuilt(page);
     page.Built = true;
+}
+
+// The records of a page value as a read of its record file would give them:
+// its background, then its pictures and its tables in slot order, each
+// named as the writers name it.
+PageRead ReadOfPage(const Page& value) {
+    PageRead read;
+    read.page = value;
+    Page& page = read.page;
+    if (page.background) {
+        page.background = LastPathPartGbk(*page.background);
+        read.records.push_back({ReadRecord::Took::Background, {}, SlotKind::Picture, 0, *page.background});
+    }
+    for (SlotKind row : kSlotKinds) {
+        std::vector<Element>& elements = page.Row(row);
+        for (size_t i = 0; i < elements.size(); ++i) {
+            if (row == SlotKind::Picture) elements[i].fileName = LastPathPartGbk(elements[i].fileName);
+            Page single;
+            single.at = page.at;
+            single.Row(row).push_back(elements[i]);
+            const std::vector<std::string> lines = ElementRecords(single);
+            read.records.push_back(
+                {ReadRecord::Took::Element, lines.empty() ? std::string() : lines.front(), row, i, {}});
+        }
+    }
+    return read;
+}
+
+} // namespace
+
+void BuildOrderingPage(TMS& page) {
+    const EditorState& state = page.Context().state;
+    BuildOrderingPage(page, records::RecordStore(state.workspace).LoadLines(state.CurrentRecordFile));
+}
+
+void BuildOrderingPage(TMS& page, const std::vector<std::string>& lines) {
+    page.Built = false;
+    PlaceOrderingRead(page, ReadPage(lines, LocationOf(page, EditorMode::Ordering), FreeSlots(page)));
+}
+
+void BuildPageFrom(TMS& page, const Page& value) {
+    ClearPage(page);
+    const PageRead read = ReadOfPage(value);
+    if (value.at.mode == EditorMode::Home) PlaceHomeRead(page, read);
+    else PlaceOrderingRead(page, read);
 }
 
 } // namespace qv

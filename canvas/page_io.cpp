@@ -138,6 +138,16 @@ EditorMode WriterMode(const TMS& page) {
     return page.Context().state.Mode() == EditorMode::Ordering ? EditorMode::Ordering : EditorMode::Home;
 }
 
+} // namespace
+
+Page PageOf(const TMS& page) { return PageOf(page, WriterMode(page)); }
+
+Location LocationOf(const TMS& page) {
+    return Location{WriterMode(page), page.Context().state.CurrentScreenId, page.CategoryCode, page.PageNo};
+}
+
+namespace {
+
 bool Save(TMS* page, EditorMode mode) {
     if (!page || !page->Built) return false;
     const EditorState& state = page->Context().state;

@@ -53,6 +53,12 @@ void BuildOrderingPage(TMS& page);
 void BuildHomeLevel(TMS& page, const std::vector<std::string>& lines);
 void BuildOrderingPage(TMS& page, const std::vector<std::string>& lines);
 
+// Builds the shown page anew from a page value, as its records would build
+// it once written (the page's elements first destroyed): the builders'
+// prepare and place phases on the value's background, pictures and tables.
+// Its surplus and source records become the page's.
+void BuildPageFrom(TMS& page, const Page& value);
+
 // Rewrite the page's records in one atomic write, exactly the bytes that
 // the record-by-record deletions and appends would leave. Nothing (and
 // false) for no page or a page that was not built.
@@ -71,6 +77,10 @@ std::string RecordBytesWithPage(const TMS& page);
 
 // The page as the document holds it, for the writer of `mode`.
 Page PageOf(const TMS& page, EditorMode mode);
+// The same for the writer of the state's mode (home unless ordering).
+Page PageOf(const TMS& page);
+// Where the shown page stands: PageOf(page).at.
+Location LocationOf(const TMS& page);
 
 // The record lines the writers append for the page, in order (no deletion
 // prefixes); for tests and previews.

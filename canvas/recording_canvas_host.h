@@ -2,6 +2,8 @@
 
 #include "canvas/canvas_host.h"
 
+#include <QStringList>
+
 #include <map>
 #include <vector>
 
@@ -39,6 +41,8 @@ public:
         ++statusClears;
     }
     void ShowPageCounter(int no, int count) override { pageNo = no; pageCount = count; }
+    QStringList statusLines;  // every status strip line, in order
+    void ShowStatusLine(const QString& line) override { statusLines << line; }
     Qt::CursorShape WindowCursor() const override { return windowCursor; }
     void ReportFailure(std::exception_ptr failure) override { failures.push_back(failure); }
     void ElementDragFinished(CanvasElement& element, const QRect& before, const QRect& after) override {

@@ -48,17 +48,11 @@ void SlotRow<E>::Discard(E* element) {
 }
 
 template <typename E>
-void SlotRow<E>::Retire(E* element) {
+void SlotRow<E>::Delete(E* element) {
     if (!element) return;
     EmptySlots(Last, element);
     element->Removed = -1;
     Unselect(mPage.Context().state, element);
-    element->hide();
-}
-
-template <typename E>
-void SlotRow<E>::Delete(E* element) {
-    Retire(element);
     delete element;
 }
 

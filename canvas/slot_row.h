@@ -36,10 +36,6 @@ public:
     // The delete commands: Removed := -1, every slot holding it emptied, the
     // element destroyed; Last stays.
     void Delete(E* element);
-    // As Delete, but the element is only hidden: the editing history keeps
-    // it to put it back when the step is undone, and destroys it when the
-    // history ends.
-    void Retire(E* element);
     // Live elements (not empty, not removed) from slot 0 to Last.
     std::vector<E*> Live() const;
     // The same as the elements they are, for what treats both rows alike.

@@ -5,10 +5,11 @@
 #include <QString>
 #include <QUndoStack>
 
-#include "canvas/editor_values.h"
+#include "canvas/document/page.h"
 
-#include <array>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,49 +17,26 @@
 namespace qv {
 
 class CanvasElement;
+class CanvasHost;
 class TA;
 class TB;
 class TMS;
+class Workspace;
 
 namespace commands {
 
 struct CommandContext;
 
-// The shown page at one moment, as far as a step of editing can change it:
-// which element stands in which slot, each element's bounds and flags, the
-// background, the selection, and the record file's bytes (the steps that
-// write at once). Elements are referred to by pointer: while a history
-// lives, no element it knows of is destroyed (removed ones are hidden and
-// kept), so a pointer stays the element's identity.
-struct PageSnapshot {
-    struct Element {
-        QPointer<CanvasElement> element;
-        QRect bounds;
-        ThumbState showState = ThumbState::None;
-        bool hidden = false;
-        friend bool operator==(const Element&, const Element&) = default;
-    };
-    std::array<QPointer<TA>, 21> pictures{};
-    int pictureLast = -1;
-    std::array<QPointer<TB>, 21> tables{};
-    int tableLast = -1;
-    std::vector<Element> elements;  // each element of the slots, once
-
-    std::filesystem::path backgroundPath;
-    std::string backgroundName;
-    bool backgroundDrawn = false;
-
-    SelectionKind selectedKind = SelectionKind::Nothing;
-    QPointer<TA> selectedPicture;
-    QPointer<TB> selectedTable;
-
-    std::string recordFile;                  // CurrentRecordFile when taken
-    std::optional<std::string> recordBytes;  // nullopt: not read, or missing
-
-    static PageSnapshot Take(const TMS& page, bool withRecordFile);
-    // Same page contents and file bytes; the selection does not count.
-    bool SameContents(const PageSnapshot& other) const;
+// Where a step was made: the page's place in the record files, and at home
+// the level the upper-level step returns to from there.
+struct StepPlace {
+    Location at;
+    std::string parent;
 };
+
+// Whether the shown page at `shown` is the page of a step made at `at`: the
+// same home level, or the same ordering page of the same category.
+bool SamePage(const Location& shown, const Location& at);
 
 // A file beside the record files that a step changes (a picture it brings
 // into TP): its bytes before and after the step, nullopt where no file stood.
@@ -67,14 +45,40 @@ struct FileChange {
     std::optional<std::string> before, after;
 };
 
-// The undo history of the shown page: one QUndoStack of steps, each a change
-// of the page (a move or resize, an add, a delete, a background, the
-// thumbnail flag) together with the record file bytes a step wrote at once.
-// The history belongs to one page as built: it ends at every save point
-// (saving, a page or level step, a category change, a font change, a mode
-// entry), because those write the page's records and rebuild it.
+// A record file's bytes before and after a step: written by the step itself
+// (a home delete, a category background), or by the saves of the file's
+// pages after it.
+struct RecordChange {
+    std::string file;
+    std::optional<std::string> before, after;
+};
+
+// An element of a page by its row and its index among the row's live
+// elements; index -1: none.
+struct ElementPick {
+    SlotKind row = SlotKind::Picture;
+    int index = -1;
+    friend bool operator==(const ElementPick&, const ElementPick&) = default;
+};
+// The elements a step selects, in the order picked, the primary last.
+using PickedSelection = std::vector<ElementPick>;
+
+// The undo history of the editing session: one QUndoStack of steps, each a
+// change of one page document (its place, the page before and after, the
+// selection before and after), with the files beside the records it changed
+// and the record-file bytes that the step and the saves of its file after it
+// wrote. It
+// lives across page steps, categories, modes and saves: a step of another
+// page first shows that page, then takes the change back there.
 class EditHistory {
 public:
+    // Leaves the shown page the ordinary way (it is written) and shows the
+    // page of a step; returns the page shown there, nullptr when it could not
+    // be shown (the failure is reported by whoever showed it). A page stepped
+    // to need not be built: the step builds it from its value, or, when the
+    // step is not taken, the history builds it from its records.
+    using PageShower = std::function<TMS*(const StepPlace&)>;
+
     EditHistory();
     ~EditHistory();
     EditHistory(const EditHistory&) = delete;
@@ -83,23 +87,20 @@ public:
     QUndoStack& Stack() { return mStack; }
     bool CanUndo() const { return mStack.canUndo(); }
     bool CanRedo() const { return mStack.canRedo(); }
-    // A step that cannot be put back whole (a record file that cannot be
-    // written, an element that would not take its size) is reported to the
-    // page's host and ends the history, so that no later step acts on a page
-    // that differs from what it recorded.
+    // The page of the step is shown first. The record files must still hold
+    // what the history last wrote or read of them, else the history ends with
+    // a line in the status strip and nothing is changed. A step that cannot
+    // be put back whole is reported and ends the history, so that no later
+    // step acts on a page that differs from what it recorded.
     void Undo();
     void Redo();
 
-    // Every step dropped; the elements that only the history kept are
-    // destroyed.
+    // Every step dropped, and what the history knew of the record files.
     void End();
 
-    // The page the steps act on; another page ends the history first.
-    void Attach(TMS& page);
-    TMS* Page() const;
-
-    // A removed element that a step may put back.
-    void Keep(CanvasElement* element);
+    // How a step of a page that is not shown gets its page shown; without
+    // one, only steps of the page last edited are taken back.
+    void SetPageShower(PageShower shower) { mShower = std::move(shower); }
 
     // A move or resize that has already happened: one mouse drag, or one
     // hot-key nudge (`nudge`), which merges with the nudge of the same
@@ -117,19 +118,40 @@ public:
     // since is left as it is. Outside a recording nothing is kept.
     void TrackFiles(const std::vector<std::filesystem::path>& paths);
 
+    // The editor wrote the record file `file` (GBK name in TXT): its bytes
+    // before and after. A page's save (`pageSave`) belongs to the latest step
+    // made on that file: every change of a page's content is a step, so the
+    // saves after it write that step's change (or write the file again
+    // without a change of content), and the step's undo puts the file's bytes
+    // from before it back. The save of the page left on the way to a step's
+    // page belongs to no step. A file that did not hold what the history last
+    // knew of it was changed from outside, and the history ends (told on
+    // `host`).
+    void RecordFileWritten(CanvasHost& host, const std::string& file, const std::optional<std::string>& before,
+                           const std::optional<std::string>& after, bool pageSave = true);
+
 private:
     friend class StepRecorder;
-    friend class PageStep;
-    friend class BoundsStep;
+    friend class HistoryStep;
 
-    void Run(void (QUndoStack::*action)());
+    void Take(bool back);
+    TMS* ShowPage(const StepPlace& place);
+    // Whether `bytes` are what the history last wrote or read of the file
+    // (true for a file it knows nothing of).
+    bool Known(const std::string& file, const std::optional<std::string>& bytes) const;
+    // The history ends because a record file was changed from outside; the
+    // status strip says so when steps were lost.
+    void EndChangedOutside(CanvasHost& host);
 
     QUndoStack mStack;
-    QPointer<TMS> mPage;
-    std::vector<QPointer<CanvasElement>> mKept;
+    PageShower mShower;
+    QPointer<TMS> mPage;  // the page last edited; the page a step acts on while it is taken
+    std::map<std::string, std::optional<std::string>> mKnown;  // record file -> bytes last written or read
     int mRecording = 0;
     std::vector<FileChange> mTracked;  // the files of the step being recorded, `after` not yet taken
-    bool mFailed = false;  // a step failed while being undone or redone
+    bool mFailed = false;         // a step failed while being undone or redone
+    bool mChangedOutside = false;  // a step found a record file changed from outside
+    bool mShowing = false;         // the page of a step is being shown
 };
 
 // Records what a command does to the shown page, from its making to its end,
@@ -147,13 +169,24 @@ private:
     EditHistory* mHistory = nullptr;
     QPointer<TMS> mPage;
     QString mText;
-    PageSnapshot mBefore;
+    StepPlace mPlace;
+    Page mBefore;
+    PickedSelection mSelectedBefore;
+    std::optional<std::string> mRecordBefore;
 };
 
-// Removes an element from its page as the delete commands do; with a history
-// the element is kept for an undo instead of destroyed.
+// Removes an element from its page as the delete commands do.
 void RemovePicture(CommandContext& ctx, TA* element);
 void RemoveTable(CommandContext& ctx, TB* element);
+
+// The bytes of the record file `file` (GBK name in TXT); nullopt where no
+// file stands.
+std::optional<std::string> RecordFileBytes(const Workspace& ws, const std::string& file);
+
+// Every write of the shown page's records goes through here: the page's
+// writer, and the history told of the file's bytes before and after. False
+// (and nothing written) for no page or a page that was not built.
+bool SaveShownPage(CommandContext& ctx, TMS* page);
 
 } // namespace commands
 } // namespace qv

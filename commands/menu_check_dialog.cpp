@@ -147,9 +147,13 @@ RepairOutcome RemoveRecordLine(NavigationContext& ctx, const Finding& f, const Q
     if (std::find(lines.begin(), lines.end(), f.record) == lines.end()) return RepairOutcome::Gone;
     StepRecorder step(ctx, text);
     if (ctx.history) ctx.history->TrackFiles({store.RecordFilePath(file)});
+    const std::optional<std::string> before = RecordFileBytes(ctx.state.workspace, file);
     records::RecordBatch batch(store, file);
     batch.DeleteRecordLines({f.record});
     batch.Commit();
+    // The step's undo puts the file's bytes back.
+    if (ctx.history)
+        ctx.history->RecordFileWritten(ctx.host, file, before, RecordFileBytes(ctx.state.workspace, file), false);
     return RepairOutcome::Done;
 }
 

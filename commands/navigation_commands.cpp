@@ -5,6 +5,7 @@
 #include "canvas/tms.h"
 #include "canvas/toolbar_states.h"
 #include "catalogue/QVMem.h"
+#include "commands/edit_history.h"
 #include "platform/desktop/gbk_text.h"
 #include "platform/desktop/prompt.h"
 #include "records/record_store.h"
@@ -50,13 +51,24 @@ void ShowNotice(NavigationContext& ctx, const char* heading) {
     ctx.nav.ShowNotice();
 }
 
+// The default records a mode's file lacks, appended; the history knows the
+// file's new bytes.
+void SeedDefaultRecords(NavigationContext& ctx, const std::string& recordFile) {
+    const records::RecordStore store(ctx.state.workspace);
+    if (!ctx.history) return store.SeedDefaultRecords(recordFile);
+    const std::optional<std::string> before = RecordFileBytes(ctx.state.workspace, recordFile);
+    store.SeedDefaultRecords(recordFile);
+    ctx.history->RecordFileWritten(ctx.host, recordFile, before, RecordFileBytes(ctx.state.workspace, recordFile),
+                                   false);
+}
+
 // The checks of a mode entry, with the default records seeded in between.
 bool RunEntryChecks(NavigationContext& ctx, const std::string& recordFile) {
     const records::RecordStore store(ctx.state.workspace);
     auto& notice = ctx.state.NoticeList;
     bool ok = store.CheckCatalogueFiles(notice);
     if (ok) {
-        store.SeedDefaultRecords(recordFile);
+        SeedDefaultRecords(ctx, recordFile);
         ok = store.CheckPicturesExist(recordFile, notice);
     }
     if (!ok) ShowNotice(ctx, kMissingFilesHeading);
@@ -83,7 +95,7 @@ void BuildOrderingPageReported(NavigationContext& ctx, TMS& page) {
 // its elements are the only copy of the operator's edits. A write that fails
 // stops the road there, with the page still shown.
 void SavePageLeft(NavigationContext& ctx) {
-    SavePage(ShownPage(ctx.pages));
+    SaveShownPage(ctx, ShownPage(ctx.pages));
 }
 
 // The pages go: nothing stays selected, the status strip names nothing.
@@ -104,7 +116,7 @@ void ShowStepResult(NavigationContext& ctx) {
 // save would drop the common records. False when ordering mode was entered.
 bool NextHomeLevel(NavigationContext& ctx, TMS& page) {
     EditorState& state = ctx.state;
-    SaveHomeLevel(&page);
+    SaveShownPage(ctx, &page);
     ClearPage(page);
     const int pageCount = page.PageCount;
     NextPageNumber(page);
@@ -201,7 +213,7 @@ void ShowCategory(NavigationContext& ctx, int index, const std::string& labelTex
     // Whatever the label says, the page left is written before it is
     // cleared, or its edits would be lost.
     toolbar::AfterLeavingCategory(ctx.host);
-    SaveOrderingPage(shown);
+    SaveShownPage(ctx, shown);
     ClearPage(*shown);
     shown->PageNo = 1;
     ctx.pages.setCurrentIndex(index);
@@ -227,7 +239,7 @@ void NextPageCommand(NavigationContext& ctx) {
     if (ctx.state.Mode() != EditorMode::Ordering) {
         if (!NextHomeLevel(ctx, *page)) return;
     } else {
-        SaveOrderingPage(page);
+        SaveShownPage(ctx, page);
         ClearPage(*page);
         NextPageNumber(*page);
         BuildOrderingPageReported(ctx, *page);
@@ -239,14 +251,14 @@ void PreviousPageCommand(NavigationContext& ctx) {
     TMS* page = ShownPage(ctx.pages);
     if (!page) return;
     if (ctx.state.Mode() != EditorMode::Ordering) {
-        SaveHomeLevel(page);
+        SaveShownPage(ctx, page);
         ClearPage(*page);
         PreviousPageNumber(*page);
         toolbar::AfterHomeStep(ctx.host);
         ctx.state.CurrentScreenId = ctx.state.ParentScreenId;
         BuildHomeLevel(*page);
     } else {
-        SaveOrderingPage(page);
+        SaveShownPage(ctx, page);
         ClearPage(*page);
         PreviousPageNumber(*page);
         BuildOrderingPageReported(ctx, *page);
@@ -255,6 +267,31 @@ void PreviousPageCommand(NavigationContext& ctx) {
 }
 
 namespace {
+
+bool EnterMode(NavigationContext& ctx, EditorMode mode) {
+    if (mode == EditorMode::Home) return EnterHomeMode(ctx);
+    if (mode == EditorMode::Ordering) return EnterOrderingMode(ctx);
+    return false;
+}
+
+int CategoryTab(const QTabWidget& pages, const std::string& category) {
+    for (int i = 0; i < pages.count(); ++i)
+        if (const auto* page = qobject_cast<const TMS*>(pages.widget(i)); page && page->CategoryCode == category)
+            return i;
+    return -1;
+}
+
+// The shown page left for another page of the same mode at `at`: written,
+// cleared, and the target numbered as a page step numbers it.
+TMS* LeaveFor(NavigationContext& ctx, TMS& shown, TMS& target, int pageNo) {
+    SaveShownPage(ctx, &shown);
+    ClearPage(shown);
+    target.PageNo = pageNo;
+    target.PageCount = std::max(target.PageCount, pageNo);
+    ctx.host.ShowPageCounter(target.PageNo, target.PageCount);
+    toolbar::AfterPreviousPage(ctx.host, pageNo == 1);
+    return &target;
+}
 
 // The levels from the root down to `level` by the pictures that open them;
 // a level that no picture opens stands right under the root.
@@ -273,67 +310,45 @@ std::vector<std::string> LevelPath(const std::vector<std::string>& lines, const 
     return path;
 }
 
-TMS* ShowHomeLevelAt(NavigationContext& ctx, const std::string& level) {
-    EditorState& state = ctx.state;
-    if (state.Mode() != EditorMode::Home && !EnterHomeMode(ctx)) return nullptr;
-    TMS* page = ShownPage(ctx.pages);
-    if (!page) return nullptr;
-    if (state.CurrentScreenId == level && page->Built) return page;
-    if (ctx.history) ctx.history->End();
-    SaveHomeLevel(page);
-    ClearPage(*page);
-    const records::RecordStore store(state.workspace);
-    const std::vector<std::string> path = LevelPath(store.LoadLines(kHomeFile), level);
-    page->PageNo = static_cast<int>(path.size());
-    page->PageCount = std::max(page->PageCount, page->PageNo);
-    ctx.host.ShowPageCounter(page->PageNo, page->PageCount);
-    toolbar::AfterHomeStep(ctx.host);
-    toolbar::AfterBackToLevel(ctx.host, page->PageNo);
-    state.ParentScreenId = path.size() > 1 ? path[path.size() - 2] : std::string(records::kNoBackLink);
-    state.CurrentScreenId = level;
-    BuildHomeLevel(*page);
-    ShowStepResult(ctx);
-    return page;
-}
-
-TMS* ShowOrderingPageAt(NavigationContext& ctx, const Location& at) {
-    EditorState& state = ctx.state;
-    if (state.Mode() != EditorMode::Ordering && !EnterOrderingMode(ctx)) return nullptr;
-    int index = -1;
-    for (int i = 0; i < ctx.pages.count(); ++i) {
-        const auto* p = dynamic_cast<const TMS*>(ctx.pages.widget(i));
-        if (p && p->CategoryCode == at.category) index = i;
-    }
-    if (index < 0 || static_cast<size_t>(index) >= state.CategoryList.size()) return nullptr;
-    TMS* page = ShownPage(ctx.pages);
-    if (page && ctx.pages.currentIndex() == index && page->PageNo == at.pageNo && page->Built) return page;
-    if (ctx.history) ctx.history->End();
-    if (!page || ctx.pages.currentIndex() != index) {
-        ShowCategory(ctx, index, catalogue::ParseCategoryLine(state.CategoryList[static_cast<size_t>(index)]).Name);
-        page = ShownPage(ctx.pages);
-    }
-    if (!page || page->PageNo == at.pageNo) return page;
-    // Straight to the page, as one page step that lands there.
-    SaveOrderingPage(page);
-    ClearPage(*page);
-    if (at.pageNo > 1) {
-        page->PageNo = at.pageNo - 1;
-        NextPageNumber(*page);
-    } else {
-        page->PageNo = 2;
-        PreviousPageNumber(*page);
-    }
-    BuildOrderingPageReported(ctx, *page);
-    ShowStepResult(ctx);
-    return page;
-}
-
 } // namespace
 
+TMS* ShowLocation(NavigationContext& ctx, const Location& at, const std::string& parent, bool build) {
+    EditorState& state = ctx.state;
+    TMS* shown = ShownPage(ctx.pages);
+    if (shown && state.Mode() == at.mode && SamePage(LocationOf(*shown), at)) return shown;
+    if (state.Mode() != at.mode) {
+        if (!EnterMode(ctx, at.mode)) return nullptr;
+        shown = ShownPage(ctx.pages);
+        if (shown && SamePage(LocationOf(*shown), at)) return shown;
+    }
+    if (!shown) return nullptr;
+    if (at.mode == EditorMode::Home) {
+        LeaveFor(ctx, *shown, *shown, at.pageNo);
+        toolbar::AfterHomeStep(ctx.host);
+        state.CurrentScreenId = at.screenId;
+        state.ParentScreenId = parent;
+        if (build) BuildHomeLevel(*shown);
+    } else {
+        const int tab = CategoryTab(ctx.pages, at.category);
+        if (tab < 0) return nullptr;
+        TMS* page = LeaveFor(ctx, *shown, *qobject_cast<TMS*>(ctx.pages.widget(tab)), at.pageNo);
+        if (page != shown) {
+            ctx.pages.setCurrentIndex(tab);
+            ctx.nav.MoveStripToPage(*page, {});
+        }
+        if (build) BuildOrderingPageReported(ctx, *page);
+    }
+    ShowStepResult(ctx);
+    return ShownPage(ctx.pages);
+}
+
 TMS* ShowPageAt(NavigationContext& ctx, const Location& at) {
-    if (at.mode == EditorMode::Home) return ShowHomeLevelAt(ctx, at.screenId);
-    if (at.mode == EditorMode::Ordering) return ShowOrderingPageAt(ctx, at);
-    return nullptr;
+    if (at.mode != EditorMode::Home) return ShowLocation(ctx, at, {});
+    const records::RecordStore store(ctx.state.workspace);
+    const std::vector<std::string> path = LevelPath(store.LoadLines(kHomeFile), at.screenId);
+    Location level = at;
+    level.pageNo = static_cast<int>(path.size());
+    return ShowLocation(ctx, level, path.size() > 1 ? path[path.size() - 2] : std::string(records::kNoBackLink));
 }
 
 } // namespace qv::commands

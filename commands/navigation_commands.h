@@ -25,7 +25,8 @@ public:
     virtual void ShowLevelStep(const QString& text) = 0;
     // The category strip made anew on `page` from the state's CategoryList.
     virtual void BuildStrip(TMS* page) = 0;
-    // The strip put on `page`, the label showing `selectedText` marked.
+    // The strip put on `page`, the label showing `selectedText` marked
+    // (empty: the label of the page's own category).
     virtual void MoveStripToPage(TMS& page, const std::string& selectedText) = 0;
 };
 
@@ -56,12 +57,20 @@ void ShowCategory(NavigationContext& ctx, int index, const std::string& labelTex
 void NextPageCommand(NavigationContext& ctx);
 void PreviousPageCommand(NavigationContext& ctx);
 
-// Shows the page at `at`, entering its mode first when another one is
-// shown: the page left is saved as a page step saves it, and the history
-// ends. A home level is built straight away, however deep (a level that no
-// picture opens too, under the root level); an ordering page is reached
-// through its category and the page steps. Returns the shown page when it
-// is the one asked for, nullptr otherwise.
+// Shows the page at `at`: the page shown is left the ordinary way (written
+// first, as every road away from it writes it; a failing write stops here),
+// the mode entered where it differs, then the home level (`parent` the level
+// the upper-level step returns to) or the category's ordering page built
+// from the records with its counter, step label, buttons and strip. Returns
+// the page shown at `at` (also when its build failed, which is reported),
+// nullptr when it could not be reached. Without `build` a page stepped to is
+// left cleared for the caller to build (a mode entered builds its first page
+// all the same).
+TMS* ShowLocation(NavigationContext& ctx, const Location& at, const std::string& parent, bool build = true);
+
+// ShowLocation for a page a check or a list names: a home level gets the
+// parent and the depth of the pictures that open it (a level that none opens
+// stands right under the root level).
 TMS* ShowPageAt(NavigationContext& ctx, const Location& at);
 
 } // namespace qv::commands

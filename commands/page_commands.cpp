@@ -261,9 +261,7 @@ void UpdateFont(CommandContext& ctx, const QString& choice) {
     // The home page has no captions; its level depth and counter stay.
     if (page->Caption.substr(0, 2) == "00") return;
     toolbar::AfterFontRebuild(ctx.host);
-    // The page is written and built anew: its history ends.
-    if (ctx.history) ctx.history->End();
-    SaveOrderingPage(page);
+    SaveShownPage(ctx, page);
     ClearPage(*page);
     page->PageNo = 1;
     ctx.host.ShowPageCounter(1, page->PageCount);
@@ -287,13 +285,9 @@ bool NudgeCommand(CommandContext& ctx, unsigned modifiers, unsigned key) {
 void SaveCommand(CommandContext& ctx) {
     TMS* page = ctx.page;
     if (!page || !page->Built) return;
-    // Saving writes the page's records over what the steps recorded of the
-    // file, so the steps could no longer put it back: the history ends.
-    if (ctx.history) ctx.history->End();
     if (ctx.state.StopPreviewServer) ctx.state.StopPreviewServer();
     ctx.host.SetServerButtonCaption(kServerStartCaption);
-    const bool saved = OrderingMode(ctx.state) ? SaveOrderingPage(page) : SaveHomeLevel(page);
-    if (saved)
+    if (SaveShownPage(ctx, page))
         ctx.prompt.MessageBox(QStringLiteral("完成"), QStringLiteral("数据保存完成！"), Prompt::Icon::Information,
                               Prompt::Buttons::Ok);
 }

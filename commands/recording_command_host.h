@@ -37,6 +37,8 @@ public:
         ++statusClears;
     }
     void ShowPageCounter(int no, int count) override { pageNo = no; pageCount = count; }
+    QStringList statusLines;  // every status strip line, in order
+    void ShowStatusLine(const QString& line) override { statusLines << line; }
     void ReportFailure(std::exception_ptr failure) override { failures.push_back(failure); }
 
     bool IsControlEnabled(CanvasControl control) const override {

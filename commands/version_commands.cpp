@@ -352,10 +352,7 @@ void RestoreVersion(NavigationContext& ctx, versions::VersionId id) {
     TMS* page = ShownPage(ctx.pages);
     if (ctx.history) {
         ctx.history->End();
-        if (page) {
-            ctx.history->Attach(*page);
-            ctx.history->Stack().push(new RestoreStep(ctx, std::move(changes)));
-        }
+        if (page) ctx.history->Stack().push(new RestoreStep(ctx, std::move(changes)));
     }
     RebuildShownPage(ctx);
 }

@@ -1,6 +1,7 @@
 // The main window's editing additions: undo and redo through the window's
-// shortcuts, the ends of the history, picture files dropped on the page, and
-// the page's context menu.
+// shortcuts, the history across the roads away from a page, picture files
+// dropped on the page, and the page's context menu.
+#include "app/command_table.h"
 #include "app/tests/app_fixture.h"
 #include "canvas/snapping.h"
 #include "canvas/ta.h"
@@ -69,7 +70,9 @@ TEST_F(WindowEditing, CtrlZPutsBackAHomePictureWithItsLevelsAndCtrlShiftZDeletes
 
     Keys(f, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(ws.ReadBytes("TXT/process.txt"), before);
-    EXPECT_EQ(Named(*f.BuiltPage(), "hsy.png"), picture);
+    // The page is built anew from the level as it was: the picture stands
+    // there again, selected.
+    ASSERT_NE(Named(*f.BuiltPage(), "hsy.png"), nullptr);
     EXPECT_TRUE(f.Button3->isEnabled());
     Keys(f, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(ws.ReadBytes("TXT/process.txt"), after);
@@ -87,42 +90,77 @@ TEST_F(WindowEditing, CtrlZPutsBackAHomePictureWithItsLevelsAndCtrlShiftZDeletes
     EXPECT_TRUE(app.failures.empty());
 }
 
-struct EndCase {
+struct LeaveCase {
     const char* name;
     bool home;
-    std::function<void(TForm1&)> act;
+    std::function<void(TForm1&)> leave;
 };
 
-class HistoryEnds : public WindowEditing, public ::testing::WithParamInterface<EndCase> {};
+class HistoryGoesOn : public WindowEditing, public ::testing::WithParamInterface<LeaveCase> {};
 
-TEST_P(HistoryEnds, LeavingThePageOrSavingEndsTheHistory) {
+// A delete, then the page left (or saved) by each road: Ctrl+Z shows the
+// page of the delete again with the picture back, and the record file holds
+// its bytes from before the delete; Ctrl+Y takes the picture away again.
+TEST_P(HistoryGoesOn, CtrlZAfterLeavingThePageShowsItAndTakesTheDeleteBack) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
     (GetParam().home ? f.Button9 : f.Button10)->click();
-    TA* picture = Named(*f.BuiltPage(), GetParam().home ? "dh_meal.png" : "hsy.png");
+    const std::string name = GetParam().home ? "dh_meal.png" : "hsy.png";
+    const std::string file = "TXT/" + f.State().CurrentRecordFile;
+    const std::string recordFile = f.State().CurrentRecordFile;
+    const std::string before = ws.ReadBytes(file);
+    TMS* page = f.BuiltPage();
+    TA* picture = Named(*page, name);
     ASSERT_NE(picture, nullptr);
     Click(picture);
     f.Button3->click();
     ASSERT_TRUE(f.History().CanUndo());
-    GetParam().act(f);
-    EXPECT_FALSE(f.History().CanUndo());
-    // Ctrl+Z then changes nothing.
-    const std::string file = "TXT/" + f.State().CurrentRecordFile;
-    const std::string bytes = ws.ReadBytes(file);
+    GetParam().leave(f);
+    app.prompt.shown.clear();
+
     Keys(f, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(ws.ReadBytes(file), bytes);
+    EXPECT_EQ(f.State().CurrentRecordFile, recordFile);
+    ASSERT_NE(f.BuiltPage(), nullptr);
+    EXPECT_EQ(f.BuiltPage()->PageNo, 1);
+    EXPECT_NE(Named(*f.BuiltPage(), name), nullptr);
+    EXPECT_EQ(ws.ReadBytes(file), before);
+    Keys(f, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Named(*f.BuiltPage(), name), nullptr);
     EXPECT_TRUE(app.failures.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Ends, HistoryEnds,
-    ::testing::Values(EndCase{"Save", false, [](TForm1& f) { f.Button1->click(); }},
-                      EndCase{"NextPage", false, [](TForm1& f) { f.Button5->click(); }},
-                      EndCase{"Category", false, [](TForm1& f) { f.updatePage(f.Strip->CategoryLabels[1].data()); }},
-                      EndCase{"HomeMode", false, [](TForm1& f) { f.Button9->click(); }},
-                      EndCase{"OrderingModeAgain", false, [](TForm1& f) { f.Button10->click(); }},
-                      EndCase{"HomeSave", true, [](TForm1& f) { f.Button1->click(); }}),
-    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+    Roads, HistoryGoesOn,
+    ::testing::Values(LeaveCase{"Save", false, [](TForm1& f) { f.Button1->click(); }},
+                      LeaveCase{"NextPage", false, [](TForm1& f) { f.Button5->click(); }},
+                      LeaveCase{"Category", false, [](TForm1& f) { f.updatePage(f.Strip->CategoryLabels[1].data()); }},
+                      LeaveCase{"HomeMode", false, [](TForm1& f) { f.Button9->click(); }},
+                      LeaveCase{"OrderingModeAgain", false, [](TForm1& f) { f.Button10->click(); }},
+                      LeaveCase{"HomeSave", true, [](TForm1& f) { f.Button1->click(); }}),
+    [](const ::testing::TestParamInfo<LeaveCase>& info) { return std::string(info.param.name); });
+
+// Another program writes the record file after a step: Ctrl+Z leaves the
+// file as they wrote it, and the status strip says that the history is gone.
+TEST_F(WindowEditing, ARecordFileChangedOutsideClearsTheHistoryWithALineInTheStatusStrip) {
+    AppUnderTest app(ws);
+    TForm1& f = *app.form;
+    f.Button10->click();
+    TA* picture = Named(*f.BuiltPage(), "hsy.png");
+    ASSERT_NE(picture, nullptr);
+    Click(picture);
+    f.Button3->click();
+    f.Button5->click();
+    const std::string theirs = ws.ReadBytes("TXT/layout.txt") + "written by another program\r\n";
+    ws.WriteBytes("TXT/layout.txt", theirs);
+    EXPECT_FALSE(f.HistoryLine->isVisible());
+
+    Keys(f, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(f.HistoryLine->isVisible());
+    EXPECT_EQ(f.HistoryLine->toolTip(), QStringLiteral("记录文件已在编辑器外被修改，撤销记录已清空"));
+    EXPECT_NE(ws.ReadBytes("TXT/layout.txt").find("written by another program"), std::string::npos);
+    EXPECT_FALSE(f.Action(CommandId::Undo)->isEnabled());
+    EXPECT_TRUE(app.failures.empty());
+}
 
 // ---- Dropped files -------------------------------------------------------------------
 

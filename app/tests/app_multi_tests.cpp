@@ -22,6 +22,8 @@ const std::vector<std::string> kRoot = {
     "T0000150000" "00000" "600 30  120 90  hsy.png",
 };
 
+const char* const kMine[] = {"30000", "40000", "50000"};
+
 class WindowMulti : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -30,7 +32,7 @@ protected:
         app = std::make_unique<AppUnderTest>(ws);
         f().Button9->click();
         ASSERT_NE(f().BuiltPage(), nullptr);
-        for (const char* id : {"30000", "40000", "50000"}) {
+        for (const char* id : kMine) {
             mine.push_back(PictureWithId(*f().BuiltPage(), id));
             ASSERT_NE(mine.back(), nullptr) << id;
         }
@@ -43,9 +45,10 @@ protected:
     }
     TForm1& f() { return *app->form; }
     void Keys(QWidget* w, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(w, key, modifiers); }
+    // Looked up anew: an undo builds the page's elements again.
     std::vector<int> Widths() {
         std::vector<int> out;
-        for (TA* e : mine) out.push_back(e->Bounds().width());
+        for (const char* id : kMine) out.push_back(PictureWithId(*f().BuiltPage(), id)->Bounds().width());
         return out;
     }
     // Opens the figure's editor as a click does and types `text` into it.

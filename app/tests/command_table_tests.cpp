@@ -105,10 +105,12 @@ TEST_F(Commands, ADeleteRunByIdIsUndoneAndRedoneById) {
     f.Run(CommandId::Save);
     EXPECT_NE(ws.ReadBytes("TXT/layout.txt"), before);
     EXPECT_TRUE(app.prompt.Texts().contains(QStringLiteral("数据保存完成！")));
-    // A save point: nothing left to undo.
-    EXPECT_FALSE(f.Action(CommandId::Undo)->isEnabled());
+    // The save goes with the delete: undone, the picture and the file's
+    // bytes from before it come back.
+    ASSERT_TRUE(f.Action(CommandId::Undo)->isEnabled());
     f.Run(CommandId::Undo);
-    EXPECT_EQ(Named(*f.BuiltPage(), "hsy.png"), nullptr);
+    EXPECT_NE(Named(*f.BuiltPage(), "hsy.png"), nullptr);
+    EXPECT_EQ(ws.ReadBytes("TXT/layout.txt"), before);
     EXPECT_TRUE(app.failures.empty());
 }
 
@@ -184,7 +186,11 @@ TEST_F(Commands, TheMenuCheckOpensItsPageAndItsRepairIsUndone) {
     EXPECT_EQ(e->Bounds(), QRect(724, 100, 300, 200));
     ASSERT_TRUE(f.Action(CommandId::Undo)->isEnabled());
     f.Run(CommandId::Undo);
-    EXPECT_EQ(e->Bounds(), QRect(900, 100, 300, 200));
+    // The undo may build the page anew: the element is looked up again.
+    ASSERT_NE(f.BuiltPage(), nullptr);
+    TA* back = Named(*f.BuiltPage(), "00001.png");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Bounds(), QRect(900, 100, 300, 200));
     EXPECT_TRUE(app.failures.empty());
 }
 

@@ -2,7 +2,8 @@
 // of 21 dish photos (1024 x 768 JPEGs of gradients and noise) and 21 ten-row
 // tables, a 1024 x 768 background, and 30 categories. Entering that page
 // and a page step on it (BM_EnterCategoryWithPaint, BM_PageStepWithPaint)
-// are to stay under 150 ms.
+// are to stay under 150 ms; an undo step on that page from the next one,
+// including showing it (BM_UndoStepOnAnotherPage), under 50 ms.
 #include "bench/canvas/bench_workspace.h"
 #include "canvas/editor_state.h"
 #include "canvas/page_io.h"
@@ -15,6 +16,7 @@
 #include "canvas/ta.h"
 #include "canvas/tb.h"
 #include "canvas/tms.h"
+#include "commands/navigation_commands.h"
 #include "platform/desktop/fonts.h"
 #include "platform/desktop/scripted_prompt.h"
 #include "platform/gbk.h"
@@ -416,6 +418,39 @@ void BM_EnterOrdering30Categories(benchmark::State& s) {
     for (auto _ : s) f.EnterOrdering();
 }
 BENCHMARK(BM_EnterOrdering30Categories)->Unit(benchmark::kMillisecond);
+
+// Ctrl+Z of a delete made on the full page while the category's next page
+// is shown: that page written, the full page shown (built from its records),
+// the delete taken back there (the page built from its value, the record
+// file's bytes put back) and painted. To stay under 50 ms.
+void BM_UndoStepOnAnotherPage(benchmark::State& s) {
+    Fixture& f = TheFixture();
+    f.EnterOrdering();
+    commands::RecordingCommandHost nav;
+    commands::EditHistory history;
+    auto context = [&] {
+        return commands::NavigationContext{{f.state, nav, f.prompt, ShownPage(f.pageControl), &history}, nav,
+                                           f.pageControl};
+    };
+    history.SetPageShower([&](const commands::StepPlace& place) {
+        auto ctx = context();
+        return commands::ShowLocation(ctx, place.at, place.parent, false);
+    });
+    for (auto _ : s) {
+        s.PauseTiming();
+        history.End();
+        TMS* page = ShownPage(f.pageControl);
+        page->Pictures.Live().front()->Select();
+        auto ctx = context();
+        commands::DeletePictureCommand(ctx);
+        commands::NextPageCommand(ctx);
+        s.ResumeTiming();
+        history.Undo();
+        ShownPage(f.pageControl)->repaint();
+    }
+    s.counters["pictures"] = static_cast<double>(ShownPage(f.pageControl)->Pictures.Live().size());
+}
+BENCHMARK(BM_UndoStepOnAnotherPage)->Unit(benchmark::kMillisecond);
 
 // The first 21 elements a select-all picks (the page's pictures, then its
 // tables).

@@ -499,5 +499,65 @@ INSTANTIATE_TEST_SUITE_P(
         UnreachedRecordCase{"home_unknown_kind", true, "X000017777700000" "5   5   100 100 other.png"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- A page built from its value ----------------------------------------------------
+
+// What the operator sees of a page's elements: each one's kind, place,
+// picture file and caption.
+std::vector<std::string> Shown(const TMS& page) {
+    std::vector<std::string> out;
+    for (const TA* e : page.Pictures.Live()) {
+        const QRect b = e->Bounds();
+        out.push_back(e->Kind + " " + std::to_string(b.x()) + "," + std::to_string(b.y()) + " " +
+                      std::to_string(b.width()) + "x" + std::to_string(b.height()) + " " +
+                      e->PicturePath.filename().string() + " " + e->CaptionText().toStdString() +
+                      (e->isHidden() ? " hidden" : ""));
+    }
+    for (const TB* e : page.Tables.Live())
+        out.push_back("table " + std::to_string(e->Bounds().x()) + " " + std::to_string(e->RowCount()));
+    return out;
+}
+
+// A page built from records, then built again from the value it holds (as an
+// undo builds it): the same elements, background and kept records, and the
+// same bytes when saved.
+TEST_F(OrderingPageTest, ABuildFromThePageValueShowsWhatTheRecordsShow) {
+    TMS& page = OrderingPage(G("01热菜"));
+    BuildOrderingPage(page);
+    const Page value = PageOf(page);
+    const std::vector<std::string> shown = Shown(page);
+    ASSERT_FALSE(shown.empty());
+    const std::string file = OrderingFile();
+    ASSERT_TRUE(SaveOrderingPage(&page));
+    const std::string saved = OrderingFile();
+    Write("TXT/layout.txt", file);
+
+    BuildPageFrom(page, value);
+    EXPECT_TRUE(page.Built);
+    EXPECT_EQ(PageOf(page), value);
+    EXPECT_EQ(Shown(page), shown);
+    EXPECT_EQ(page.BackgroundFileName, "bg.png");
+    EXPECT_TRUE(page.Background->HasPicture());
+    ASSERT_TRUE(SaveOrderingPage(&page));
+    EXPECT_EQ(OrderingFile(), saved);
+}
+
+TEST_F(HomeLevelTest, ABuildFromThePageValueShowsWhatTheRecordsShow) {
+    TMS& page = HomePage();
+    BuildHomeLevel(page);
+    const Page value = PageOf(page);
+    const std::vector<std::string> shown = Shown(page);
+    const std::string file = HomeFile();
+    ASSERT_TRUE(SaveHomeLevel(&page));
+    const std::string saved = HomeFile();
+    Write("TXT/process.txt", file);
+
+    BuildPageFrom(page, value);
+    EXPECT_TRUE(page.Built);
+    EXPECT_EQ(PageOf(page), value);
+    EXPECT_EQ(Shown(page), shown);
+    ASSERT_TRUE(SaveHomeLevel(&page));
+    EXPECT_EQ(HomeFile(), saved);
+}
+
 } // namespace
 } // namespace qv::testing

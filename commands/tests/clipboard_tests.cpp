@@ -93,7 +93,7 @@ TEST_P(PasteTest, ThePasteIsTheCopiedElementAtAFreePlace) {
         EXPECT_EQ(pasted->ShowState, ThumbState::Hidden);
         EXPECT_TRUE(host.IsControlEnabled(CanvasControl::DeletePicture));
     }
-    ASSERT_TRUE(SaveOrderingPage(page));
+    ASSERT_TRUE(SaveShownPage(ctx, page));
     const std::string record =
         c.table ? records::OrderingTableRecord(category, pageNo, b, "010030100401005")
                 : records::OrderingPictureRecord("V", category, pageNo, b, "01001.png", true);

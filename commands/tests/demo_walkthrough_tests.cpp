@@ -10,6 +10,9 @@
 #include "canvas/tms.h"
 #include "commands/Unit2.h"
 #include "commands/Unit5.h"
+#include "commands/edit_history.h"
+#include "commands/navigation_commands.h"
+#include "demo/demo_menu.h"
 #include "demo/demo_workspace.h"
 #include "records/record_store.h"
 
@@ -19,6 +22,8 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTabWidget>
+
+#include <algorithm>
 
 namespace qv::commands::testing {
 namespace {
@@ -151,6 +156,56 @@ TEST_F(DemoWalkthrough, OrderingPageThenHomeLevel) {
     const std::string bytes = ReadBytes("TXT/process.txt");
     EXPECT_TRUE(bytes.ends_with("enter.png\r\n"));
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), std::count(bytes.begin(), bytes.end(), '\r'));
+}
+
+// The operator deletes a dish picture, steps to the next page and to another
+// category, and presses Ctrl+Z: the first page is shown again with the
+// picture back, and layout.txt holds its bytes from before the delete.
+TEST_F(DemoWalkthrough, ADeleteIsTakenBackAfterAPageStepAndACategory) {
+    WriteLines("TXT/layout.txt", demo::DemoOrderingRecords());
+    WriteLines("TXT/process.txt", demo::DemoHomeRecords());
+    host.notices = &state;
+    EditHistory history;
+    auto nav = [&] {
+        NavigationContext ctx{Ctx(ShownPage(*pageControl)), host, *pageControl};
+        ctx.history = &history;
+        return ctx;
+    };
+    history.SetPageShower([&](const StepPlace& place) {
+        auto ctx = nav();
+        return ShowLocation(ctx, place.at, place.parent, false);
+    });
+    {
+        auto ctx = nav();
+        ASSERT_TRUE(EnterOrderingMode(ctx));
+    }
+    TMS* first = ShownPage(*pageControl);
+    ASSERT_NE(first, nullptr);
+    const std::string before = ReadBytes("TXT/layout.txt");
+    TA* dish = nullptr;
+    for (TA* e : first->Pictures.Live())
+        if (e->Kind == "V" && e->HasCaptionGroup()) dish = e;
+    ASSERT_NE(dish, nullptr);
+    const std::string name = dish->FileNamePart();
+    const size_t count = first->Pictures.Live().size();
+    dish->Select();
+    {
+        auto ctx = nav();
+        DeletePictureCommand(ctx);
+        NextPageCommand(ctx);
+        ShowCategory(ctx, 1, {});
+    }
+    ASSERT_NE(ShownPage(*pageControl), first);
+    ASSERT_NE(ReadBytes("TXT/layout.txt"), before);
+
+    history.Undo();
+    ASSERT_EQ(ShownPage(*pageControl), first);
+    EXPECT_EQ(first->PageNo, 1);
+    EXPECT_EQ(first->Pictures.Live().size(), count);
+    const auto live = first->Pictures.Live();
+    EXPECT_TRUE(std::any_of(live.begin(), live.end(), [&](TA* e) { return e->FileNamePart() == name; }));
+    EXPECT_EQ(ReadBytes("TXT/layout.txt"), before);
+    EXPECT_TRUE(host.failures.empty());
 }
 
 } // namespace

@@ -238,7 +238,6 @@ TEST_F(MenuRepairTest, AnOrderingLineOpensItsPageWithTheElementSelected) {
     EXPECT_EQ(page->CategoryCode, "01");
     EXPECT_EQ(page->PageNo, 3);
     EXPECT_EQ(host.pageNo, 3);
-    EXPECT_TRUE(host.IsControlEnabled(CanvasControl::PreviousPage));
     EXPECT_EQ(SelectedElement(state), e);
     EXPECT_EQ(e->Bounds(), QRect(900, 100, 300, 200));
     EXPECT_TRUE(host.failures.empty());

@@ -1,6 +1,7 @@
 // Undo and redo: every step of editing taken, undone and redone, with the
 // record files compared byte for byte (also as the page's save would write
-// them), nudges merging, and the ends of the history.
+// them), nudges merging, steps taken back across page steps, categories,
+// modes and saves, and the ends of the history.
 #include "commands/tests/command_fixture.h"
 #include "canvas/selection.h"
 
@@ -11,6 +12,7 @@
 #include "canvas/tms.h"
 #include "commands/Unit8.h"
 #include "commands/edit_history.h"
+#include "commands/navigation_commands.h"
 #include "platform/desktop/chosen_file.h"
 #include "records/record_grammar.h"
 
@@ -391,16 +393,19 @@ TEST_F(UndoTest, UndoingAHomeDeleteBringsThePictureBackWithItsLevelToStepInto) {
     CommandContext ctx = HCtx(page);
     TA* element = PictureNamed(page, "hsy.png");
     ASSERT_NE(element, nullptr);
+    const QRect bounds = element->Bounds();
     element->Select();
     DeletePictureCommand(ctx);
     ASSERT_EQ(PictureNamed(page, "hsy.png"), nullptr);
     EXPECT_FALSE(host.IsControlEnabled(CanvasControl::NextPage));
 
     history.Undo();
-    EXPECT_EQ(PictureNamed(page, "hsy.png"), element);
-    EXPECT_TRUE(element->isVisible() || !page->isVisible());
-    EXPECT_FALSE(element->isHidden());
-    EXPECT_EQ(state.SelectedPicture, element);
+    // The level is built anew from the page as it was, the picture selected.
+    TA* back = PictureNamed(page, "hsy.png");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Bounds(), bounds);
+    EXPECT_FALSE(back->isHidden());
+    EXPECT_EQ(state.SelectedPicture, back);
     EXPECT_EQ(state.NextScreenId, "30000");
     EXPECT_TRUE(host.IsControlEnabled(CanvasControl::NextPage));
     EXPECT_TRUE(host.IsControlEnabled(CanvasControl::DeletePicture));
@@ -420,11 +425,29 @@ TEST_F(UndoTest, UndoingAnAddSwitchesTheElementCommandsOffAndFreesTheSlot) {
     EXPECT_TRUE(host.pictureName.isEmpty());
     EXPECT_FALSE(host.IsControlEnabled(CanvasControl::DeletePicture));
     EXPECT_FALSE(host.IsControlEnabled(CanvasControl::NextPage));
-    // Kept for a redo until the history ends.
-    ASSERT_TRUE(added);
-    EXPECT_TRUE(added->isHidden());
-    history.End();
+    // The page holds no element that it does not show; a redo makes it again.
     EXPECT_FALSE(added);
+    history.Redo();
+    EXPECT_EQ(page->Pictures.Last, last + 1);
+    ASSERT_NE(PictureNamed(page, "plain.png"), nullptr);
+}
+
+TEST_F(UndoTest, UndoingADeleteOfSeveralSelectsThemAllAgain) {
+    TMS* page = Ordering();
+    CommandContext ctx = HCtx(page);
+    TA* dish = PictureNamed(page, "01001.png");
+    TA* plain = PictureNamed(page, "hsy.png");
+    ASSERT_TRUE(dish && plain);
+    SelectElements(state, host, {dish, plain});
+    DeleteSelectionCommand(ctx);
+    ASSERT_EQ(PictureNamed(page, "01001.png"), nullptr);
+    history.Undo();
+    // Built anew, in the order picked, the primary last.
+    const std::vector<CanvasElement*> selected = SelectedElements(state);
+    ASSERT_EQ(selected.size(), 2u);
+    EXPECT_EQ(selected[0], PictureNamed(page, "01001.png"));
+    EXPECT_EQ(selected[1], PictureNamed(page, "hsy.png"));
+    EXPECT_EQ(SelectedElement(state), selected[1]);
 }
 
 TEST_F(UndoTest, AStepThatChangesNothingIsNoStep) {
@@ -523,33 +546,234 @@ TEST_F(UndoTest, ANudgeAfterAnotherStepDoesNotMergeAcrossIt) {
     EXPECT_EQ(e->Bounds(), start.translated(1, 0));
 }
 
-// ---- Where the history ends ----------------------------------------------------------
+// ---- Across page steps, categories, modes and saves -------------------------------
 
-struct EndCase {
+// A step, then its page left by one road: the undo shows the step's page
+// again (the page it was left for is written first), takes the step back
+// there, and every record file holds the bytes it held before the step; the
+// redo gives every record file the bytes it held once the page was left.
+class UndoAcrossTest;
+struct LeaveCase {
     const char* name;
-    std::function<void(UndoTest&, CommandContext&)> act;
+    bool home;
+    std::function<void(UndoAcrossTest&)> leave;
+};
+void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
+
+class UndoAcrossTest : public UndoTest, public ::testing::WithParamInterface<LeaveCase> {
+public:
+    UndoAcrossTest() {
+        host.notices = &state;
+        // As the window shows a step's page: a failure is reported.
+        history.SetPageShower([this](const StepPlace& place) {
+            TMS* shown = nullptr;
+            ReportFailures(host, [&] {
+                auto nav = Nav();
+                shown = ShowLocation(nav, place.at, place.parent, false);
+            });
+            return shown;
+        });
+    }
+    NavigationContext Nav() { return NavigationContext{HCtx(Shown()), host, *pageControl}; }
+    TMS* Shown() const { return ShownPage(*pageControl); }
+    CommandContext ShownCtx() { return HCtx(Shown()); }
+
+    // Both modes entered once, so that their default records are seeded
+    // before anything is compared; then the mode of the case.
+    void Enter(bool home) {
+        WriteLines("TXT/layout.txt", kOrderingRecords);
+        WriteLines("TXT/process.txt", kHomeRecords);
+        for (bool homeNow : {!home, home}) {
+            auto nav = Nav();
+            ASSERT_TRUE(homeNow ? EnterHomeMode(nav) : EnterOrderingMode(nav));
+        }
+        if (!home) {
+            // Category 01 (the tabs begin with the set meals).
+            auto nav = Nav();
+            ShowCategory(nav, 1, {});
+        }
+    }
+
+    // Whether the page shows a picture of that file (home common pictures
+    // stand hidden at the root).
+    bool Shows(const std::string& name) {
+        TA* e = PictureNamed(Shown(), name);
+        return e && !e->isHidden();
+    }
+
+    std::map<std::string, std::string> Files() const {
+        return {{"layout.txt", ReadBytes("TXT/layout.txt")}, {"process.txt", ReadBytes("TXT/process.txt")}};
+    }
+
+    void Next() {
+        auto nav = Nav();
+        NextPageCommand(nav);
+    }
+
+    // The dish picture of category 01's first page deleted, then page 2.
+    void DeleteDishThenNextPage() {
+        Select(PictureNamed(Shown(), "01001.png"));
+        CommandContext ctx = ShownCtx();
+        DeletePictureCommand(ctx);
+        Next();
+    }
 };
 
-class HistoryEndTest : public UndoTest, public ::testing::WithParamInterface<EndCase> {};
-
-TEST_P(HistoryEndTest, ASavePointEndsTheHistory) {
-    TMS* page = Ordering();
-    CommandContext ctx = HCtx(page);
-    PictureNamed(page, "01001.png")->Select();
-    ThumbnailCommand(ctx);
+TEST_P(UndoAcrossTest, UndoShowsTheStepsPageAndPutsBackEveryRecordFile) {
+    const LeaveCase& c = GetParam();
+    Enter(c.home);
+    TMS* page = Shown();
+    ASSERT_NE(page, nullptr);
+    const Location at = LocationOf(*page);
+    const auto before = Files();
+    const std::string name = c.home ? "hsy.png" : "01001.png";
+    Select(PictureNamed(page, name));
+    CommandContext ctx = ShownCtx();
+    DeletePictureCommand(ctx);
+    ASSERT_EQ(history.Stack().count(), 1);
+    c.leave(*this);
+    const auto after = Files();
+    ASSERT_NE(after, before) << "the page was not written";
     ASSERT_TRUE(history.CanUndo());
-    GetParam().act(*this, ctx);
-    EXPECT_FALSE(history.CanUndo());
-    EXPECT_FALSE(history.CanRedo());
+
+    for (int round = 0; round < 2; ++round) {
+        history.Undo();
+        ASSERT_NE(Shown(), nullptr);
+        EXPECT_EQ(LocationOf(*Shown()), at);
+        EXPECT_EQ(state.CurrentRecordFile, at.RecordFile());
+        EXPECT_TRUE(Shows(name));
+        EXPECT_EQ(Files(), before);
+        ASSERT_TRUE(history.CanRedo());
+        history.Redo();
+        EXPECT_FALSE(Shows(name));
+        EXPECT_EQ(Files(), after);
+    }
+    EXPECT_TRUE(host.failures.empty());
+    EXPECT_TRUE(host.statusLines.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, HistoryEndTest,
-                         ::testing::Values(EndCase{"Save", [](UndoTest&, CommandContext& ctx) { SaveCommand(ctx); }},
-                                           EndCase{"FontChange",
-                                                   [](UndoTest&, CommandContext& ctx) {
-                                                       UpdateFont(ctx, QStringLiteral("默认"));
-                                                   }}),
-                         [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+const LeaveCase kLeaveCases[] = {
+    {"OrderingSave", false, [](UndoAcrossTest& t) {
+         CommandContext ctx = t.ShownCtx();
+         SaveCommand(ctx);
+     }},
+    {"OrderingFontChange", false, [](UndoAcrossTest& t) {
+         CommandContext ctx = t.ShownCtx();
+         UpdateFont(ctx, QStringLiteral("默认"));
+     }},
+    {"OrderingNextPage", false, [](UndoAcrossTest& t) { t.Next(); }},
+    {"OrderingNextPageAndBack", false, [](UndoAcrossTest& t) {
+         t.Next();
+         auto nav = t.Nav();
+         PreviousPageCommand(nav);
+     }},
+    {"OrderingNextPageThenAnotherCategory", false, [](UndoAcrossTest& t) {
+         t.Next();
+         auto nav = t.Nav();
+         ShowCategory(nav, 2, {});
+     }},
+    {"OrderingToHomeMode", false, [](UndoAcrossTest& t) {
+         auto nav = t.Nav();
+         ASSERT_TRUE(EnterHomeMode(nav));
+     }},
+    {"OrderingModeAgain", false, [](UndoAcrossTest& t) {
+         auto nav = t.Nav();
+         ASSERT_TRUE(EnterOrderingMode(nav));
+     }},
+    {"HomeSave", true, [](UndoAcrossTest& t) {
+         CommandContext ctx = t.ShownCtx();
+         SaveCommand(ctx);
+     }},
+    {"HomeNextLevel", true, [](UndoAcrossTest& t) {
+         Select(t.PictureNamed(t.Shown(), "syj.png"));
+         t.Next();
+         ASSERT_EQ(t.state.CurrentScreenId, "40000");
+     }},
+    {"HomeToOrderingMode", true, [](UndoAcrossTest& t) {
+         auto nav = t.Nav();
+         ASSERT_TRUE(EnterOrderingMode(nav));
+     }},
+};
+
+// Another program writes the record file while the step's page is not
+// shown: the undo leaves the page shown, finds the file changed and ends the
+// history; the step's page then shows what the file holds.
+TEST_F(UndoAcrossTest, AChangeFromOutsideWhileAnotherPageIsShownEndsTheHistory) {
+    Enter(false);
+    DeleteDishThenNextPage();
+    const std::string theirs = ReadBytes("TXT/layout.txt") + Picture("V", 1, {10, 100, 300, 180}, "01002.png") + "\r\n";
+    WriteBytes("TXT/layout.txt", theirs);
+    history.Undo();
+    EXPECT_EQ(host.statusLines, QStringList{QStringLiteral("记录文件已在编辑器外被修改，撤销记录已清空")});
+    EXPECT_FALSE(history.CanUndo());
+    EXPECT_FALSE(history.CanRedo());
+    ASSERT_NE(Shown(), nullptr);
+    EXPECT_EQ(Shown()->PageNo, 1);
+    EXPECT_TRUE(Shown()->Built);
+    EXPECT_FALSE(Shows("01001.png"));
+    EXPECT_TRUE(Shows("01002.png"));
+    EXPECT_EQ(ReadBytes("TXT/layout.txt").find(Picture("V", 1, {10, 100, 300, 180}, "01001.png")), std::string::npos);
+    EXPECT_TRUE(host.failures.empty());
+}
+
+// The page shown cannot be written on the way to the step's page: the undo
+// stops there, reported, and the history stays for another try.
+TEST_F(UndoAcrossTest, AnUndoStopsWhereThePageShownCannotBeWritten) {
+    Enter(false);
+    const auto before = Files();
+    DeleteDishThenNextPage();
+    const auto after = Files();
+    namespace fs = std::filesystem;
+    const fs::path layout = Path("TXT/layout.txt");
+    fs::permissions(layout, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    history.Undo();
+    EXPECT_EQ(host.failures.size(), 1u);
+    EXPECT_EQ(Shown()->PageNo, 2);
+    EXPECT_EQ(Files(), after);
+    ASSERT_TRUE(history.CanUndo());
+
+    fs::permissions(layout, fs::perms::owner_write, fs::perm_options::add);
+    history.Undo();
+    EXPECT_EQ(Shown()->PageNo, 1);
+    EXPECT_TRUE(Shows("01001.png"));
+    EXPECT_EQ(Files(), before);
+    EXPECT_TRUE(host.statusLines.isEmpty());
+}
+
+// Steps on two pages of one record file, each page left after its step:
+// undone in turn, each shows its own page, and the file ends with the bytes
+// it held before the first; redone, with the bytes it held at the end.
+TEST_F(UndoAcrossTest, StepsOnTwoPagesAreTakenBackInTurn) {
+    Enter(false);
+    const auto before = Files();
+    DeleteDishThenNextPage();
+    ASSERT_EQ(Shown()->BackgroundFileName, "old.jpg");
+    CommandContext second = ShownCtx();
+    DeleteBackgroundCommand(second);
+    auto nav = Nav();
+    ShowCategory(nav, 2, {});
+    const auto after = Files();
+    ASSERT_EQ(history.Stack().count(), 2);
+
+    history.Undo();
+    EXPECT_EQ(Shown()->PageNo, 2);
+    EXPECT_EQ(Shown()->BackgroundFileName, "old.jpg");
+    history.Undo();
+    EXPECT_EQ(Shown()->PageNo, 1);
+    EXPECT_TRUE(Shows("01001.png"));
+    EXPECT_EQ(Files(), before);
+    history.Redo();
+    history.Redo();
+    EXPECT_EQ(Shown()->PageNo, 2);
+    EXPECT_TRUE(Shown()->BackgroundPath.empty());
+    EXPECT_EQ(Files(), after);
+    EXPECT_TRUE(host.failures.empty());
+    EXPECT_TRUE(host.statusLines.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, UndoAcrossTest, ::testing::ValuesIn(kLeaveCases),
+                         [](const ::testing::TestParamInfo<LeaveCase>& info) { return std::string(info.param.name); });
 
 // A step that wrote the record file at once, then somebody else writes the
 // file: neither its undo nor its redo puts its bytes over theirs; the
@@ -582,7 +806,8 @@ TEST_P(ChangedOutsideTest, AChangeOfTheRecordFileFromOutsideEndsTheHistory) {
     if (GetParam().undoneFirst) history.Redo();
     else history.Undo();
     EXPECT_EQ(ReadBytes(file), theirs);
-    EXPECT_EQ(host.failures.size(), 1u);
+    EXPECT_TRUE(host.failures.empty());
+    EXPECT_EQ(host.statusLines, QStringList{QStringLiteral("记录文件已在编辑器外被修改，撤销记录已清空")});
     EXPECT_FALSE(history.CanUndo());
     EXPECT_FALSE(history.CanRedo());
 }
@@ -596,7 +821,7 @@ INSTANTIATE_TEST_SUITE_P(Roads, ChangedOutsideTest,
                              return std::string(info.param.name);
                          });
 
-TEST_F(UndoTest, AnUndoThatCannotWriteTheRecordFileEndsTheHistory) {
+TEST_F(UndoTest, AnUndoThatCannotReachTheRecordFileEndsTheHistory) {
     TMS* page = Home();
     CommandContext ctx = HCtx(page);
     PictureNamed(page, "hsy.png")->Select();
@@ -605,7 +830,8 @@ TEST_F(UndoTest, AnUndoThatCannotWriteTheRecordFileEndsTheHistory) {
     std::filesystem::rename(Path("TXT"), Path("TXT.moved"));
     WriteBytes("TXT", "");
     history.Undo();
-    EXPECT_EQ(host.failures.size(), 1u);
+    // The file no longer holds what the history wrote: it is left alone.
+    EXPECT_EQ(host.statusLines.size(), 1);
     EXPECT_FALSE(history.CanUndo());
     EXPECT_FALSE(history.CanRedo());
 }
