@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
         workspace.SetKeeper(std::make_shared<qv::versions::VersionStore>(root));
         qv::TForm1 form1{workspace};
         form1.State().SnapToGuides = qv::LoadSnapToGuides();  // as the operator left it
+        form1.State().Grid = qv::LoadGrid();
         reporterPrompt.SetParent(&form1);
         QObject::connect(&instance, &qv::SingleInstance::restoreRequested, &form1,
                          &qv::TForm1::RestoreFromSecondStart);

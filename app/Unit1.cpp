@@ -137,6 +137,8 @@ TForm1::TForm1(Workspace workspace, Prompt* prompt, quint16 previewPort, QWidget
 }
 
 TForm1::~TForm1() {
+    // The window's own teardown moves the focus once its parts are gone.
+    disconnect(mFocusFollower);
     FormDestroy();
 }
 
@@ -227,6 +229,19 @@ void TForm1::BuildLayout() {
     MenuPrint = Action(CommandId::Print);
     PageMenu->addSeparator();
     PageMenu->addActions({MenuExportPdf, MenuExportPng, MenuPrint});
+    PageMenu->addSeparator();
+    PageMenu->addActions({Action(CommandId::StackToFront), Action(CommandId::StackForward),
+                          Action(CommandId::StackBackward), Action(CommandId::StackToBack)});
+    PageMenu->addSeparator();
+    PageMenu->addActions({Action(CommandId::Duplicate), Action(CommandId::Lock)});
+    PageMenu->addSeparator();
+    PageMenu->addActions(
+        {Action(CommandId::GridShow), Action(CommandId::GridSnap), Action(CommandId::GridCoarse)});
+    PageMenu->addSeparator();
+    PageMenu->addAction(Action(CommandId::KeyList));
+    // A stacking command that is off says why when hovered.
+    PageMenu->setToolTipsVisible(true);
+    PageMenu->setAccessibleName(tr("页面菜单"));
     PageMenu->addSeparator();
     PageMenu->addAction(Action(CommandId::MenuCheck));
     Action1 = Action(CommandId::DeleteKey);
@@ -384,6 +399,8 @@ QRect TForm1::PreviewAddressRoom() const {
 // are bound to the command table as they are made (BindButton, BuildActions).
 void TForm1::ConnectSignals() {
     connect(Strip, &CategoryStrip::categoryClicked, this, &TForm1::updatePage);
+    // The page's own keys (arrows, Tab) hold only while it has the focus.
+    mFocusFollower = connect(qApp, &QApplication::focusChanged, this, &TForm1::FollowFocus);
 }
 
 // ---- commands::CommandHost ------------------------------------------------------

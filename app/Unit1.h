@@ -6,6 +6,7 @@
 #include "canvas/align.h"
 #include "canvas/canvas_host.h"
 #include "canvas/editor_state.h"
+#include "canvas/stacking.h"
 #include "commands/edit_history.h"
 #include "commands/menu_check_dialog.h"
 #include "commands/navigation_commands.h"
@@ -293,6 +294,41 @@ public:
     // Nudge hot keys
     void hotykey(int modifier, int virtualKey);
 
+    // Stacking, duplicate, lock, the page's own keys, grid and the key list
+    static constexpr int kFarNudge = 10;  // Ctrl+Shift with an arrow key
+    void StackToFront();
+    void StackForward();
+    void StackBackward();
+    void StackToBack();
+    void EditDuplicate();
+    void LockSwitch();
+    void NudgeLeft();
+    void NudgeRight();
+    void NudgeUp();
+    void NudgeDown();
+    void NudgeLeftFar();
+    void NudgeRightFar();
+    void NudgeUpFar();
+    void NudgeDownFar();
+    void NextElement();
+    void PreviousElement();
+    void GridShowSwitch();
+    void GridSnapSwitch();
+    void GridSpacingSwitch();
+    void ShowKeyList();
+    bool StackToFrontEnabled();
+    bool StackForwardEnabled();
+    bool StackBackwardEnabled();
+    bool StackToBackEnabled();
+    bool DuplicateEnabled();
+    bool LockEnabled();
+    // The keyboard focus is on the built page or one of its elements.
+    bool PageKeysEnabled();
+    // The page's keys follow the keyboard focus (`now`).
+    void FollowFocus(QWidget* old, QWidget* now);
+    // Why a stacking command is off (empty while it is on).
+    static QString StackingTip(StackLimit limit);
+
     // commands::CommandHost (and the CanvasHost it extends)
     void SetControlEnabled(CanvasControl control, bool enabled) override;
     bool IsControlEnabled(CanvasControl control) const override;
@@ -363,6 +399,13 @@ private:
     // The built page when a drag at `pos` (window coordinates) lies over it.
     TMS* DropTarget(const QPoint& pos) const;
 
+    void Restack(StackMove move);
+    bool StackEnabled(StackMove move);
+    void NudgeBy(QPoint step);
+    // Tab's step to the next (previous) element of the page, or off the page.
+    void StepElement(bool forward);
+    void ChangeGrid(const std::function<void(GridSetting&)>& change);
+
     commands::NavigationContext NavigationContext();
     // A handler's body, its failure handed to the exception reporter.
     template <typename F>
@@ -399,6 +442,7 @@ private:
     // The operator chose 不保存 on closing: the end writes nothing.
     bool mEndSettled = false;
     std::vector<QAction*> mActions;  // in CommandId order
+    QMetaObject::Connection mFocusFollower;
 };
 
 // The window's fixed texts.

@@ -3,14 +3,19 @@
 #include "app/Unit1.h"
 
 #include "app/command_table.h"
+#include "app/key_list.h"
+#include "canvas/canvas_element.h"
+#include "canvas/locks.h"
 #include "canvas/page_zoom.h"
 #include "canvas/selection.h"
 #include "canvas/snapping.h"
 #include "canvas/tms.h"
 #include "commands/editing_commands.h"
+#include "platform/desktop/prompt.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMenu>
 
@@ -79,10 +84,11 @@ const std::array kCommands = {
                &TForm1::CopyEnabled, &TForm1::EditCopy},
     CommandRow{Id::Paste, "MenuPaste", QStringLiteral("粘贴"), {Keys(Qt::CTRL | Qt::Key_V)}, Policy::Edit, {}, true,
                &TForm1::PasteEnabled, &TForm1::EditPaste},
-    CommandRow{Id::Delete, "MenuDelete", QStringLiteral("删除"), {}, Policy::Edit, {}, true, &TForm1::DeleteEnabled,
-               &TForm1::EditDelete},
-    CommandRow{Id::Snap, "MenuSnap", QStringLiteral("对齐吸附"), {}, Policy::Plain, {}, true, nullptr,
-               &TForm1::SnapSwitch, true},
+    // The Delete key alone is the Delete key's own (it deletes pictures only).
+    CommandRow{Id::Delete, "MenuDelete", QStringLiteral("删除"), {Keys(Qt::SHIFT | Qt::Key_Delete)}, Policy::Edit,
+               {}, true, &TForm1::DeleteEnabled, &TForm1::EditDelete},
+    CommandRow{Id::Snap, "MenuSnap", QStringLiteral("对齐吸附"), {Keys(Qt::CTRL | Qt::Key_Semicolon)}, Policy::Plain,
+               {}, true, nullptr, &TForm1::SnapSwitch, true},
     CommandRow{Id::Deselect, "EscapeAction", {}, {Keys(Qt::Key_Escape)}, Policy::Plain, {},
                true, nullptr, &TForm1::EditDeselect},
     CommandRow{Id::ZoomIn, "ZoomInAction", {},
@@ -118,14 +124,62 @@ const std::array kCommands = {
     CommandRow{Id::SameHeight, "MenuSameHeight", QT_TRANSLATE_NOOP("qv::TForm1", "相同高度"),
                {Keys(Qt::ALT | Qt::SHIFT | Qt::Key_T)}, Policy::Edit, {}, true, &TForm1::MatchSizeEnabled,
                &TForm1::SameHeight},
-    CommandRow{Id::Versions, "MenuVersions", QStringLiteral("历史版本"), {}, Policy::Plain, {}, true, nullptr,
-               &TForm1::VersionsClick},
-    CommandRow{Id::ExportPdf, "ExportPdfAction", QT_TRANSLATE_NOOP("qv::TForm1", "导出PDF"), {},
-               Policy::Plain, {}, true, nullptr, &TForm1::ExportPdfClick},
-    CommandRow{Id::ExportPng, "ExportPngAction", QT_TRANSLATE_NOOP("qv::TForm1", "导出图片"), {},
-               Policy::Plain, {}, true, nullptr, &TForm1::ExportPngClick},
-    CommandRow{Id::Print, "PrintAction", QT_TRANSLATE_NOOP("qv::TForm1", "打印"), {},
+    CommandRow{Id::Versions, "MenuVersions", QStringLiteral("历史版本"), {Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_H)},
+               Policy::Plain, {}, true, nullptr, &TForm1::VersionsClick},
+    CommandRow{Id::ExportPdf, "ExportPdfAction", QT_TRANSLATE_NOOP("qv::TForm1", "导出PDF"),
+               {Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_E)}, Policy::Plain, {}, true, nullptr, &TForm1::ExportPdfClick},
+    CommandRow{Id::ExportPng, "ExportPngAction", QT_TRANSLATE_NOOP("qv::TForm1", "导出图片"),
+               {Keys(Qt::CTRL | Qt::ALT | Qt::Key_E)}, Policy::Plain, {}, true, nullptr, &TForm1::ExportPngClick},
+    CommandRow{Id::Print, "PrintAction", QT_TRANSLATE_NOOP("qv::TForm1", "打印"), {Keys(Qt::CTRL | Qt::Key_P)},
                Policy::Plain, {}, true, nullptr, &TForm1::PrintClick},
+    CommandRow{Id::StackToFront, "MenuToFront", QStringLiteral("置于顶层"),
+               {Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketRight)}, Policy::Edit, {}, true,
+               &TForm1::StackToFrontEnabled, &TForm1::StackToFront},
+    CommandRow{Id::StackForward, "MenuForward", QStringLiteral("上移一层"), {Keys(Qt::CTRL | Qt::Key_BracketRight)},
+               Policy::Edit, {}, true, &TForm1::StackForwardEnabled, &TForm1::StackForward},
+    CommandRow{Id::StackBackward, "MenuBackward", QStringLiteral("下移一层"), {Keys(Qt::CTRL | Qt::Key_BracketLeft)},
+               Policy::Edit, {}, true, &TForm1::StackBackwardEnabled, &TForm1::StackBackward},
+    CommandRow{Id::StackToBack, "MenuToBack", QStringLiteral("置于底层"),
+               {Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketLeft)}, Policy::Edit, {}, true,
+               &TForm1::StackToBackEnabled, &TForm1::StackToBack},
+    CommandRow{Id::Duplicate, "MenuDuplicate", QStringLiteral("复制一份"), {Keys(Qt::CTRL | Qt::Key_D)}, Policy::Edit,
+               {}, true, &TForm1::DuplicateEnabled, &TForm1::EditDuplicate},
+    CommandRow{Id::Lock, "MenuLock", QStringLiteral("锁定"), {Keys(Qt::CTRL | Qt::Key_L)}, Policy::Plain, {}, true,
+               &TForm1::LockEnabled, &TForm1::LockSwitch, true},
+    CommandRow{Id::NudgeLeft, "NudgeLeftAction", QStringLiteral("左移 1 像素"), {Keys(Qt::Key_Left)}, Policy::Plain,
+               {}, true, &TForm1::PageKeysEnabled, &TForm1::NudgeLeft},
+    CommandRow{Id::NudgeRight, "NudgeRightAction", QStringLiteral("右移 1 像素"), {Keys(Qt::Key_Right)},
+               Policy::Plain, {}, true, &TForm1::PageKeysEnabled, &TForm1::NudgeRight},
+    CommandRow{Id::NudgeUp, "NudgeUpAction", QStringLiteral("上移 1 像素"), {Keys(Qt::Key_Up)}, Policy::Plain, {},
+               true, &TForm1::PageKeysEnabled, &TForm1::NudgeUp},
+    CommandRow{Id::NudgeDown, "NudgeDownAction", QStringLiteral("下移 1 像素"), {Keys(Qt::Key_Down)}, Policy::Plain,
+               {}, true, &TForm1::PageKeysEnabled, &TForm1::NudgeDown},
+    CommandRow{Id::NudgeLeftFar, "NudgeLeftFarAction", QStringLiteral("左移 10 像素"),
+               {Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Left)}, Policy::Plain, {}, true, &TForm1::PageKeysEnabled,
+               &TForm1::NudgeLeftFar},
+    CommandRow{Id::NudgeRightFar, "NudgeRightFarAction", QStringLiteral("右移 10 像素"),
+               {Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Right)}, Policy::Plain, {}, true, &TForm1::PageKeysEnabled,
+               &TForm1::NudgeRightFar},
+    CommandRow{Id::NudgeUpFar, "NudgeUpFarAction", QStringLiteral("上移 10 像素"),
+               {Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Up)}, Policy::Plain, {}, true, &TForm1::PageKeysEnabled,
+               &TForm1::NudgeUpFar},
+    CommandRow{Id::NudgeDownFar, "NudgeDownFarAction", QStringLiteral("下移 10 像素"),
+               {Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Down)}, Policy::Plain, {}, true, &TForm1::PageKeysEnabled,
+               &TForm1::NudgeDownFar},
+    CommandRow{Id::NextElement, "NextElementAction", QStringLiteral("下一个元素"), {Keys(Qt::Key_Tab)},
+               Policy::Plain, {}, true, &TForm1::PageKeysEnabled, &TForm1::NextElement},
+    CommandRow{Id::PreviousElement, "PreviousElementAction", QStringLiteral("上一个元素"),
+               {Keys(Qt::SHIFT | Qt::Key_Backtab), Keys(Qt::SHIFT | Qt::Key_Tab)}, Policy::Plain, {}, true,
+               &TForm1::PageKeysEnabled, &TForm1::PreviousElement},
+    CommandRow{Id::GridShow, "MenuGridShow", QStringLiteral("显示网格"), {Keys(Qt::CTRL | Qt::Key_G)},
+               Policy::Plain, {}, true, nullptr, &TForm1::GridShowSwitch, true},
+    CommandRow{Id::GridSnap, "MenuGridSnap", QStringLiteral("吸附到网格"), {Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_G)},
+               Policy::Plain, {}, true, nullptr, &TForm1::GridSnapSwitch, true},
+    CommandRow{Id::GridCoarse, "MenuGridCoarse", QStringLiteral("网格间距 10 像素（否则 8 像素）"),
+               {Keys(Qt::CTRL | Qt::ALT | Qt::Key_G)}, Policy::Plain, {}, true, nullptr, &TForm1::GridSpacingSwitch,
+               true},
+    CommandRow{Id::KeyList, "MenuKeyList", QStringLiteral("快捷键列表"), {Keys(Qt::Key_F1)}, Policy::Plain, {},
+               true, nullptr, &TForm1::ShowKeyList},
     CommandRow{Id::MenuCheck, "MenuCheck", QT_TRANSLATE_NOOP("qv::TForm1", "检查菜单"), {}, Policy::Plain, {}, true, nullptr,
                &TForm1::MenuCheckClick},
 };
@@ -135,6 +189,13 @@ constexpr bool InIdOrder() {
         if (static_cast<size_t>(kCommands[i].id) != i) return false;
     return true;
 }
+
+const std::array<std::pair<CommandId, StackMove>, 4> kStackCommands = {{
+    {Id::StackToFront, StackMove::ToFront},
+    {Id::StackForward, StackMove::Forward},
+    {Id::StackBackward, StackMove::Backward},
+    {Id::StackToBack, StackMove::ToBack},
+}};
 
 } // namespace
 
@@ -151,6 +212,7 @@ void TForm1::BuildActions() {
         // Captions are looked up in the installed translation, if any.
         auto* action = new QAction(QCoreApplication::translate("qv::TForm1", row.caption.toUtf8().constData()), this);
         action->setObjectName(row.name);
+        action->setShortcutVisibleInContextMenu(true);
         action->setShortcuts(row.shortcuts);
         action->setShortcutContext(Qt::WindowShortcut);
         action->setEnabled(row.initiallyEnabled);
@@ -169,6 +231,7 @@ void TForm1::BindButton(QAbstractButton* button, CommandId id) {
     const auto follow = [button, action] {
         button->setEnabled(action->isEnabled());
         button->setText(action->text());
+        button->setAccessibleName(action->text().simplified());
     };
     follow();
     connect(action, &QAction::changed, button, follow);
@@ -199,6 +262,14 @@ void TForm1::UpdateActions() {
     for (const CommandRow& row : kCommands)
         if (row.enabled) Action(row.id)->setEnabled((this->*row.enabled)());
     Action(CommandId::Snap)->setChecked(mState.SnapToGuides);
+    Action(CommandId::GridShow)->setChecked(mState.Grid.shown);
+    Action(CommandId::GridSnap)->setChecked(mState.Grid.snap);
+    Action(CommandId::GridCoarse)->setChecked(mState.Grid.spacing == GridSetting::kCoarse);
+    const CanvasElement* selected = BuiltPage() ? SelectedElement(mState) : nullptr;
+    Action(CommandId::Lock)->setChecked(selected && IsLocked(*selected));
+    for (const auto& [id, move] : kStackCommands)
+        Action(id)->setToolTip(StackingTip(BuiltPage() ? StackingLimit(*BuiltPage(), selected, move)
+                                                       : StackLimit::NoElement));
 }
 
 std::optional<CommandId> TForm1::CommandOfControl(CanvasControl control) {
@@ -250,7 +321,130 @@ bool TForm1::MatchSizeEnabled() {
     return commands::CanMatchSize(ctx);
 }
 
+bool TForm1::DuplicateEnabled() {
+    auto ctx = Context();
+    return commands::CanDuplicate(ctx);
+}
+
+bool TForm1::StackEnabled(StackMove move) {
+    return BuiltPage() && StackingLimit(*BuiltPage(), SelectedElement(mState), move) == StackLimit::None;
+}
+bool TForm1::StackToFrontEnabled() { return StackEnabled(StackMove::ToFront); }
+bool TForm1::StackForwardEnabled() { return StackEnabled(StackMove::Forward); }
+bool TForm1::StackBackwardEnabled() { return StackEnabled(StackMove::Backward); }
+bool TForm1::StackToBackEnabled() { return StackEnabled(StackMove::ToBack); }
+
+QString TForm1::StackingTip(StackLimit limit) {
+    switch (limit) {
+    case StackLimit::None: break;
+    case StackLimit::NoElement: return tr("先选中一张图片或一个菜品列表");
+    case StackLimit::AtFront: return tr("已在最上层");
+    case StackLimit::AtBack: return tr("已在最下层");
+    case StackLimit::TablesAbove: return tr("菜品列表总在图片之上：图片不能移到菜品列表上面");
+    case StackLimit::PicturesBelow: return tr("菜品列表总在图片之上：菜品列表不能移到图片下面");
+    }
+    return {};
+}
+
+bool TForm1::LockEnabled() { return BuiltPage() && SelectedElement(mState); }
+
+namespace {
+
+// The page itself or one of its elements: where the page's own keys act
+// (the category strip on it keeps Tab for the window's focus chain).
+bool PageOrElement(const TMS& page, const QWidget* w) {
+    return w && (w == &page || (qobject_cast<const CanvasElement*>(w) && page.isAncestorOf(w)));
+}
+
+} // namespace
+
+bool TForm1::PageKeysEnabled() {
+    const TMS* page = BuiltPage();
+    return page && PageOrElement(*page, QApplication::focusWidget());
+}
+
+void TForm1::FollowFocus(QWidget*, QWidget* now) {
+    // Only the page's keys: the focus also moves while elements are being
+    // destroyed, when the other rules must not look at them.
+    if (mActions.size() != kCommands.size()) return;
+    const TMS* page = BuiltPage();
+    const bool onPage = page && PageOrElement(*page, now);
+    for (const CommandRow& row : kCommands)
+        if (row.enabled == &TForm1::PageKeysEnabled) Action(row.id)->setEnabled(onPage);
+}
+
 // ---- Handlers of the window's own commands --------------------------------------
+
+void TForm1::Restack(StackMove move) {
+    auto ctx = Context();
+    commands::RestackCommand(ctx, move);
+}
+void TForm1::StackToFront() { Restack(StackMove::ToFront); }
+void TForm1::StackForward() { Restack(StackMove::Forward); }
+void TForm1::StackBackward() { Restack(StackMove::Backward); }
+void TForm1::StackToBack() { Restack(StackMove::ToBack); }
+
+void TForm1::EditDuplicate() {
+    auto ctx = Context();
+    commands::DuplicateCommand(ctx);
+}
+
+void TForm1::LockSwitch() {
+    if (CanvasElement* e = SelectedElement(mState)) SetLocked(*e, !IsLocked(*e));
+}
+
+void TForm1::NudgeBy(QPoint step) {
+    auto ctx = Context();
+    commands::NudgeByCommand(ctx, step);
+}
+void TForm1::NudgeLeft() { NudgeBy({-1, 0}); }
+void TForm1::NudgeRight() { NudgeBy({1, 0}); }
+void TForm1::NudgeUp() { NudgeBy({0, -1}); }
+void TForm1::NudgeDown() { NudgeBy({0, 1}); }
+void TForm1::NudgeLeftFar() { NudgeBy({-kFarNudge, 0}); }
+void TForm1::NudgeRightFar() { NudgeBy({kFarNudge, 0}); }
+void TForm1::NudgeUpFar() { NudgeBy({0, -kFarNudge}); }
+void TForm1::NudgeDownFar() { NudgeBy({0, kFarNudge}); }
+
+void TForm1::StepElement(bool forward) {
+    TMS* page = BuiltPage();
+    if (!page) return;
+    if (CanvasElement* next = NextInStack(*page, SelectedElement(mState), forward)) {
+        next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        next->Select();
+        return;
+    }
+    // Past the last element the keyboard leaves the page for the window's
+    // other controls, as Tab does everywhere else.
+    ClearSelection(mState, *this);
+    QWidget* w = page;
+    do {
+        w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+    } while (w != page &&
+             (PageOrElement(*page, w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() || !w->isEnabled()));
+    if (w != page) w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+void TForm1::NextElement() { StepElement(true); }
+void TForm1::PreviousElement() { StepElement(false); }
+
+void TForm1::ChangeGrid(const std::function<void(GridSetting&)>& change) {
+    GridSetting grid = mState.Grid;
+    change(grid);
+    SetGrid(mState, grid);
+    if (TMS* page = BuiltPage()) page->Background->update();
+}
+void TForm1::GridShowSwitch() { ChangeGrid([](GridSetting& g) { g.shown = !g.shown; }); }
+void TForm1::GridSnapSwitch() { ChangeGrid([](GridSetting& g) { g.snap = !g.snap; }); }
+void TForm1::GridSpacingSwitch() {
+    ChangeGrid([](GridSetting& g) {
+        g.spacing = g.spacing == GridSetting::kCoarse ? GridSetting::kFine : GridSetting::kCoarse;
+    });
+}
+
+void TForm1::ShowKeyList() {
+    KeyListDialog dialog(*this, this);
+    mPrompt->ExecDialog(dialog);
+}
 
 void TForm1::SnapSwitch() { SetSnapToGuides(mState, Action(CommandId::Snap)->isChecked()); }
 void TForm1::ZoomIn() { Zoom->ZoomIn(); }

@@ -4,6 +4,7 @@
 #include "platform/text.h"
 #include "platform/workspace.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -22,6 +23,30 @@ ClickLabel::ClickLabel(QWidget* parent) : QWidget(parent), mLabel(new QLabel(thi
     mLabel->setAlignment(Qt::AlignCenter);
     mLabel->setTextFormat(Qt::PlainText);
     mLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Tab reaches a category and Space or Enter opens it, as a click does.
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void ClickLabel::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        emit clicked(this);
+        return;
+    default: QWidget::keyPressEvent(event);
+    }
+}
+
+void ClickLabel::focusInEvent(QFocusEvent* event) {
+    mLabel->setFrameStyle(QFrame::Box | QFrame::Plain);
+    QWidget::focusInEvent(event);
+}
+
+void ClickLabel::focusOutEvent(QFocusEvent* event) {
+    mLabel->setFrameStyle(QFrame::NoFrame);
+    QWidget::focusOutEvent(event);
 }
 
 void ClickLabel::SetTextGbk(const std::string& text) {
@@ -29,6 +54,7 @@ void ClickLabel::SetTextGbk(const std::string& text) {
     QString shown = this->text();
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     mLabel->setText(shown);
+    setAccessibleName(shown.simplified());
 }
 
 QString ClickLabel::text() const {

@@ -62,6 +62,26 @@ enum class CommandId {
     ExportPdf,         // the whole menu as one PDF
     ExportPng,         // the whole menu as PNG files
     Print,             // the whole menu through the print dialog
+    StackToFront,
+    StackForward,
+    StackBackward,
+    StackToBack,
+    Duplicate,
+    Lock,
+    NudgeLeft,
+    NudgeRight,
+    NudgeUp,
+    NudgeDown,
+    NudgeLeftFar,
+    NudgeRightFar,
+    NudgeUpFar,
+    NudgeDownFar,
+    NextElement,      // Tab on the page
+    PreviousElement,  // Shift+Tab on the page
+    GridShow,
+    GridSnap,
+    GridCoarse,       // 10 pixels instead of 8
+    KeyList,          // F1
     MenuCheck,         // 检查菜单
 };
 

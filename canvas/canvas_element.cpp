@@ -130,6 +130,8 @@ void CanvasElement::leaveEvent(QEvent*) {
     update();
 }
 
+void CanvasElement::showEvent(QShowEvent*) { setAccessibleName(AccessibleText()); }
+
 void CanvasElement::enterEvent(QEnterEvent*) {
     mHovered = true;
     update();
@@ -161,7 +163,18 @@ void CanvasElement::UpdateHoverCursor(QPoint p) {
 }
 
 bool CanvasElement::SnapsNow(const QMouseEvent& event) const {
-    return Context().state.SnapToGuides && !(event.modifiers() & Qt::AltModifier);
+    const EditorState& state = Context().state;
+    return (state.SnapToGuides || state.Grid.snap) && !(event.modifiers() & Qt::AltModifier);
+}
+
+const SnapLines& CanvasElement::GuidesNow() const {
+    static const SnapLines kNone;
+    return Context().state.SnapToGuides ? mSnapLines : kNone;
+}
+
+int CanvasElement::GridNow() const {
+    const GridSetting& grid = Context().state.Grid;
+    return grid.snap ? grid.spacing : 0;
 }
 
 namespace {
@@ -205,8 +218,8 @@ void CanvasElement::DragGroup(QPoint delta, bool snaps) {
     SnapLines held;
     if (snaps) {
         const QRect united = mGroupStart.translated(delta);
-        delta += MoveSnapShift(united, mSnapLines);
-        held = HeldMoveGuides(mGroupStart.translated(delta), mSnapLines);
+        delta += MoveSnapShift(united, GuidesNow(), GridNow());
+        held = HeldMoveGuides(mGroupStart.translated(delta), GuidesNow());
     }
     move(mEditStart.topLeft() + delta);
     for (const GroupMember& m : mGroup)
@@ -321,8 +334,9 @@ void CanvasElement::mouseMoveEvent(QMouseEvent* event) {
         if (SnapsNow(*event)) {
             // Only the edges the handle moves snap; the others stay put.
             const unsigned edges = SizingEdges(mSizingCode);
-            delta += SnapShift(SizedBounds(mSizingStart, mSizingCode, delta, min), edges, mSnapLines);
-            held = HeldAlignments(SizedBounds(mSizingStart, mSizingCode, delta, min), edges, mSnapLines);
+            const SnapLines& guides = GuidesNow();
+            delta += SnapShift(SizedBounds(mSizingStart, mSizingCode, delta, min), edges, guides, GridNow());
+            held = HeldAlignments(SizedBounds(mSizingStart, mSizingCode, delta, min), edges, guides);
         }
         ReportFailures(Context().host, [&] {
             SetBounds(SizedBounds(mSizingStart, mSizingCode, delta, min));
@@ -343,8 +357,9 @@ void CanvasElement::mouseMoveEvent(QMouseEvent* event) {
     if (!mGroup.empty()) return DragGroup(r.topLeft() - mEditStart.topLeft(), SnapsNow(*event));
     SnapLines held;
     if (SnapsNow(*event)) {
-        r.translate(MoveSnapShift(r, mSnapLines));
-        held = HeldMoveGuides(r, mSnapLines);
+        const SnapLines& guides = GuidesNow();
+        r.translate(MoveSnapShift(r, guides, GridNow()));
+        held = HeldMoveGuides(r, guides);
     }
     move(r.topLeft());
     update();

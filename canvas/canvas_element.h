@@ -84,6 +84,8 @@ protected:
     virtual void SizeChanged() = 0;
     // Selection, status strip and toolbar rules of a mouse-down.
     virtual void MouseDownRules() = 0;
+    // What the element is called for assistive tools (set when it shows).
+    virtual QString AccessibleText() const = 0;
     // Handle colour while the element has no keyboard focus.
     virtual QColor UnfocusedHandleColour() const = 0;
     // A sizing drag on a handle begins and ends.
@@ -100,6 +102,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void RunSizeHandler();
@@ -107,6 +110,10 @@ private:
     void UpdateHoverCursor(QPoint p);
     // Snapping holds for this step: switched on and Alt not held.
     bool SnapsNow(const QMouseEvent& event) const;
+    // What a snapping step lines up with: the guides while they are switched
+    // on (none otherwise), and the grid's spacing while it snaps (else 0).
+    const SnapLines& GuidesNow() const;
+    int GridNow() const;
     void BeginMouseEdit();
     void EndMouseEdit();
     // A drag of a multi-selection: every member moves by `delta` from where

@@ -59,6 +59,9 @@ struct EditorState {
     // elements' lines (canvas/snapping.h: LoadSnapToGuides at start,
     // SetSnapToGuides to switch and remember).
     bool SnapToGuides = true;
+    // The grid (canvas/snapping.h: LoadGrid at start, SetGrid to change and
+    // remember); its snapping follows the guides' reach and Alt rule.
+    GridSetting Grid;
 
     // The elements the operator locked (canvas/locks.h: IsLocked).
     ElementLocks Locks;

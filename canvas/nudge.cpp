@@ -37,26 +37,40 @@ std::optional<QRect> Nudged(QRect b, unsigned modifiers, unsigned key) {
     return std::nullopt;
 }
 
-} // namespace
-
-bool hotykey(EditorState& state, unsigned modifiers, unsigned key) {
-    // Only the elements the operator sees selected move: never a hidden one
-    // (a common element on the top level), nor one a step left behind.
+// Each selected element at the bounds `nudged` makes of its own (none: the
+// keys are no row of the table), then the status strip. Only the elements
+// the operator sees selected move: never a hidden one (a common element on
+// the top level), nor one a step left behind. A vertical move (`towards`
+// -1 up, +1 down) onto a place the page cannot write goes one pixel further.
+template <typename Nudge>
+bool NudgeSelection(EditorState& state, int towards, Nudge nudged) {
     const std::vector<CanvasElement*> targets = SelectedElements(state);
     if (targets.empty()) return false;
     CanvasHost& host = targets.back()->Context().host;
     bool applied = false;
     for (CanvasElement* target : targets) {
-        std::optional<QRect> b = Nudged(target->Bounds(), modifiers, key);
+        std::optional<QRect> b = nudged(target->Bounds());
         if (!b) break;
         applied = true;
-        // A move onto a place the page cannot write goes one pixel further on.
-        if (modifiers == kModControl && (key == kKeyUp || key == kKeyDown))
-            b = PlaceKeptWhenWritten(target->Page(), *b, key == kKeyUp ? -1 : 1);
+        if (towards != 0) b = PlaceKeptWhenWritten(target->Page(), *b, towards);
         ReportFailures(host, [&] { target->SetBounds(*b); });
     }
     ShowSelectionFigures(state, host);
     return applied;
+}
+
+} // namespace
+
+bool hotykey(EditorState& state, unsigned modifiers, unsigned key) {
+    const bool vertical = modifiers == kModControl && (key == kKeyUp || key == kKeyDown);
+    return NudgeSelection(state, vertical ? (key == kKeyUp ? -1 : 1) : 0,
+                          [&](const QRect& b) { return Nudged(b, modifiers, key); });
+}
+
+bool NudgeBy(EditorState& state, QPoint step) {
+    if (step.isNull()) return false;
+    return NudgeSelection(state, step.y() < 0 ? -1 : (step.y() > 0 ? 1 : 0),
+                          [&](const QRect& b) { return std::optional<QRect>(b.translated(step)); });
 }
 
 bool hotykey(EditorState& state, std::uint32_t lParam) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <Qt>
 
 #include <cstdint>
@@ -24,6 +25,12 @@ inline constexpr unsigned kKeyLeft = 0x25, kKeyUp = 0x26, kKeyRight = 0x27, kKey
 bool hotykey(EditorState& state, unsigned modifiers, unsigned key);
 // The message form: modifiers in the low 16 bits, the key in the high 16.
 bool hotykey(EditorState& state, std::uint32_t lParam);
+
+// The page's own arrow keys: the selected elements moved by `step` as the
+// hot keys move them (a place the page cannot write is passed by one more
+// pixel), the status strip showing their figures. False without a live
+// selected element or with a null step.
+bool NudgeBy(EditorState& state, QPoint step);
 
 // The background's cursor rule: the page shows the default arrow when the
 // main window's own cursor is the cross-hair, and the cross-hair otherwise.

@@ -58,6 +58,7 @@ TMS* CreateHomePage(QTabWidget& pageControl, CanvasContext context) {
     auto* page = new TMS(context);
     StartHomePage(*page);
     page->setCursor(Qt::CrossCursor);
+    page->setAccessibleName(QStringLiteral("00首页"));
     pageControl.addTab(page, QStringLiteral("00首页"));
     pageControl.setCurrentWidget(page);
     return page;
@@ -67,6 +68,7 @@ TMS* CreateOrderingPage(QTabWidget& pageControl, CanvasContext context, const st
     ConfigureTabs(pageControl);
     auto* page = new TMS(context);
     StartOrderingPage(*page, categoryLine);
+    page->setAccessibleName(FromGbk(categoryLine));
     pageControl.addTab(page, FromGbk(categoryLine));
     return page;
 }

@@ -15,6 +15,9 @@ namespace {
 const char* const kSettingsOrganisation = "QVEdit";
 const char* const kSettingsApplication = "QVEdit";
 const char* const kSnapKey = "canvas/snapToGuides";
+const char* const kGridShownKey = "canvas/gridShown";
+const char* const kGridSnapKey = "canvas/gridSnap";
+const char* const kGridSpacingKey = "canvas/gridSpacing";
 
 void AddLinesOf(const QRect& r, SnapLines& lines) {
     lines.xs.insert(lines.xs.end(), {r.x(), r.x() + r.width() / 2, r.x() + r.width()});
@@ -68,6 +71,26 @@ AxisSnap EdgeSnap(const AxisEdges& e, unsigned edges, const std::vector<int>& li
         if (const int* line = Nearest(lines, e.at[i])) snap.Offer(*line - e.at[i]);
     }
     return snap;
+}
+
+// The nearest line of a grid, by rounding half away from the origin's side.
+int NearestGridLine(int value, int spacing) {
+    const int below = value - ((value % spacing) + spacing) % spacing;
+    return value - below <= below + spacing - value ? below : below + spacing;
+}
+
+AxisSnap GridSnap(const AxisEdges& e, unsigned edges, int spacing) {
+    AxisSnap snap;
+    if (spacing <= 0) return snap;
+    for (size_t i = 0; i < e.at.size(); ++i)
+        if (edges & e.flag[i]) snap.Offer(NearestGridLine(e.at[i], spacing) - e.at[i]);
+    return snap;
+}
+
+// An axis's shift: the guides' within reach, else the grid's, else none.
+int WithGrid(const AxisSnap& guide, const AxisSnap& grid) {
+    if (guide.Found()) return guide.shift;
+    return grid.Found() ? grid.shift : 0;
 }
 
 void AxisHeld(const AxisEdges& e, unsigned edges, const std::vector<int>& lines, std::vector<int>& out) {
@@ -155,19 +178,19 @@ std::vector<QRect> TransposedAll(const std::vector<QRect>& boxes) {
     return out;
 }
 
-int Nearer(const AxisSnap& edge, const AxisSnap& gap) {
-    if (!edge.Found() && !gap.Found()) return 0;
-    return gap.distance < edge.distance ? gap.shift : edge.shift;
+const AxisSnap& Nearer(const AxisSnap& edge, const AxisSnap& gap) {
+    return gap.distance < edge.distance ? gap : edge;
 }
 
 } // namespace
 
-QPoint MoveSnapShift(const QRect& r, const SnapLines& lines) {
+QPoint MoveSnapShift(const QRect& r, const SnapLines& lines, int gridSpacing) {
     const AxisSnap ex = EdgeSnap(XEdges(r), kSnapAllEdges, lines.xs);
     const AxisSnap ey = EdgeSnap(YEdges(r), kSnapAllEdges, lines.ys);
     const AxisSnap gx = GapSnap(r, lines.boxes);
     const AxisSnap gy = GapSnap(Transposed(r), TransposedAll(lines.boxes));
-    return {Nearer(ex, gx), Nearer(ey, gy)};
+    return {WithGrid(Nearer(ex, gx), GridSnap(XEdges(r), kSnapAllEdges, gridSpacing)),
+            WithGrid(Nearer(ey, gy), GridSnap(YEdges(r), kSnapAllEdges, gridSpacing))};
 }
 
 SnapLines HeldMoveGuides(const QRect& r, const SnapLines& lines) {
@@ -189,8 +212,11 @@ SnapLines SnapLinesOf(QSize page, const std::vector<QRect>& others) {
     return lines;
 }
 
-QPoint SnapShift(const QRect& r, unsigned edges, const SnapLines& lines) {
-    return {EdgeSnap(XEdges(r), edges, lines.xs).shift, EdgeSnap(YEdges(r), edges, lines.ys).shift};
+QPoint SnapShift(const QRect& r, unsigned edges, const SnapLines& lines) { return SnapShift(r, edges, lines, 0); }
+
+QPoint SnapShift(const QRect& r, unsigned edges, const SnapLines& lines, int gridSpacing) {
+    return {WithGrid(EdgeSnap(XEdges(r), edges, lines.xs), GridSnap(XEdges(r), edges, gridSpacing)),
+            WithGrid(EdgeSnap(YEdges(r), edges, lines.ys), GridSnap(YEdges(r), edges, gridSpacing))};
 }
 
 SnapLines HeldAlignments(const QRect& r, unsigned edges, const SnapLines& lines) {
@@ -223,6 +249,25 @@ void SetSnapToGuides(EditorState& state, bool on) {
     state.SnapToGuides = on;
     QSettings settings(kSettingsOrganisation, kSettingsApplication);
     settings.setValue(kSnapKey, on);
+}
+
+GridSetting LoadGrid() {
+    QSettings settings(kSettingsOrganisation, kSettingsApplication);
+    GridSetting grid;
+    grid.shown = settings.value(kGridShownKey, false).toBool();
+    grid.snap = settings.value(kGridSnapKey, false).toBool();
+    // Only the two spacings the editor offers.
+    if (settings.value(kGridSpacingKey, GridSetting::kFine).toInt() == GridSetting::kCoarse)
+        grid.spacing = GridSetting::kCoarse;
+    return grid;
+}
+
+void SetGrid(EditorState& state, const GridSetting& grid) {
+    state.Grid = grid;
+    QSettings settings(kSettingsOrganisation, kSettingsApplication);
+    settings.setValue(kGridShownKey, grid.shown);
+    settings.setValue(kGridSnapKey, grid.snap);
+    settings.setValue(kGridSpacingKey, grid.spacing);
 }
 
 } // namespace qv

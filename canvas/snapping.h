@@ -1,5 +1,7 @@
 #pragma once
 
+#include "canvas/editor_values.h"
+
 #include <QLine>
 #include <QRect>
 
@@ -44,6 +46,10 @@ enum SnapEdge : unsigned {
 // The shift on each axis that puts the nearest of the named edges of `r` on a
 // line no farther than kSnapDistance; 0 on an axis with no line that near.
 QPoint SnapShift(const QRect& r, unsigned edges, const SnapLines& lines);
+// The same, and on an axis with no such line the shift that puts the
+// nearest of the edges on a line of a grid of `gridSpacing` pixels (0: no
+// grid) no farther than kSnapDistance.
+QPoint SnapShift(const QRect& r, unsigned edges, const SnapLines& lines, int gridSpacing);
 
 // The lines one of the named edges of `r` lies on: the alignments to show.
 SnapLines HeldAlignments(const QRect& r, unsigned edges, const SnapLines& lines);
@@ -52,7 +58,9 @@ SnapLines HeldAlignments(const QRect& r, unsigned edges, const SnapLines& lines)
 // gaps (the gap to a neighbour in the same row or column as wide as the
 // gap beside it, or the gaps on both sides of the element equal), when one
 // is no farther than kSnapDistance.
-QPoint MoveSnapShift(const QRect& r, const SnapLines& lines);
+// On an axis where neither is, the nearest line of a grid of `gridSpacing`
+// pixels (0: no grid) within the same reach.
+QPoint MoveSnapShift(const QRect& r, const SnapLines& lines, int gridSpacing = 0);
 // What a dragged element at `r` shows: the edge lines it lies on and the
 // equal gaps that hold, each marked with its spacing.
 SnapLines HeldMoveGuides(const QRect& r, const SnapLines& lines);
@@ -68,5 +76,8 @@ unsigned SizingEdges(int hitCode);
 // ("QVEdit/QVEdit"; on unless switched off).
 bool LoadSnapToGuides();
 void SetSnapToGuides(EditorState& state, bool on);
+// The grid, remembered the same way (off, 8 pixels, unless changed).
+GridSetting LoadGrid();
+void SetGrid(EditorState& state, const GridSetting& grid);
 
 } // namespace qv

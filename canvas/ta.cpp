@@ -33,6 +33,8 @@ void TA::SetPicture(const std::filesystem::path& path, std::string fileNameGbk) 
     update();
 }
 
+QString TA::AccessibleText() const { return tr("图片 %1").arg(FromGbk(FileNamePart())); }
+
 void TA::SetPicture(const std::filesystem::path& path) {
     SetPicture(path, Utf8ToGbk(path.filename().string()));
 }

@@ -78,6 +78,7 @@ protected:
     void SizeChanged() override;
     void MouseDownRules() override;
     QColor UnfocusedHandleColour() const override { return Qt::white; }
+    QString AccessibleText() const override;
     void SizingStarted() override { Imager.HoldFullPicture(true); }
     void SizingEnded() override;
     void paintEvent(QPaintEvent* event) override;

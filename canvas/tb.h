@@ -66,6 +66,7 @@ protected:
     void SizeChanged() override;
     void MouseDownRules() override;
     QColor UnfocusedHandleColour() const override { return mOwnColour; }
+    QString AccessibleText() const override { return tr("菜品列表"); }
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -33,11 +33,26 @@ PageBackground::PageBackground(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
 }
 
-void PageBackground::paintEvent(QPaintEvent*) {
-    if (!HasPicture() && PlaceholderName.isEmpty()) return;
+void PageBackground::paintEvent(QPaintEvent* event) {
+    const auto* page = qobject_cast<const TMS*>(parentWidget());
+    // The grid is the editor's own mark, as the handles are: not on a page
+    // drawn as the device shows it.
+    const GridSetting* grid =
+        page && page->DrawsHandles && page->Context().state.Grid.shown ? &page->Context().state.Grid : nullptr;
+    if (!HasPicture() && PlaceholderName.isEmpty() && !grid) return;
     QPainter p(this);
     if (HasPicture()) Picture.DrawStretched(p, TMS::ScreenRect());
-    else DrawPicturePlaceholder(p, TMS::ScreenRect(), PlaceholderName);
+    else if (!PlaceholderName.isEmpty()) DrawPicturePlaceholder(p, TMS::ScreenRect(), PlaceholderName);
+    if (grid) DrawGrid(p, event->rect(), grid->spacing);
+}
+
+void PageBackground::DrawGrid(QPainter& p, const QRect& area, int spacing) {
+    // Beneath the elements, faint enough not to hide the background.
+    const QColor colour(128, 128, 128, 90);
+    for (int x = area.left() - area.left() % spacing; x <= area.right(); x += spacing)
+        p.fillRect(QRect(x, area.top(), 1, area.height()), colour);
+    for (int y = area.top() - area.top() % spacing; y <= area.bottom(); y += spacing)
+        p.fillRect(QRect(area.left(), y, area.width(), 1), colour);
 }
 
 void PageBackground::mousePressEvent(QMouseEvent* event) {
@@ -158,6 +173,8 @@ void SelectionFrame::paintEvent(QPaintEvent*) {
 TMS::TMS(CanvasContext context, QWidget* parent) : QWidget(parent), mContext(context) {
     KeepLargePixelBuffersMapped();
     setAutoFillBackground(true);
+    // Tab reaches the page; on it, the arrow keys and Tab act on its elements.
+    setFocusPolicy(Qt::StrongFocus);
     Background = new PageBackground(this);
     Background->setGeometry(rect());
     mGuides = new GuideOverlay(this);

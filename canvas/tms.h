@@ -49,6 +49,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // The lines of the grid of `spacing` pixels that cross `area`.
+    static void DrawGrid(QPainter& p, const QRect& area, int spacing);
     bool mRightPressed = false;
 };
 
@@ -119,7 +121,7 @@ public:
     SlotRow<TB> Tables{*this};
 
     // Off for a page drawn as the device shows it (an export): the elements
-    // draw no handles.
+    // draw no handles (nor locks), the background no grid.
     bool DrawsHandles = true;
 
     // Set by a complete build, cleared by ClearPage: only a built page may be

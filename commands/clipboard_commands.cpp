@@ -135,6 +135,20 @@ ElementClipboard ClipOf(const CanvasElement& element, const std::string& recordF
     return clip;
 }
 
+// What a copy of the selection holds: the primary, the others with it
+// (never the administrator entry).
+ElementClipboard ClipOfSelection(const CommandContext& ctx) {
+    const EditorState& state = ctx.state;
+    const std::vector<CanvasElement*> all = SelectedElements(state);
+    ElementClipboard clip = ClipOf(*all.back(), state.CurrentRecordFile);
+    for (size_t i = 0; i + 1 < all.size(); ++i) {
+        const auto* picture = qobject_cast<const TA*>(all[i]);
+        if (picture && IsAdminEntry(*picture)) continue;
+        clip.others.push_back(ClipOf(*all[i], state.CurrentRecordFile));
+    }
+    return clip;
+}
+
 std::vector<const ElementClipboard*> ClipsInPasteOrder(const ElementClipboard& clipboard) {
     std::vector<const ElementClipboard*> out;
     for (const ElementClipboard& other : clipboard.others) out.push_back(&other);
@@ -146,19 +160,25 @@ bool PasteOne(CommandContext& ctx, const ElementClipboard& clip) {
     return clip.content == ElementClipboard::Content::Picture ? PastePicture(ctx, clip) : PasteTable(ctx, clip);
 }
 
+// The clipboard's elements made again as one step of the history; several
+// are selected together.
+bool PasteAsStep(CommandContext& ctx, const ElementClipboard& clipboard, const QString& text) {
+    StepRecorder step(ctx, text);
+    if (clipboard.others.empty()) return PasteOne(ctx, clipboard);
+    // The others first, so that the copied primary is the new primary.
+    std::vector<CanvasElement*> pasted;
+    for (const ElementClipboard* clip : ClipsInPasteOrder(clipboard)) {
+        if (!PasteOne(ctx, *clip)) break;
+        if (CanvasElement* e = SelectedElement(ctx.state)) pasted.push_back(e);
+    }
+    SelectElements(ctx.state, ctx.host, pasted);
+    return !pasted.empty();
+}
+
 } // namespace
 
 void CopyCommand(CommandContext& ctx, ElementClipboard& clipboard) {
-    if (!CanCopy(ctx)) return;
-    const EditorState& state = ctx.state;
-    const std::vector<CanvasElement*> all = SelectedElements(state);
-    ElementClipboard clip = ClipOf(*all.back(), state.CurrentRecordFile);
-    for (size_t i = 0; i + 1 < all.size(); ++i) {
-        const auto* picture = qobject_cast<const TA*>(all[i]);
-        if (picture && IsAdminEntry(*picture)) continue;
-        clip.others.push_back(ClipOf(*all[i], state.CurrentRecordFile));
-    }
-    clipboard = std::move(clip);
+    if (CanCopy(ctx)) clipboard = ClipOfSelection(ctx);
 }
 
 bool CanPaste(const CommandContext& ctx, const ElementClipboard& clipboard) {
@@ -169,16 +189,14 @@ bool CanPaste(const CommandContext& ctx, const ElementClipboard& clipboard) {
 
 bool PasteCommand(CommandContext& ctx, const ElementClipboard& clipboard) {
     if (!CanPaste(ctx, clipboard)) return false;
-    StepRecorder step(ctx, QStringLiteral("粘贴"));
-    if (clipboard.others.empty()) return PasteOne(ctx, clipboard);
-    // The others first, so that the copied primary is the new primary.
-    std::vector<CanvasElement*> pasted;
-    for (const ElementClipboard* clip : ClipsInPasteOrder(clipboard)) {
-        if (!PasteOne(ctx, *clip)) break;
-        if (CanvasElement* e = SelectedElement(ctx.state)) pasted.push_back(e);
-    }
-    SelectElements(ctx.state, ctx.host, pasted);
-    return !pasted.empty();
+    return PasteAsStep(ctx, clipboard, QStringLiteral("粘贴"));
+}
+
+bool CanDuplicate(const CommandContext& ctx) { return CanCopy(ctx) && CanPaste(ctx, ClipOfSelection(ctx)); }
+
+bool DuplicateCommand(CommandContext& ctx) {
+    if (!CanDuplicate(ctx)) return false;
+    return PasteAsStep(ctx, ClipOfSelection(ctx), QStringLiteral("复制一份"));
 }
 
 // ---- Dropped files ---------------------------------------------------------------

@@ -46,9 +46,7 @@ void TurnFiles(const Workspace& ws, const std::vector<FileChange>& files, bool t
         if (to) {
             WriteWorkspaceFile(ws, f.path, *to);
         } else {
-            std::error_code ec;
-            std::filesystem::remove(f.path, ec);
-            if (ec) throw EInOutError(f.path.string() + ": " + ec.message());
+            RemoveWorkspaceFile(ws, f.path);  // kept in the version history first
         }
     }
 }

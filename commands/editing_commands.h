@@ -3,6 +3,7 @@
 #include "canvas/align.h"
 #include "canvas/canvas_host.h"
 #include "canvas/editor_state.h"
+#include "canvas/stacking.h"
 #include "platform/desktop/chosen_file.h"
 
 #include <QRect>
@@ -195,6 +196,14 @@ void UpdateFont(CommandContext& ctx, const QString& choice);
 // of the history, merged with the nudge just before it when that one moved
 // the same element. Returns whether a nudge applied.
 bool NudgeCommand(CommandContext& ctx, unsigned modifiers, unsigned key);
+// The page's arrow keys (canvas/nudge.h NudgeBy), recorded as the hot-key
+// nudges are, merging with them.
+bool NudgeByCommand(CommandContext& ctx, QPoint step);
+
+// The stacking commands (canvas/stacking.h Restack) on the selected element
+// of the shown page, one step of the history each. False when the move
+// cannot be made.
+bool RestackCommand(CommandContext& ctx, StackMove move);
 
 // "保存 " (Button1): stops the preview server, writes the shown page and
 // confirms "数据保存完成！" only when the write succeeded. Nothing without a
@@ -241,6 +250,12 @@ bool CanPaste(const CommandContext& ctx, const ElementClipboard& clipboard);
 // and its new elements are selected together. Returns whether an element
 // was made.
 bool PasteCommand(CommandContext& ctx, const ElementClipboard& clipboard);
+// Whether the selected element can be duplicated: copied and pasted here.
+bool CanDuplicate(const CommandContext& ctx);
+// Ctrl+D: the selected element pasted again as "粘贴" would paste its copy
+// (10 pixels down and right of it, further while that place is taken),
+// leaving the clipboard as it is. One step of the history.
+bool DuplicateCommand(CommandContext& ctx);
 
 // Whether a dropped file is one the picture dialogs offer (by its extension).
 bool IsPictureFileName(const QString& path);

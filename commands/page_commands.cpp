@@ -268,18 +268,40 @@ void UpdateFont(CommandContext& ctx, const QString& choice) {
     BuildOrderingPage(*page);
 }
 
-bool NudgeCommand(CommandContext& ctx, unsigned modifiers, unsigned key) {
-    EditorState& state = ctx.state;
-    if (HasMultiSelection(state)) {
-        // Several elements move in one step; each press is a step of its own.
+namespace {
+
+// A nudge as one step of the history, merged with the nudge before it of the
+// same element; several elements move in one step, each press its own.
+template <typename Nudge>
+bool RecordedNudge(CommandContext& ctx, Nudge nudge) {
+    if (HasMultiSelection(ctx.state)) {
         StepRecorder step(ctx, QCoreApplication::translate("qv::commands", "移动"));
-        return hotykey(state, modifiers, key);
+        return nudge();
     }
-    CanvasElement* target = SelectedElement(state);
+    CanvasElement* target = SelectedElement(ctx.state);
     const QRect before = target ? target->Bounds() : QRect();
-    const bool applied = hotykey(state, modifiers, key);
+    const bool applied = nudge();
     if (applied && target && ctx.history) ctx.history->PushBoundsChange(*target, before, target->Bounds(), true);
     return applied;
+}
+
+} // namespace
+
+bool NudgeCommand(CommandContext& ctx, unsigned modifiers, unsigned key) {
+    return RecordedNudge(ctx, [&] { return hotykey(ctx.state, modifiers, key); });
+}
+
+bool NudgeByCommand(CommandContext& ctx, QPoint step) {
+    return RecordedNudge(ctx, [&] { return NudgeBy(ctx.state, step); });
+}
+
+bool RestackCommand(CommandContext& ctx, StackMove move) {
+    CanvasElement* e = SelectedElement(ctx.state);
+    if (!ctx.page || !e || StackingLimit(*ctx.page, e, move) != StackLimit::None) return false;
+    static const QString kTexts[] = {QStringLiteral("置于顶层"), QStringLiteral("上移一层"),
+                                     QStringLiteral("下移一层"), QStringLiteral("置于底层")};
+    StepRecorder step(ctx, kTexts[static_cast<int>(move)]);
+    return Restack(*ctx.page, *e, move);
 }
 
 void SaveCommand(CommandContext& ctx) {

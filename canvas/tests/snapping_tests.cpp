@@ -238,3 +238,40 @@ TEST(SnapSwitch, IsRememberedBetweenStarts) {
 
 } // namespace
 } // namespace qv::testing
+
+namespace qv::testing {
+namespace {
+
+// The grid takes an axis that no guide is near; a guide within reach wins.
+// Only the left and top edges take part here.
+struct GridShiftCase {
+    const char* name;
+    QRect r;
+    std::vector<int> guideXs;
+    int spacing;
+    QPoint shift;
+};
+
+void PrintTo(const GridShiftCase& c, std::ostream* os) { *os << c.name; }
+
+class GridShifts : public ::testing::TestWithParam<GridShiftCase> {};
+
+TEST_P(GridShifts, NearestGridLineWithinReach) {
+    const GridShiftCase& c = GetParam();
+    SnapLines lines;
+    lines.xs = c.guideXs;
+    EXPECT_EQ(SnapShift(c.r, kSnapLeft | kSnapTop, lines, c.spacing), c.shift);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GridShifts,
+    ::testing::Values(GridShiftCase{"NoGrid", QRect(13, 21, 50, 30), {}, 0, {0, 0}},
+                      GridShiftCase{"EightLeftAndTop", QRect(13, 21, 50, 30), {}, 8, {3, 3}},
+                      GridShiftCase{"TenLeftAndTop", QRect(13, 21, 50, 30), {}, 10, {-3, -1}},
+                      GridShiftCase{"NegativeCoordinates", QRect(-13, -22, 40, 40), {}, 10, {3, 2}},
+                      GridShiftCase{"GuideWins", QRect(13, 21, 50, 30), {17}, 8, {4, 3}},
+                      GridShiftCase{"GuideOutOfReachLeavesTheGrid", QRect(13, 21, 50, 30), {40}, 8, {3, 3}}),
+    [](const ::testing::TestParamInfo<GridShiftCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace qv::testing

@@ -145,6 +145,23 @@ TEST_F(VersionTest, APictureReplacedThroughTheIntakeIsKept) {
     EXPECT_EQ(store->FilesAt(store->Versions().front().id), (Files{{"TP/01001.png", old}}));
 }
 
+// An undo that takes a dropped picture out of TP again keeps it in the
+// history, as any other removal of a picture does.
+TEST_F(VersionTest, APictureAnUndoTakesOutOfTpIsKept) {
+    EnterOrdering(0);
+    fs::create_directories(root / "new");
+    MakePicture("new/drop.png", 30, 30, Qt::cyan);
+    auto ctx = Nav();
+    ASSERT_EQ(DropPictureFiles(ctx, {QString::fromStdString((root / "new/drop.png").string())}, QPoint(500, 320)), 1);
+    const std::optional<std::string> copied = TryReadFile(root / "TP/drop.png");
+    ASSERT_TRUE(copied);
+    Minutes(2);
+    history.Undo();
+    ASSERT_FALSE(fs::exists(root / "TP/drop.png"));
+    ASSERT_FALSE(store->Versions().empty());
+    EXPECT_EQ(store->FilesAt(store->Versions().front().id).at("TP/drop.png"), copied);
+}
+
 // The dialog draws a version's page as the canvas showed it then, and
 // today's as it shows it now.
 TEST_F(VersionTest, TheDialogShowsTheVersionsPageAsTheCanvasShowedItThen) {
