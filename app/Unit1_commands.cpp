@@ -180,8 +180,8 @@ const std::array kCommands = {
                true},
     CommandRow{Id::KeyList, "MenuKeyList", QStringLiteral("快捷键列表"), {Keys(Qt::Key_F1)}, Policy::Plain, {},
                true, nullptr, &TForm1::ShowKeyList},
-    CommandRow{Id::MenuCheck, "MenuCheck", QT_TRANSLATE_NOOP("qv::TForm1", "检查菜单"), {}, Policy::Plain, {}, true, nullptr,
-               &TForm1::MenuCheckClick},
+    CommandRow{Id::MenuCheck, "MenuCheck", QT_TRANSLATE_NOOP("qv::TForm1", "检查菜单"), {Keys(Qt::Key_F7)}, Policy::Plain,
+               {}, true, nullptr, &TForm1::MenuCheckClick},
 };
 
 constexpr bool InIdOrder() {
