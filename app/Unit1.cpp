@@ -245,6 +245,8 @@ void TForm1::BuildLayout() {
     PageMenu->setAccessibleName(tr("页面菜单"));
     PageMenu->addAction(Action(CommandId::English));
     Action(CommandId::English)->setChecked(ChosenLanguage(LanguageSetting(), QLocale::system()) == Language::English);
+    PageMenu->addSeparator();
+    PageMenu->addAction(Action(CommandId::MenuCheck));
     Action1 = Action(CommandId::DeleteKey);
     setAcceptDrops(true);
 

@@ -8,8 +8,10 @@
 #include "canvas/editor_state.h"
 #include "canvas/stacking.h"
 #include "commands/edit_history.h"
+#include "commands/menu_check_dialog.h"
 #include "commands/navigation_commands.h"
 
+#include <QPointer>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -274,6 +276,10 @@ public:
     void ExportPngClick();
     void PrintClick();
 
+    // 检查菜单: the menu check's window, checking the workspace anew.
+    void MenuCheckClick();
+    commands::MenuCheckDialog* MenuCheckWindow() const { return mMenuCheck; }
+
     // The command table's enable rules.
     bool DeleteKeyEnabled();
     bool UndoEnabled();
@@ -432,6 +438,7 @@ private:
     FailureHandler mFailureHandler;
     commands::EditHistory mHistory;
     commands::ElementClipboard mClipboard;
+    QPointer<commands::MenuCheckDialog> mMenuCheck;
     bool mDestroyed = false;
     // The operator chose 不保存 on closing: the end writes nothing.
     bool mEndSettled = false;

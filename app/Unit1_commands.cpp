@@ -184,6 +184,8 @@ const std::array kCommands = {
     // A language's name reads the same in every language.
     CommandRow{Id::English, "MenuEnglish", QStringLiteral("English"), {Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_L)}, Policy::Plain, {}, true, nullptr,
                &TForm1::EnglishSwitch, true},
+    CommandRow{Id::MenuCheck, "MenuCheck", QT_TRANSLATE_NOOP("qv::TForm1", "检查菜单"), {Keys(Qt::Key_F7)}, Policy::Plain,
+               {}, true, nullptr, &TForm1::MenuCheckClick},
 };
 
 constexpr bool InIdOrder() {

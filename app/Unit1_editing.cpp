@@ -1,6 +1,7 @@
 // TForm1: the editing commands of the toolbar, each handed to commands/.
 #include "app/Unit1.h"
 
+#include "canvas/captions.h"
 #include "canvas/page_zoom.h"
 
 #include "canvas/nudge.h"
@@ -219,6 +220,24 @@ void TForm1::dropEvent(QDropEvent* event) {
     const QPoint at = PagePoint(*page, event->position().toPoint());
     auto ctx = Context();
     Apply(CommandPolicy::Plain, [&] { commands::DropPictureFiles(ctx, paths, at); });
+}
+
+void TForm1::MenuCheckClick() {
+    if (!mMenuCheck) {
+        auto runner = [this](const commands::MenuCheckDialog::Body& body) {
+            Apply(CommandPolicy::Plain, [&] {
+                auto ctx = NavigationContext();
+                body(ctx);
+            });
+        };
+        // The captions are measured in the font the pages draw them with.
+        auto probe = [this] { return std::make_shared<commands::QtMenuCheckProbe>(MeasuringFont(mState)); };
+        mMenuCheck = new commands::MenuCheckDialog(mState.workspace, runner, probe, this);
+        mMenuCheck->setWindowFlag(Qt::Window);
+    }
+    mMenuCheck->show();
+    mMenuCheck->raise();
+    mMenuCheck->StartCheck();
 }
 
 } // namespace qv

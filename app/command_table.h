@@ -83,6 +83,7 @@ enum class CommandId {
     GridCoarse,       // 10 pixels instead of 8
     KeyList,          // F1
     English,           // the page menu's language switch
+    MenuCheck,         // 检查菜单
 };
 
 // What Run does around a command's handler. Every handler's failure goes to

@@ -27,10 +27,11 @@ set(qv_layers
   "preview|platform,records"
   "demo|platform,records,catalogue"
   "canvas/document|platform,records,catalogue"
+  "menucheck|platform,records,catalogue,canvas/document"
   "canvas|platform,platform/desktop,records,catalogue,canvas/document"
   "export|platform,platform/desktop,records,catalogue,canvas/document,canvas"
-  "commands|platform,platform/desktop,versions,records,catalogue,adfilm,canvas/document,canvas"
-  "app|platform,platform/desktop,versions,records,catalogue,adfilm,diagnostics,preview,canvas/document,canvas,commands,export")
+  "commands|platform,platform/desktop,versions,records,catalogue,adfilm,canvas/document,menucheck,canvas"
+  "app|platform,platform/desktop,versions,records,catalogue,adfilm,diagnostics,preview,canvas/document,menucheck,canvas,commands,export")
 
 set(qv_folders)
 foreach(layer ${qv_layers})

@@ -9,6 +9,7 @@
 #include "commands/texts.h"
 #include "platform/desktop/gbk_text.h"
 #include "platform/desktop/prompt.h"
+#include "records/record_grammar.h"
 #include "records/record_store.h"
 #include "records/record_values.h"
 
@@ -16,6 +17,7 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace qv::commands {
 
@@ -293,6 +295,23 @@ TMS* LeaveFor(NavigationContext& ctx, TMS& shown, TMS& target, int pageNo) {
     return &target;
 }
 
+// The levels from the root down to `level` by the pictures that open them;
+// a level that no picture opens stands right under the root.
+std::vector<std::string> LevelPath(const std::vector<std::string>& lines, const std::string& level) {
+    std::unordered_map<std::string, std::string> parentOf;
+    for (const std::string& line : lines) {
+        const records::HomeRecord r = records::CutHomeLine(line);
+        if (r.Kind == records::element_kind::Link) parentOf.try_emplace(r.ElementId, r.ScreenId);
+    }
+    std::vector<std::string> path{level};
+    while (path.back() != kRootLevel && path.size() <= parentOf.size() + 1) {
+        auto it = parentOf.find(path.back());
+        path.push_back(it == parentOf.end() ? std::string(kRootLevel) : it->second);
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
 } // namespace
 
 TMS* ShowLocation(NavigationContext& ctx, const Location& at, const std::string& parent, bool build) {
@@ -323,6 +342,15 @@ TMS* ShowLocation(NavigationContext& ctx, const Location& at, const std::string&
     }
     ShowStepResult(ctx);
     return ShownPage(ctx.pages);
+}
+
+TMS* ShowPageAt(NavigationContext& ctx, const Location& at) {
+    if (at.mode != EditorMode::Home) return ShowLocation(ctx, at, {});
+    const records::RecordStore store(ctx.state.workspace);
+    const std::vector<std::string> path = LevelPath(store.LoadLines(kHomeFile), at.screenId);
+    Location level = at;
+    level.pageNo = static_cast<int>(path.size());
+    return ShowLocation(ctx, level, path.size() > 1 ? path[path.size() - 2] : std::string(records::kNoBackLink));
 }
 
 } // namespace qv::commands

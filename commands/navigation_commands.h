@@ -68,4 +68,9 @@ void PreviousPageCommand(NavigationContext& ctx);
 // all the same).
 TMS* ShowLocation(NavigationContext& ctx, const Location& at, const std::string& parent, bool build = true);
 
+// ShowLocation for a page a check or a list names: a home level gets the
+// parent and the depth of the pictures that open it (a level that none opens
+// stands right under the root level).
+TMS* ShowPageAt(NavigationContext& ctx, const Location& at);
+
 } // namespace qv::commands

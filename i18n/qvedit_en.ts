@@ -602,6 +602,10 @@ If that editor has already ended, delete %1 and start again!</translation>
         <source>菜品列表总在图片之上：菜品列表不能移到图片下面</source>
         <translation>Dish lists are always above pictures: a dish list cannot go below a picture</translation>
     </message>
+    <message>
+        <source>检查菜单</source>
+        <translation>Check menu</translation>
+    </message>
 </context>
 <context>
     <name>qv::TForm2</name>
@@ -1113,6 +1117,153 @@ dish picture yet, choose the default picture.</translation>
     <message>
         <source>记录文件已在编辑器外被修改，撤销记录已清空</source>
         <translation>A record file was changed outside the editor; the undo history was cleared</translation>
+    </message>
+</context>
+<context>
+    <name>qv::commands::MenuCheckDialog</name>
+    <message>
+        <source>首页 %1 级</source>
+        <translation>Home level %1</translation>
+    </message>
+    <message>
+        <source>点菜 %1类 第%2页</source>
+        <translation>Ordering %1, page %2</translation>
+    </message>
+    <message>
+        <source>图片 %1 不存在</source>
+        <translation>Picture %1 is missing</translation>
+    </message>
+    <message>
+        <source>图片 %1 不能读取</source>
+        <translation>Picture %1 cannot be read</translation>
+    </message>
+    <message>
+        <source>图片 %1 为 %2×%3，超过 %4×%5</source>
+        <translation>Picture %1 is %2×%3, larger than %4×%5</translation>
+    </message>
+    <message>
+        <source>图片 %1 有 %2 KB，超过 %3 KB</source>
+        <translation>Picture %1 has %2 KB, more than %3 KB</translation>
+    </message>
+    <message>
+        <source>菜品 %1 已不在菜品表中</source>
+        <translation>Dish %1 is no longer in the dish list</translation>
+    </message>
+    <message>
+        <source>菜品 %1 的价格不是数字</source>
+        <translation>The price of dish %1 is not a number</translation>
+    </message>
+    <message>
+        <source>元素超出屏幕</source>
+        <translation>The element is off the screen</translation>
+    </message>
+    <message>
+        <source>元素被上面的元素完全遮住</source>
+        <translation>The element is wholly hidden under the ones above it</translation>
+    </message>
+    <message>
+        <source>菜品 %1 的名称和价格超出元素宽度</source>
+        <translation>The name and price of dish %1 are wider than the element</translation>
+    </message>
+    <message>
+        <source>记录的位置或大小不是数字：%1</source>
+        <translation>The record&apos;s position or size is not a number: %1</translation>
+    </message>
+    <message>
+        <source>菜品 %1 不在任何页面上</source>
+        <translation>Dish %1 is on no page</translation>
+    </message>
+    <message>
+        <source>没有图片打开这一级</source>
+        <translation>No picture opens this level</translation>
+    </message>
+    <message>
+        <source>TP 中的图片 %1 没有用到</source>
+        <translation>Picture %1 in TP is not used</translation>
+    </message>
+    <message>
+        <source>整个菜单</source>
+        <translation>Whole menu</translation>
+    </message>
+    <message>
+        <source>：</source>
+        <translation>: </translation>
+    </message>
+    <message>
+        <source>缩小图片</source>
+        <translation>scale the picture down</translation>
+    </message>
+    <message>
+        <source>删除记录</source>
+        <translation>remove the record</translation>
+    </message>
+    <message>
+        <source>移回屏幕</source>
+        <translation>move it back onto the screen</translation>
+    </message>
+    <message>
+        <source>移除未用图片</source>
+        <translation>remove the unused picture</translation>
+    </message>
+    <message>
+        <source>检查菜单</source>
+        <translation>Check menu</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>打开页面</source>
+        <translation>Open page</translation>
+    </message>
+    <message>
+        <source>修复</source>
+        <translation>Repair</translation>
+    </message>
+    <message>
+        <source>重新检查</source>
+        <translation>Check again</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>正在检查……</source>
+        <translation>Checking…</translation>
+    </message>
+    <message>
+        <source>检查失败</source>
+        <translation>The check failed</translation>
+    </message>
+    <message>
+        <source>检查已取消，以下是已找到的 %1 个问题</source>
+        <translation>Check cancelled; %1 problem(s) found so far</translation>
+    </message>
+    <message>
+        <source>没有发现问题</source>
+        <translation>No problems found</translation>
+    </message>
+    <message>
+        <source>发现 %1 个问题</source>
+        <translation>%1 problem(s) found</translation>
+    </message>
+    <message>
+        <source>（可%1）</source>
+        <translation> (repair: %1)</translation>
+    </message>
+    <message>
+        <source>此问题已有变化，请重新检查菜单</source>
+        <translation>This problem has changed; please check the menu again</translation>
+    </message>
+    <message>
+        <source>请先进入首页或点菜模式，修复才能撤销</source>
+        <translation>Enter Home or Ordering first, so that the repair can be undone</translation>
+    </message>
+    <message>
+        <source>（已%1）</source>
+        <translation> (repaired: %1)</translation>
     </message>
 </context>
 <context>

@@ -1,12 +1,17 @@
 // The main window's command table: commands run by id, the buttons that
 // follow their actions, and the one policy around every command.
 #include "app/tests/app_fixture.h"
+#include "canvas/selection.h"
 #include "canvas/ta.h"
 #include "canvas/tms.h"
+#include "commands/menu_check_dialog.h"
+#include "records/record_grammar.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -148,6 +153,46 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandId::Thumbnail, CommandId::Font, CommandId::SetBackground, CommandId::DeleteBackground,
                       CommandId::AddAdmin, CommandId::Save),
     [](const ::testing::TestParamInfo<CommandId>& info) { return std::string(CommandRowOf(info.param).name); });
+
+// 检查菜单 is the page menu's last entry; its window lists what the check
+// found, a line opens its page with the element selected, and a repair is
+// undone by the window's own undo.
+TEST_F(Commands, TheMenuCheckOpensItsPageAndItsRepairIsUndone) {
+    ws.Picture("00001.png");
+    const std::string record = records::OrderingPictureRecord("V", "01", 1, {900, 100, 300, 200}, "00001.png", false);
+    ws.WriteBytes("TXT/layout.txt", record + "\r\n");
+    AppUnderTest app(ws);
+    TForm1& f = *app.form;
+    EXPECT_EQ(f.PageMenu->actions().last(), f.Action(CommandId::MenuCheck));
+    f.Run(CommandId::MenuCheck);
+    commands::MenuCheckDialog* check = f.MenuCheckWindow();
+    ASSERT_NE(check, nullptr);
+    EXPECT_TRUE(check->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !check->Checking(); }, 10000));
+    int line = -1;
+    for (size_t i = 0; i < check->Findings().size(); ++i)
+        if (check->Findings()[i].problem == menucheck::Problem::OffScreen) line = static_cast<int>(i);
+    ASSERT_GE(line, 0);
+
+    check->OpenLine(line);
+    TMS* page = f.BuiltPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->CategoryCode, "01");
+    CanvasElement* e = SelectedElement(f.State());
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->Bounds(), QRect(900, 100, 300, 200));
+
+    check->RepairLine(line);
+    EXPECT_EQ(e->Bounds(), QRect(724, 100, 300, 200));
+    ASSERT_TRUE(f.Action(CommandId::Undo)->isEnabled());
+    f.Run(CommandId::Undo);
+    // The undo may build the page anew: the element is looked up again.
+    ASSERT_NE(f.BuiltPage(), nullptr);
+    TA* back = Named(*f.BuiltPage(), "00001.png");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Bounds(), QRect(900, 100, 300, 200));
+    EXPECT_TRUE(app.failures.empty());
+}
 
 } // namespace
 } // namespace qv::testing
