@@ -76,6 +76,11 @@ void AfterBackToLevel(CanvasHost& host, int pageNo) {
     host.SetControlEnabled(C::PreviousPage, pageNo > 1);
 }
 
+void AfterPageShown(CanvasHost& host, int pageNo) {
+    AfterPreviousPage(host, pageNo == 1);
+    AfterBackToLevel(host, pageNo);
+}
+
 void OnBackgroundShown(CanvasHost& host) {
     host.SetControlEnabled(C::DeleteBackground, true);
 }

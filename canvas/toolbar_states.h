@@ -18,6 +18,7 @@ class CanvasHost;
 //   AfterHomeStep                      off
 //   AfterStepShown                                                                  =root
 //   AfterBackToLevel                         =>1
+//   AfterPageShown        off   off    on    =>1
 //   OnBackgroundShown                                           on
 //   AfterBackgroundRemoved                                      off
 //   OnPictureSelected     on    on     =           off    =
@@ -56,6 +57,9 @@ void AfterHomeStep(CanvasHost& host);
 void AfterStepShown(CanvasHost& host, bool atRootLevel);
 // A failed ordering entry from a home level: the level left is shown again.
 void AfterBackToLevel(CanvasHost& host, int pageNo);
+// A page shown again straight from another one (an undo goes to its step's
+// page): the buttons a page step to it would leave.
+void AfterPageShown(CanvasHost& host, int pageNo);
 
 // Elements and backgrounds.
 void OnBackgroundShown(CanvasHost& host);

@@ -291,7 +291,7 @@ TMS* LeaveFor(NavigationContext& ctx, TMS& shown, TMS& target, int pageNo) {
     target.PageNo = pageNo;
     target.PageCount = std::max(target.PageCount, pageNo);
     ctx.host.ShowPageCounter(target.PageNo, target.PageCount);
-    toolbar::AfterPreviousPage(ctx.host, pageNo == 1);
+    toolbar::AfterPageShown(ctx.host, pageNo);
     return &target;
 }
 

@@ -716,6 +716,25 @@ TEST_F(UndoAcrossTest, AChangeFromOutsideWhileAnotherPageIsShownEndsTheHistory) 
     EXPECT_TRUE(host.failures.empty());
 }
 
+// The page an undo shows again has the page buttons a page step to it gives.
+TEST_F(UndoAcrossTest, TheStepsPageShownAgainHasItsPageButtons) {
+    Enter(false);
+    Next();
+    ASSERT_EQ(Shown()->BackgroundFileName, "old.jpg");
+    CommandContext ctx = ShownCtx();
+    DeleteBackgroundCommand(ctx);
+    auto nav = Nav();
+    PreviousPageCommand(nav);
+    ASSERT_EQ(Shown()->PageNo, 1);
+    ASSERT_FALSE(host.IsControlEnabled(CanvasControl::PreviousPage));
+
+    history.Undo();
+    ASSERT_EQ(Shown()->PageNo, 2);
+    EXPECT_TRUE(host.IsControlEnabled(CanvasControl::PreviousPage));
+    EXPECT_TRUE(host.IsControlEnabled(CanvasControl::NextPage));
+    EXPECT_TRUE(host.failures.empty());
+}
+
 // The page shown cannot be written on the way to the step's page: the undo
 // stops there, reported, and the history stays for another try.
 TEST_F(UndoAcrossTest, AnUndoStopsWhereThePageShownCannotBeWritten) {
