@@ -69,8 +69,8 @@ World& TheWorld() {
 CanvasContext Context(World& w) { return CanvasContext{w.state, w.host, w.prompt}; }
 
 // Builds one page; whether it was built.
-template <typename Create, typename Build>
-bool BuildPage(World& w, Create create, Build build, std::vector<std::string>& records,
+template <typename Create>
+bool BuildPage(World& w, Create create, void (*build)(TMS&), std::vector<std::string>& records,
                std::vector<std::string> (*recordsOf)(const TMS&)) {
     DestroyPages(w.pageControl, w.state);
     TMS* page = create();
