@@ -1,5 +1,6 @@
 #include "app/language.h"
 
+#include "canvas/editor_settings.h"
 #include "platform/desktop/fonts.h"
 
 #include <QApplication>
@@ -10,8 +11,6 @@ namespace qv {
 
 namespace {
 
-const char* const kSettingsOrganisation = "QVEdit";
-const char* const kSettingsApplication = "QVEdit";
 const char* const kLanguageKey = "language";
 const char* const kEnglishSetting = "en";
 const char* const kChineseSetting = "zh";

@@ -1,5 +1,6 @@
 #include "canvas/snapping.h"
 
+#include "canvas/editor_settings.h"
 #include "canvas/editor_state.h"
 
 #include <QSettings>
@@ -12,8 +13,6 @@ namespace qv {
 
 namespace {
 
-const char* const kSettingsOrganisation = "QVEdit";
-const char* const kSettingsApplication = "QVEdit";
 const char* const kSnapKey = "canvas/snapToGuides";
 const char* const kGridShownKey = "canvas/gridShown";
 const char* const kGridSnapKey = "canvas/gridSnap";
