@@ -5,6 +5,7 @@
 // are to stay under 150 ms; an undo step on that page from the next one,
 // including showing it (BM_UndoStepOnAnotherPage), under 50 ms.
 #include "bench/canvas/bench_workspace.h"
+#include "bench/common/bench_main.h"
 #include "canvas/editor_state.h"
 #include "canvas/page_io.h"
 #include "canvas/page_zoom.h"
@@ -17,7 +18,6 @@
 #include "canvas/tb.h"
 #include "canvas/tms.h"
 #include "commands/navigation_commands.h"
-#include "platform/desktop/fonts.h"
 #include "platform/desktop/scripted_prompt.h"
 #include "platform/gbk.h"
 #include "records/record_grammar.h"
@@ -30,7 +30,6 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTabWidget>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -42,16 +41,6 @@
 
 namespace qv {
 namespace {
-
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string Pad(std::string s, size_t width) {
-    s.resize(width, ' ');
-    return s;
-}
 
 // A photo-like picture: gradients and noise, so that JPEG decoding costs what
 // a real dish photo costs.
@@ -79,14 +68,12 @@ struct Fixture : BenchWorkspace {
         // 5,000 dishes in 30 categories.
         std::string dishes;
         for (int i = 0; i < 5000; ++i) {
-            char id[8];
-            std::snprintf(id, sizeof id, "%05d", 10000 + i);
             char cat[4];
             std::snprintf(cat, sizeof cat, "%02d", 1 + i % 30);
-            dishes += std::string(id) + cat + Pad(Gbk("菜品") + std::to_string(i), 18) +
-                      Pad(std::to_string(8 + i % 50) + ".50", 9) + std::string(23, ' ') + Gbk("份") + "\r\n";
+            dishes += bench::DishLine(bench::FiveDigits(10000 + i), cat, Gbk("菜品") + std::to_string(i), std::to_string(8 + i % 50) + ".50",
+                                      Gbk("份")) + "\r\n";
         }
-        WriteBytes(root / "TXT" / "菜品表.txt", dishes);
+        Write("TXT/菜品表.txt", dishes);
         std::string cats;
         for (int c = 1; c <= 30; ++c) {
             char code[4];
@@ -94,7 +81,7 @@ struct Fixture : BenchWorkspace {
             categories.push_back(code + Gbk("类别") + std::to_string(c));
             cats += categories.back() + "\r\n";
         }
-        WriteBytes(root / "TXT" / "菜品类别表.txt", cats);
+        Write("TXT/菜品类别表.txt", cats);
 
         // Page 1 of category 01: 21 dish pictures, 21 tables, a background;
         // other pages of the category fill the file around it.
@@ -109,22 +96,20 @@ struct Fixture : BenchWorkspace {
             layout += records::OrderingPictureRecord("V", "01", 1, {(i % 7) * 140, 61 + (i / 7) * 200, 300, 180},
                                                      name, i % 2 == 1) + "\r\n";
             std::string ids;
-            for (int k = 0; k < 10; ++k) {
-                char id[8];
-                std::snprintf(id, sizeof id, "%05d", 10000 + (i * 97 + k * 311) % 5000);
-                ids += id;
-            }
+            for (int k = 0; k < 10; ++k) ids += bench::FiveDigits(10000 + (i * 97 + k * 311) % 5000);
             layout += records::OrderingTableRecord("01", 1, {(i % 7) * 140, 300 + (i / 7) * 150, 300, 400}, ids) + "\r\n";
         }
         WriteJpeg(root / "TP" / "bg.jpg", 99);
         layout += records::OrderingBackgroundRecord("01", 1, "bg.jpg") + "\r\n";
-        WriteBytes(root / "TXT" / "layout.txt", layout);
+        Write("TXT/layout.txt", layout);
 
         state.CurrentRecordFile = "layout.txt";
         state.CurrentScreenId = "002";
         pageControl.resize(1032, 774);
         pageControl.show();
         QCoreApplication::processEvents();
+        // QV_CANVAS_SHOT=file.png saves the benchmarked page, to see what is measured.
+        if (!qEnvironmentVariableIsEmpty("QV_CANVAS_SHOT")) EnterOrdering()->grab().save(qEnvironmentVariable("QV_CANVAS_SHOT"));
     }
 
     TMS* EnterOrdering() {
@@ -136,9 +121,7 @@ struct Fixture : BenchWorkspace {
     }
 };
 
-// Made after the application object and destroyed before it.
-Fixture* gFixture = nullptr;
-Fixture& TheFixture() { return *gFixture; }
+Fixture& TheFixture() { return bench::Shared<Fixture>(); }
 
 // A press, move or release of the left mouse button at `local` of the
 // element, as the window system delivers it while the button is held.
@@ -526,21 +509,3 @@ BENCHMARK(BM_AlignAndDistribute21)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond
 } // namespace
 
 } // namespace qv
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    qv::InstallFontSubstitutions();
-    QApplication app(argc, argv);
-    qv::InstallFontSubstitutions();
-    benchmark::Initialize(&argc, argv);
-    qv::gFixture = new qv::Fixture;
-    // QV_CANVAS_SHOT=file.png saves the benchmarked page, to see what is measured.
-    if (!qEnvironmentVariableIsEmpty("QV_CANVAS_SHOT")) {
-        qv::TMS* page = qv::gFixture->EnterOrdering();
-        page->grab().save(qEnvironmentVariable("QV_CANVAS_SHOT"));
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    delete qv::gFixture;
-    benchmark::Shutdown();
-    return 0;
-}

@@ -6,9 +6,8 @@
 #include "bench/canvas/bench_workspace.h"
 #include "canvas/page_io.h"
 #include "canvas/tms.h"
-#include "platform/desktop/fonts.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -53,7 +52,7 @@ struct Fixture : BenchWorkspace {
         pictureKilobytes = static_cast<double>(std::filesystem::file_size(root / "TP" / "bg.png")) / 1024.0;
         std::string records;
         for (int i = 0; i < 16; ++i) records += "B0000100001000000000111122223333bg.png\r\n";
-        std::ofstream(root / "TXT" / "process.txt", std::ios::binary) << records;
+        Write("TXT/process.txt", records);
         state.CurrentRecordFile = "process.txt";
         state.CurrentScreenId = "00001";
         pageControl.resize(1032, 834);
@@ -83,13 +82,3 @@ BENCHMARK(BM_SixteenBackgroundsOfOnePicture)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace qv
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    qv::InstallFontSubstitutions();
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

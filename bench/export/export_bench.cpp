@@ -2,19 +2,16 @@
 // levels and ordering pages, and further pages of six dish photos, a dish
 // list and a background each. The PDF and the PNG files of all 50 screens
 // (BM_ExportPdf50, BM_ExportPng50) are to take under 5 s.
+#include "bench/common/bench_files.h"
+#include "bench/common/bench_main.h"
 #include "demo/demo_menu.h"
 #include "demo/demo_workspace.h"
 #include "export/menu_export.h"
-#include "platform/desktop/fonts.h"
 #include "records/record_grammar.h"
-
-#include <QApplication>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <fstream>
 
 namespace qv {
 namespace {
@@ -23,21 +20,15 @@ namespace fs = std::filesystem;
 
 constexpr size_t kScreens = 50;
 
-void WriteLines(const fs::path& path, const std::vector<std::string>& lines) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    for (const auto& l : lines) out << l << "\r\n";
-}
-
-struct Fixture {
-    QTemporaryDir dir;
-    fs::path root{fs::path(dir.path().toStdString()) / "menu"};
+// The menu's workspace, which also receives the exported files.
+struct Fixture : bench::TempWorkspace {
     std::vector<MenuScreen> screens;
 
     Fixture() {
         demo::WriteDemoWorkspace(root);
-        WriteLines(root / "TXT" / "process.txt", demo::DemoHomeRecords());
+        WriteLines("TXT/process.txt", demo::DemoHomeRecords());
         std::vector<std::string> layout = demo::DemoOrderingRecords();
-        WriteLines(root / "TXT" / "layout.txt", layout);
+        WriteLines("TXT/layout.txt", layout);
         const size_t base = MenuScreens(Workspace(root)).size();
         // Further pages of the first category, numbered on from its last.
         int last = 0;
@@ -52,17 +43,17 @@ struct Fixture {
                     "V", "01", page, {20 + (k % 3) * 240, 100 + (k / 3) * 250, 220, 220}, photos[k], false));
             layout.push_back(records::OrderingTableRecord("01", page, {760, 100, 250, 500}, "10007100081000910010"));
         }
-        WriteLines(root / "TXT" / "layout.txt", layout);
+        WriteLines("TXT/layout.txt", layout);
         screens = MenuScreens(Workspace(root));
+        if (screens.size() != kScreens)
+            std::fprintf(stderr, "the fixture holds %zu screens, not %zu\n", screens.size(), kScreens);
     }
 };
 
-Fixture* gFixture = nullptr;
-
 void BM_ExportPdf50(benchmark::State& s) {
-    Fixture& f = *gFixture;
+    Fixture& f = bench::Shared<Fixture>();
     const ScreenRenderer renderer{Workspace(f.root)};
-    const fs::path pdf = fs::path(f.dir.path().toStdString()) / "menu.pdf";
+    const fs::path pdf = f.root / "menu.pdf";
     for (auto _ : s) ExportMenuPdf(pdf, renderer, MenuScreens(renderer.workspace()));
     s.counters["screens"] = double(f.screens.size());
     s.counters["bytes"] = double(fs::file_size(pdf));
@@ -70,9 +61,9 @@ void BM_ExportPdf50(benchmark::State& s) {
 BENCHMARK(BM_ExportPdf50)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ExportPng50(benchmark::State& s) {
-    Fixture& f = *gFixture;
+    Fixture& f = bench::Shared<Fixture>();
     const ScreenRenderer renderer{Workspace(f.root)};
-    const fs::path folder = fs::path(f.dir.path().toStdString()) / "png";
+    const fs::path folder = f.root / "png";
     for (auto _ : s) ExportMenuPng(folder, renderer, MenuScreens(renderer.workspace()));
     s.counters["screens"] = double(f.screens.size());
 }
@@ -80,17 +71,3 @@ BENCHMARK(BM_ExportPng50)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 } // namespace qv
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    qv::InstallFontSubstitutions();
-    benchmark::Initialize(&argc, argv);
-    qv::gFixture = new qv::Fixture;
-    if (qv::gFixture->screens.size() != qv::kScreens)
-        std::fprintf(stderr, "the fixture holds %zu screens, not %zu\n", qv::gFixture->screens.size(), qv::kScreens);
-    benchmark::RunSpecifiedBenchmarks();
-    delete qv::gFixture;
-    benchmark::Shutdown();
-    return 0;
-}

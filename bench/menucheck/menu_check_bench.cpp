@@ -4,69 +4,49 @@
 // on 1,000 home levels). The pictures are read by Qt's image reader and
 // the captions measured in the caption font, as the editor checks them.
 // The goal: under 2 s.
+#include "bench/common/bench_files.h"
+#include "bench/common/bench_main.h"
 #include "canvas/captions.h"
 #include "commands/menu_check_dialog.h"
 #include "menucheck/menu_check.h"
-#include "platform/desktop/fonts.h"
 #include "platform/gbk.h"
 #include "records/record_grammar.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QImage>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
+using bench::FiveDigits;
 
 constexpr int kDishes = 20000;
 constexpr int kCategories = 20;
 constexpr int kOrderingPages = 4500;  // 20 records each
 constexpr int kHomeLevels = 1000;     // 10 records each
 
-std::string Id(int n) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%05d", n);
-    return buf;
-}
 std::string Category(int n) {
     char buf[4];
     std::snprintf(buf, sizeof buf, "%02d", n + 1);
     return buf;
 }
 
-void Write(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string Pad(std::string s, size_t n) {
-    s.resize(std::max(n, s.size()), ' ');
-    return s;
-}
-
-class LargeWorkspace {
+class LargeWorkspace : public bench::TempWorkspace {
 public:
     LargeWorkspace() {
-        const fs::path txt = root / "TXT", tp = root / "TP";
-        fs::create_directories(txt);
-        fs::create_directories(tp);
-
         std::string categories, dishes;
         for (int c = 0; c < kCategories; ++c) categories += Category(c) + Gbk("菜类") + "\r\n";
         for (int d = 0; d < kDishes; ++d)
-            dishes += Id(10000 + d) + Category(d % kCategories) + Pad(Gbk("菜品") + std::to_string(d), 18) +
-                      Pad(std::to_string(10 + d % 90), 9) + std::string(23, ' ') + Gbk("份") + "\r\n";
-        Write(txt / "菜品类别表.txt", categories);
-        Write(txt / "菜品表.txt", dishes);
+            dishes += bench::DishLine(FiveDigits(10000 + d), Category(d % kCategories), Gbk("菜品") + std::to_string(d),
+                                      std::to_string(10 + d % 90), Gbk("份")) + "\r\n";
+        Write("TXT/菜品类别表.txt", categories);
+        Write("TXT/菜品表.txt", dishes);
 
         QImage image(200, 150, QImage::Format_RGB32);
         image.fill(Qt::darkCyan);
@@ -75,7 +55,7 @@ public:
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
         const std::string bytes(png.constData(), static_cast<size_t>(png.size()));
-        for (int d = 0; d < kDishes; ++d) Write(tp / (Id(10000 + d) + ".png"), bytes);
+        for (int d = 0; d < kDishes; ++d) Write(fs::path("TP") / (FiveDigits(10000 + d) + ".png"), bytes);
 
         std::string layout;
         int dish = 0;
@@ -84,35 +64,32 @@ public:
             const int pageNo = p / kCategories + 1;
             for (int i = 0; i < 15; ++i) {
                 const records::Bounds b{(i % 5) * 200, 70 + (i / 5) * 230, 190, 220};
-                layout += records::OrderingPictureRecord("V", category, pageNo, b, Id(10000 + dish++ % kDishes) + ".png",
-                                                         false) + "\r\n";
+                const std::string picture = FiveDigits(10000 + dish++ % kDishes) + ".png";
+                layout += records::OrderingPictureRecord("V", category, pageNo, b, picture, false) + "\r\n";
             }
             for (int t = 0; t < 5; ++t) {
                 std::string ids;
-                for (int r = 0; r < 10; ++r) ids += Id(10000 + (dish + r * 7) % kDishes);
+                for (int r = 0; r < 10; ++r) ids += FiveDigits(10000 + (dish + r * 7) % kDishes);
                 layout += records::OrderingTableRecord(category, pageNo, {t * 200, 760, 190, 5}, ids) + "\r\n";
             }
         }
-        Write(txt / "layout.txt", layout);
+        Write("TXT/layout.txt", layout);
 
         std::string process;
         for (int l = 0; l < kHomeLevels; ++l) {
-            const std::string level = Id(l + 1), parent = l == 0 ? "00000" : Id(l / 9 + 1);
+            const std::string level = FiveDigits(l + 1), parent = l == 0 ? "00000" : FiveDigits(l / 9 + 1);
             for (int i = 0; i < 10; ++i) {
                 const records::Bounds b{(i % 5) * 200, 70 + (i / 5) * 300, 190, 280};
-                process += records::HomeElementRecord("T", level, Id(1000 + l * 10 + i), parent, b,
-                                                      Id(10000 + (l * 10 + i) % kDishes) + ".png") + "\r\n";
+                process += records::HomeElementRecord("T", level, FiveDigits(1000 + l * 10 + i), parent, b,
+                                                      FiveDigits(10000 + (l * 10 + i) % kDishes) + ".png") + "\r\n";
             }
         }
-        Write(txt / "process.txt", process);
+        Write("TXT/process.txt", process);
     }
-
-    QTemporaryDir dir;
-    fs::path root{dir.path().toStdString()};
 };
 
 void BM_CheckLargeMenu(benchmark::State& state) {
-    static LargeWorkspace ws;
+    const LargeWorkspace& ws = bench::Shared<LargeWorkspace>();
     const Workspace workspace(ws.root);
     const commands::QtMenuCheckProbe probe(DefaultCaptionFont());
     size_t findings = 0;
@@ -127,13 +104,3 @@ BENCHMARK(BM_CheckLargeMenu)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace qv
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    qv::InstallFontSubstitutions();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,3 +1,4 @@
+#include "bench/common/bench_files.h"
 #include "platform/textfile.h"
 #include "platform/workspace.h"
 #include "records/record_grammar.h"
@@ -5,10 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,26 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace qv;
 using namespace qv::records;
-
-// A workspace in a temporary folder, removed at the end.
-struct BenchWorkspace {
-    fs::path root;
-    BenchWorkspace() {
-        std::string pattern = (fs::temp_directory_path() / "qv-records-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-        root = pattern;
-        fs::create_directory(root / "TXT");
-        fs::create_directory(root / "TP");
-    }
-    ~BenchWorkspace() {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-    void Write(const fs::path& relative, const std::string& bytes) const {
-        std::ofstream out(root / relative, std::ios::binary | std::ios::trunc);
-        out << bytes;
-    }
-};
 
 // An ordering file of `records` lines spread over 20 categories of 50 pages,
 // with the saved page (category 01, page 1: 21 pictures and 21 tables) in the
@@ -75,7 +53,7 @@ void SavePage(RecordBatch& batch) {
 }
 
 void BM_PageSave(benchmark::State& state) {
-    BenchWorkspace bw;
+    bench::TempWorkspace bw;
     bw.Write("TXT/layout.txt", OrderingFile(static_cast<int>(state.range(0))));
     Workspace ws(bw.root);
     RecordStore store(ws);
@@ -89,7 +67,7 @@ void BM_PageSave(benchmark::State& state) {
 
 // The floor: one atomic rewrite of a file of the same size.
 void BM_AtomicRewriteFloor(benchmark::State& state) {
-    BenchWorkspace bw;
+    bench::TempWorkspace bw;
     std::string bytes = OrderingFile(static_cast<int>(state.range(0)));
     bw.Write("TXT/layout.txt", bytes);
     fs::path path = bw.root / "TXT" / "layout.txt";
@@ -100,7 +78,7 @@ void BM_AtomicRewriteFloor(benchmark::State& state) {
 // For comparison: the same save as separate store calls (six rewrites and 42
 // appends).
 void BM_PageSaveStepByStep(benchmark::State& state) {
-    BenchWorkspace bw;
+    bench::TempWorkspace bw;
     bw.Write("TXT/layout.txt", OrderingFile(static_cast<int>(state.range(0))));
     Workspace ws(bw.root);
     RecordStore store(ws);
@@ -122,7 +100,7 @@ void BM_PageSaveStepByStep(benchmark::State& state) {
 // file of `records` lines that name them in lower case; one in 50 names a
 // picture that does not exist (the slow road of a case-insensitive lookup).
 struct CheckWorkspace {
-    BenchWorkspace bw;
+    bench::TempWorkspace bw;
     CheckWorkspace(int records) {
         for (int i = 0; i < 5000; ++i) {
             std::string name = FormatHomeId(i) + (i % 4 == 0 ? ".JPG" : ".jpg");
@@ -152,7 +130,7 @@ void BM_CheckPicturesExist(benchmark::State& state) {
 
 void BM_CheckPictureSizes(benchmark::State& state) {
     // Sizes are only taken once every picture exists: no missing names here.
-    BenchWorkspace bw;
+    bench::TempWorkspace bw;
     for (int i = 0; i < 5000; ++i) bw.Write(fs::path("TP") / (FormatHomeId(i) + (i % 4 == 0 ? ".JPG" : ".jpg")), "x");
     bw.Write("TP/cp_item.png", "x");
     std::string file;
