@@ -75,8 +75,8 @@ struct CommandContext {
 struct PictureChoice {
     enum class Use { Plain, Dish, Background };
     Use use = Use::Plain;
-    std::string path;       // UTF-8 path or workspace-relative name
-    std::string code;       // a dish: its GBK dish or set-meal id
+    std::string path{};     // UTF-8 path or workspace-relative name
+    std::string code{};     // a dish: its GBK dish or set-meal id
     int scope = 0;          // a background: this page (0), all pages (1), pages without one (2)
     bool showThumb = true;  // a dish: its thumbnail is shown
 

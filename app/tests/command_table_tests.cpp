@@ -75,7 +75,9 @@ TEST_F(Commands, ShortcutsAndMenuEntriesAreTheTablesActions) {
     EXPECT_EQ(f.Action(CommandId::ZoomIn)->shortcuts().size(), 2);
     for (const CommandRow& row : CommandTable()) {
         EXPECT_EQ(f.Action(row.id)->objectName(), row.name);
-        if (!row.shortcuts.isEmpty()) EXPECT_TRUE(f.actions().contains(f.Action(row.id))) << row.name;
+        if (!row.shortcuts.isEmpty()) {
+            EXPECT_TRUE(f.actions().contains(f.Action(row.id))) << row.name;
+        }
     }
 }
 
