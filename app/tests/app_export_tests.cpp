@@ -227,10 +227,9 @@ TEST_F(MenuExport, CancelledDialogsExportNothing) {
 struct CommandLine {
     AppWorkspace runtime;
     QProcessEnvironment env = [this] {
-        auto e = QProcessEnvironment::systemEnvironment();
+        auto e = EditorProcessEnvironment(runtime.root);
         e.remove("QT_QPA_PLATFORM");  // the export needs no display of its own
         e.remove("DISPLAY");
-        e.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.root.string()));
         return e;
     }();
 

@@ -6,6 +6,7 @@
 #include "canvas/ta.h"
 #include "canvas/tms.h"
 #include "platform/desktop/scripted_prompt.h"
+#include "platform/desktop/tests/test_environment.h"
 #include "platform/gbk.h"
 #include "records/record_store.h"
 
@@ -14,6 +15,7 @@
 #include <QListWidget>
 #include <QFile>
 #include <QImage>
+#include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -122,6 +124,20 @@ inline quint16 FreeTcpPort() {
 
 // The main window on a test workspace with its dialogs, answered by a
 // scripted prompt; failures handed to the reporter are collected.
+// The environment of an editor a test starts as another process: the test's
+// own, with the runtime folder (the single-instance socket) and the settings
+// folder (config/) inside `folder`, and a neutral locale. So the settings and
+// language of the one who runs the tests never reach the editor, and the
+// settings it writes are its own.
+inline QProcessEnvironment EditorProcessEnvironment(const fs::path& folder) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString root = QString::fromStdString(folder.string());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+    UseNeutralLocale(env);
+    return env;
+}
+
 struct AppUnderTest {
     explicit AppUnderTest(const AppWorkspace& ws, quint16 port = 0)
         : form(std::make_unique<TForm1>(Workspace(ws.root), &prompt, port)) {

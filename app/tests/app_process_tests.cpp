@@ -5,11 +5,14 @@
 #include "commands/Unit10.h"
 #include "commands/Unit7.h"
 #include "commands/Unit9.h"
+#include "app/language.h"
 #include "app/tests/app_fixture.h"
+#include "canvas/editor_settings.h"
 #include "records/record_grammar.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -42,9 +45,8 @@ TEST(StartUp, TheEditorWorksInItsOwnFolderAndASecondStartEndsAtOnce) {
     const fs::path exe = ws.Path("QVEdit");
     fs::copy_file(QVEDIT_PATH, exe);
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = EditorProcessEnvironment(runtime.root);
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.root.string()));
     auto start = [&](QProcess& p) {
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(QString::fromStdString(workingFolder.root.string()));
@@ -84,9 +86,8 @@ TEST(StartUp, AKilledEditorsWorkspaceIsTakenOverAndItsHalfSavesRemoved) {
     const fs::path exe = ws.Path("QVEdit");
     fs::copy_file(QVEDIT_PATH, exe);
     auto start = [&](QProcess& p, const AppWorkspace& runtime) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = EditorProcessEnvironment(runtime.root);
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.root.string()));
         p.setProcessEnvironment(env);
         p.setProgram(QString::fromStdString(exe.string()));
         p.start();
@@ -164,6 +165,29 @@ std::pair<int, QString> RunOn(const QString& display, const QString& program, co
             QString::fromUtf8(p.readAllStandardOutput()).trimmed()};
 }
 
+// An editor started on a private X server, as a test starts one.
+struct EditorOnDisplay {
+    PrivateDisplay display;
+    QProcess editor;
+
+    // False when Xvfb or the editor did not start.
+    bool Start(const fs::path& exe, const fs::path& runtime) {
+        if (display.Name().isEmpty()) return false;
+        QProcessEnvironment env = EditorProcessEnvironment(runtime);
+        env.insert("DISPLAY", display.Name());
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        editor.setProcessEnvironment(env);
+        editor.start(QString::fromStdString(exe.string()), {});
+        return editor.waitForStarted(10000);
+    }
+    void Stop() {
+        if (editor.state() == QProcess::NotRunning) return;
+        editor.kill();
+        editor.waitForFinished(10000);
+    }
+    ~EditorOnDisplay() { Stop(); }
+};
+
 // SIGTERM (a kiosk shutting down) writes the shown page, without a question,
 // before the editor ends. The page differs from its record from the start:
 // a dish picture recorded 160 x 100 stands at its minimum of 300 x 180.
@@ -181,46 +205,26 @@ TEST(Termination, SigtermWritesTheShownPageFirst) {
     const fs::path exe = ws.Path("QVEdit");
     fs::copy_file(QVEDIT_PATH, exe);
 
-    PrivateDisplay display;
-    ASSERT_FALSE(display.Name().isEmpty()) << "Xvfb did not start";
-    QProcess editor;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display.Name());
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.root.string()));
-    editor.setProcessEnvironment(env);
-    editor.setProgram(QString::fromStdString(exe.string()));
-    editor.start();
-    ASSERT_TRUE(editor.waitForStarted(10000));
-    auto stopEditor = [&] {
-        if (editor.state() == QProcess::NotRunning) return;
-        editor.kill();
-        editor.waitForFinished(10000);
-    };
+    EditorOnDisplay run;
+    ASSERT_TRUE(run.Start(exe, runtime.root)) << "Xvfb or the editor did not start";
+    const PrivateDisplay& display = run.display;
+    QProcess& editor = run.editor;
 
     const auto [found, windows] =
         RunOn(display.Name(), "xdotool", {"search", "--sync", "--onlyvisible", "--name", "QV-58电子菜谱界面编辑工具"});
     const QString window = windows.split('\n').value(0);
-    if (found != 0 || window.isEmpty()) {
-        stopEditor();
-        FAIL() << "the main window did not show";
-    }
+    ASSERT_TRUE(found == 0 && !window.isEmpty()) << "the main window did not show";
     // "点菜  " at the left of the toolbar.
     RunOn(display.Name(), "xdotool", {"mousemove", "--window", window, "105", "28", "click", "1"});
     const bool entered = WaitFor([&] { return ws.ReadBytes("TXT/layout.txt").find("hsy.png") != std::string::npos; }, 20000);
-    if (!entered) {
-        stopEditor();
-        FAIL() << "ordering mode was not entered";
-    }
+    ASSERT_TRUE(entered) << "ordering mode was not entered";
     const std::string seeded = ws.ReadBytes("TXT/layout.txt");
     ASSERT_NE(seeded.find(recorded + "\r\n"), std::string::npos);
 
     // The click's handler builds the page before the event loop reads the
     // signal's byte.
     editor.terminate();
-    const bool ended = editor.waitForFinished(20000);
-    if (!ended) stopEditor();
-    ASSERT_TRUE(ended) << "the editor kept running after SIGTERM";
+    ASSERT_TRUE(editor.waitForFinished(20000)) << "the editor kept running after SIGTERM";
     EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(editor.exitCode(), 0);
     const std::string written = ws.ReadBytes("TXT/layout.txt");
@@ -229,6 +233,82 @@ TEST(Termination, SigtermWritesTheShownPageFirst) {
     EXPECT_NE(written.find(shown + "\r\n"), std::string::npos) << written;
     EXPECT_NE(written.find("hsy.png"), std::string::npos);
 }
+
+// An environment variable of this test program, set for one test.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const QByteArray& value)
+        : mName(name), mWasSet(qEnvironmentVariableIsSet(name)), mOld(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedVariable() {
+        if (mWasSet) qputenv(mName, mOld);
+        else qunsetenv(mName);
+    }
+
+private:
+    const char* mName;
+    bool mWasSet;
+    QByteArray mOld;
+};
+
+// What the one who runs the tests may have chosen: English saved in the
+// editor's settings, or English in a variable the system language is read from.
+struct RunnerLanguage {
+    const char* name;
+    const char* variable;  // nullptr: saved in the settings
+    const char* value;
+};
+void PrintTo(const RunnerLanguage& language, std::ostream* os) { *os << language.name; }
+
+class StartedEditor : public ::testing::TestWithParam<RunnerLanguage> {};
+
+// An editor a test starts shows its own Chinese texts whatever the runner
+// chose, and its language switch (Ctrl+Shift+L) writes a settings file of its
+// own: the runner's stays as it was.
+TEST_P(StartedEditor, IsChineseAndLeavesTheRunnersSettingsAlone) {
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "needs Xvfb and xdotool";
+    AppWorkspace ws, runtime, runner;
+    ws.Complete({"01凉菜"}, false);
+    const fs::path exe = ws.Path("QVEdit");
+    fs::copy_file(QVEDIT_PATH, exe);
+
+    // The runner's settings folder, named by the runner's environment.
+    const QString runnerConfig = QString::fromStdString(runner.root.string());
+    ScopedVariable config("XDG_CONFIG_HOME", runnerConfig.toLocal8Bit());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, runnerConfig);
+    std::unique_ptr<ScopedVariable> english;
+    if (GetParam().variable) english = std::make_unique<ScopedVariable>(GetParam().variable, GetParam().value);
+    else SaveLanguageSetting(Language::English);
+    const std::string settingsFile = std::string(kSettingsOrganisation) + "/" + kSettingsApplication + ".conf";
+    const std::string runnersSettings = runner.ReadBytes(settingsFile);
+
+    EditorOnDisplay run;
+    ASSERT_TRUE(run.Start(exe, runtime.root)) << "Xvfb or the editor did not start";
+    const PrivateDisplay& display = run.display;
+    const QString pid = QString::number(run.editor.processId());
+    const QString window =
+        RunOn(display.Name(), "xdotool", {"search", "--sync", "--onlyvisible", "--pid", pid}).second.split('\n').value(0);
+    const QString title = window.isEmpty() ? QString() : RunOn(display.Name(), "xdotool", {"getwindowname", window}).second;
+    EXPECT_TRUE(title.startsWith(QStringLiteral("QV-58电子菜谱界面编辑工具"))) << title.toStdString();
+
+    if (!window.isEmpty()) {
+        RunOn(display.Name(), "xdotool", {"windowfocus", "--sync", window});
+        RunOn(display.Name(), "xdotool", {"key", "ctrl+shift+l"});
+        // The switch writes the setting, then says when it takes effect.
+        EXPECT_TRUE(WaitFor([&] { return fs::exists(runtime.Path("config/" + settingsFile)); }, 20000));
+    }
+    EXPECT_EQ(runner.ReadBytes(settingsFile), runnersSettings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runner, StartedEditor,
+                         ::testing::Values(RunnerLanguage{"SavedEnglish", nullptr, nullptr},
+                                           RunnerLanguage{"Lang", "LANG", "en_US.UTF-8"},
+                                           RunnerLanguage{"LcAll", "LC_ALL", "en_US.UTF-8"},
+                                           RunnerLanguage{"LcMessages", "LC_MESSAGES", "en_US.UTF-8"},
+                                           RunnerLanguage{"Language", "LANGUAGE", "en"}),
+                         [](const ::testing::TestParamInfo<RunnerLanguage>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace qv::testing

@@ -1,5 +1,8 @@
 // main() for GoogleTest executables that need widgets: one QApplication for
-// the whole run, offscreen unless a platform was chosen.
+// the whole run, offscreen unless a platform was chosen, with settings and a
+// locale of the run's own.
+#include "platform/desktop/tests/test_environment.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -14,6 +17,8 @@ extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QTemporaryDir settings;
+    KeepTheRunApart(settings);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/desktop/tests/test_environment.h"
+
 #include <QApplication>
 #include <QProcess>
 #include <QStringList>
@@ -30,6 +32,8 @@ inline std::pair<int, QString> RunCommand(const QString& program, const QStringL
             return 77;                                                              \
         }                                                                           \
         qputenv("QT_QPA_PLATFORM", "xcb");                                          \
+        const QTemporaryDir settings;                                               \
+        KeepTheRunApart(settings);                                                  \
         QApplication app(argc, argv);                                               \
         ::testing::InitGoogleTest(&argc, argv);                                     \
         return RUN_ALL_TESTS();                                                     \

@@ -1,0 +1,30 @@
+#pragma once
+
+// Keeps a test run apart from the one who runs it: the settings the editor
+// keeps for its user (language, snapping, grid) and the system language.
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+// Present on every system the tests run on; neither Chinese nor English, so
+// that the editor keeps its own Chinese texts.
+inline constexpr char kNeutralLocale[] = "C.UTF-8";
+
+// For a program a test starts: LC_ALL outranks LANG and LC_MESSAGES, and
+// LANGUAGE, which Qt reads besides them, goes.
+inline void UseNeutralLocale(QProcessEnvironment& env) {
+    env.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(kNeutralLocale));
+    env.remove(QStringLiteral("LANGUAGE"));
+}
+
+// For the test program itself, before its application object exists: the
+// run's settings in `settings` (a folder of the run's own, removed after it;
+// programs the tests start inherit it) and the neutral locale.
+inline void KeepTheRunApart(const QTemporaryDir& settings) {
+    if (!settings.isValid()) std::abort();  // never fall back on the runner's own settings
+    qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
+    qputenv("LC_ALL", kNeutralLocale);
+    qunsetenv("LANGUAGE");
+}
