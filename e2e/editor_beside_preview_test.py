@@ -29,7 +29,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import cdp  # noqa: E402
 from workspace_fixture import (  # noqa: E402
-    check, failures, free_port, quiet_env, stop, strip_codes, wait_for_port)
+    check, demo_workspace, failures, free_port, quiet_env, stop, strip_codes, wait_for_port)
 
 ORDERING_ENTRY = "20000"
 ADMIN_ENTRY = "10000"
@@ -152,7 +152,7 @@ def main():
     scratch = tempfile.mkdtemp(prefix="qv-beside-e2e-")
     folder = os.path.join(scratch, "demo")
     env = quiet_env(scratch)
-    subprocess.run([args.qvdemo, folder], check=True, timeout=60, stdout=subprocess.DEVNULL, env=env)
+    demo_workspace(args.qvdemo, folder)
     port = free_port()
     log = open(os.path.join(args.artifacts, "editor-beside-preview.log"), "wb")
     server = subprocess.Popen([args.qvserve, folder, str(port)], stdout=log, stderr=log, env=env)

@@ -14,19 +14,15 @@ usage: editor_distribute_test.py --qvdemo EXE --qvedit EXE --artifacts DIR
 
 import argparse
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 
 # The helper modules are imported from the source tree; write nothing there.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import editor_xvfb_test  # noqa: E402
-from editor_xvfb_test import BAND, PAGE_TOP, Display, editor_env, settle, start_in_ordering  # noqa: E402
 from workspace_fixture import (  # noqa: E402
-    check, demo_page_records, ordering_record, outcome, png, quiet_env, stop, strip_codes, write_lines)
+    BAND, PAGE_TOP, EditorRun, check, demo_page_records, demo_workspace, ordering_record, outcome, png, save, settle,
+    strip_codes, write_lines)
 
 # The row on the page, (x, page top): 300 x 180 pictures at uneven gaps and
 # tops. Together x 20 to 1004.
@@ -39,9 +35,7 @@ NAMES = ["row%d.png" % i for i in range(len(ROW))]
 
 
 def prepare_workspace(qvdemo, qvedit, folder):
-    subprocess.run([qvdemo, folder], check=True, timeout=60, stdout=subprocess.DEVNULL,
-                   env=quiet_env(os.path.dirname(folder)))
-    shutil.copy2(qvedit, os.path.join(folder, "QVEdit"))
+    demo_workspace(qvdemo, folder, qvedit)
     for n, name in enumerate(NAMES):
         with open(os.path.join(folder, "TP", name), "wb") as f:
             f.write(png(60, 36, (40 + 60 * n, 120, 200 - 50 * n)))
@@ -63,18 +57,55 @@ def row_records(category, places):
             for (x, y), name in zip(places, NAMES)]
 
 
-def save(display, main, layout):
-    """"保存 " and its box answered, as the editor test saves; the bytes of
-    `layout` afterwards."""
-    editor_xvfb_test.LAYOUT = layout
-    return editor_xvfb_test.save(display, main)
-
-
 def keys(display, main, *names):
     display.xdotool("windowfocus", "--sync", main)
     for name in names:
         display.xdotool("key", name)
         settle()
+
+
+def check_distributing(run, args):
+    """The row banded, aligned, distributed, undone and saved, in an editor on
+    `run`'s display."""
+    display = run.display
+    folder = os.path.join(run.scratch, "workspace")
+    category, elsewhere = prepare_workspace(args.qvdemo, args.qvedit, folder)
+    layout = os.path.join(folder, "TXT", "layout.txt")
+    with open(layout, "rb") as f:
+        written = f.read()
+
+    # Its preview server is never started here.
+    _, main_window = run.start_in_ordering(folder)
+    if main_window is None:
+        return
+
+    # The band: from empty page space left of and above the row to below
+    # its right end; it touches all three.
+    start = (8, PAGE_TOP + 380)
+    end = (1015, PAGE_TOP + 640)
+    display.drag(main_window, start, end, steps=12)
+    settle()
+    display.screenshot(os.path.join(args.artifacts, "distribute-selected.png"), main_window)
+
+    keys(display, main_window, "alt+w", "alt+shift+h")
+    display.screenshot(os.path.join(args.artifacts, "distribute-done.png"), main_window)
+    expected = b"".join(line + b"\r\n" for line in elsewhere + row_records(category, DISTRIBUTED))
+    check(written != expected, "the row was not distributed to begin with")
+
+    # Each was one step: two Ctrl+Z put the row back as it was, two
+    # Ctrl+Y take both steps again.
+    keys(display, main_window, "ctrl+z", "ctrl+z")
+    undone = save(display, main_window, layout)
+    if not check(undone == written, "two Ctrl+Z put the row back where it was"):
+        print("saved:   ", undone)
+    # The undo leaves only the last picked selected: the band again.
+    display.drag(main_window, start, end, steps=12)
+    settle()
+    keys(display, main_window, "alt+w", "alt+shift+h")
+    saved = save(display, main_window, layout)
+    if not check(saved == expected, "TXT/layout.txt holds the row with its tops aligned and equal gaps"):
+        print("expected:", expected)
+        print("saved:   ", saved)
 
 
 def main():
@@ -85,56 +116,8 @@ def main():
     args = parser.parse_args()
     os.makedirs(args.artifacts, exist_ok=True)
 
-    scratch = tempfile.mkdtemp(prefix="qv-distribute-e2e-")
-    display = editor = None
-    editor_log = open(os.path.join(args.artifacts, "distribute-e2e.log"), "wb")
-    try:
-        folder = os.path.join(scratch, "workspace")
-        category, elsewhere = prepare_workspace(args.qvdemo, args.qvedit, folder)
-        layout = os.path.join(folder, "TXT", "layout.txt")
-        with open(layout, "rb") as f:
-            written = f.read()
-
-        display = Display(args.artifacts)
-        # Its preview server is never started here.
-        editor, main_window = start_in_ordering(display, folder, scratch, editor_env(display, scratch), editor_log)
-        if main_window is None:
-            return 1
-
-        # The band: from empty page space left of and above the row to below
-        # its right end; it touches all three.
-        start = (8, PAGE_TOP + 380)
-        end = (1015, PAGE_TOP + 640)
-        display.drag(main_window, start, end, steps=12)
-        settle()
-        display.screenshot(os.path.join(args.artifacts, "distribute-selected.png"), main_window)
-
-        keys(display, main_window, "alt+w", "alt+shift+h")
-        display.screenshot(os.path.join(args.artifacts, "distribute-done.png"), main_window)
-        expected = b"".join(line + b"\r\n" for line in elsewhere + row_records(category, DISTRIBUTED))
-        check(written != expected, "the row was not distributed to begin with")
-
-        # Each was one step: two Ctrl+Z put the row back as it was, two
-        # Ctrl+Y take both steps again.
-        keys(display, main_window, "ctrl+z", "ctrl+z")
-        undone = save(display, main_window, layout)
-        if not check(undone == written, "two Ctrl+Z put the row back where it was"):
-            print("saved:   ", undone)
-        # The undo leaves only the last picked selected: the band again.
-        display.drag(main_window, start, end, steps=12)
-        settle()
-        keys(display, main_window, "alt+w", "alt+shift+h")
-        saved = save(display, main_window, layout)
-        if not check(saved == expected, "TXT/layout.txt holds the row with its tops aligned and equal gaps"):
-            print("expected:", expected)
-            print("saved:   ", saved)
-    finally:
-        if editor is not None:
-            stop(editor)
-        if display is not None:
-            display.close()
-        editor_log.close()
-        shutil.rmtree(scratch, ignore_errors=True)
+    with EditorRun(args.artifacts, "distribute") as run:
+        check_distributing(run, args)
 
     return outcome()
 

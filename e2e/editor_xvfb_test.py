@@ -29,33 +29,22 @@ usage: editor_xvfb_test.py --qvdemo EXE --qvedit EXE --artifacts DIR [--docs-scr
 import argparse
 import os
 import re
-import select
 import shutil
 import socket
 import subprocess
 import sys
-import tempfile
 import time
 
 # The helper modules are imported from the source tree; write nothing there.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import x11_capture  # noqa: E402
 from workspace_fixture import (  # noqa: E402
-    check, demo_page_records, dish_line, failures, ordering_record, quiet_env, stop, strip_codes,
+    BAND, BUTTON_ADD_PICTURE, BUTTON_ORDERING, BUTTON_SERVER, MAIN_TITLE, PAGE_TOP, EditorRun, check,
+    demo_page_records, demo_workspace, dish_line, failures, ordering_record, save, settle, stop, strip_codes,
     wait_for_port, write_lines)
 
-MAIN_TITLE = "QV-58电子菜谱界面编辑工具V2.2"
 PREVIEW_PORT = 6061
-
-# Controls of the main window, (x, y) of their centres in client coordinates.
-BUTTON_ORDERING = (105, 28)        # "点菜  "
-BUTTON_ADD_PICTURE = (254, 14)     # "添加图片"
-BUTTON_SAVE = (851, 28)            # "保存 "
-BUTTON_SERVER = (921, 28)          # "开启服务"
-PAGE_TOP = 57                      # the page area starts below the toolbar
-BAND = 61
 # Where a new picture comes: one pixel below the device's top edge, the
 # nearest place its record keeps (a stored Y of 0 is read as 61).
 ADDED_TOP = BAND + 1
@@ -75,111 +64,10 @@ DISH = "E0001"
 DISH_NAME = "测试鸡丁"
 DISH_PRICE = "18"
 
-LAYOUT = None  # TXT/layout.txt of the test's workspace
-
-
-class Display:
-    """Xvfb on a display number nobody uses, with xdotool on it."""
-
-    def __init__(self, artifacts):
-        # Xvfb picks a free display number itself and writes it to the pipe,
-        # so that tests running at the same time never race for one.
-        read_end, write_end = os.pipe()
-        self.log = open(os.path.join(artifacts, "xvfb.log"), "wb")
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp", "-noreset"],
-            stdout=self.log, stderr=self.log, pass_fds=(write_end,))
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 15
-        while not number.endswith(b"\n"):
-            ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
-            chunk = os.read(read_end, 16) if ready else b""
-            if not chunk:
-                os.close(read_end)
-                raise SystemExit("Xvfb did not start")
-            number += chunk
-        os.close(read_end)
-        self.name = ":" + number.decode().strip()
-        self.env = dict(os.environ, DISPLAY=self.name)
-        self.env.pop("WAYLAND_DISPLAY", None)
-
-    def xdotool(self, *args, check_rc=True):
-        result = subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env,
-                                capture_output=True, text=True, timeout=30)
-        if check_rc and result.returncode != 0:
-            raise RuntimeError("xdotool %s failed: %s" % (" ".join(map(str, args)), result.stderr))
-        return result.stdout
-
-    def windows(self, title):
-        """Visible windows whose whole title is `title`."""
-        out = self.xdotool("search", "--onlyvisible", "--name", "^%s$" % title, check_rc=False)
-        return [w for w in out.split() if w]
-
-    def wait_window(self, title, timeout=15.0):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            found = self.windows(title)
-            if found:
-                return found[0]
-            time.sleep(0.1)
-        return None
-
-    def wait_gone(self, window, timeout=10.0):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if window not in self.xdotool("search", "--onlyvisible", "--name", ".", check_rc=False).split():
-                return True
-            time.sleep(0.1)
-        return False
-
-    def dismiss(self, box):
-        """Answers a message box with its default button (Return)."""
-        self.xdotool("windowfocus", "--sync", box)
-        self.xdotool("key", "Return")
-        return self.wait_gone(box, timeout=5)
-
-    def geometry(self, window):
-        out = self.xdotool("getwindowgeometry", "--shell", window)
-        values = dict(line.split("=", 1) for line in out.split())
-        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
-
-    def click(self, window, point):
-        self.xdotool("mousemove", "--sync", "--window", window, point[0], point[1])
-        self.xdotool("click", 1)
-
-    def drag(self, window, start, end, steps=10):
-        self.xdotool("mousemove", "--sync", "--window", window, start[0], start[1])
-        self.xdotool("mousedown", 1)
-        for i in range(1, steps + 1):
-            x = start[0] + (end[0] - start[0]) * i // steps
-            y = start[1] + (end[1] - start[1]) * i // steps
-            self.xdotool("mousemove", "--sync", "--window", window, x, y)
-            time.sleep(0.02)
-        self.xdotool("mouseup", 1)
-
-    def screenshot(self, path, window=None):
-        if window is None:
-            return x11_capture.save_png(self.name, path)
-        x, y, w, h = self.geometry(window)
-        return x11_capture.save_png(self.name, path, x, y, w, h)
-
-    def close(self):
-        stop(self.process)
-        self.log.close()
-
-
-def settle():
-    """Time for the editor to handle the events just sent."""
-    time.sleep(0.6)
-
 
 def prepare_workspace(qvdemo, qvedit, folder):
-    subprocess.run([qvdemo, folder], check=True, timeout=60, stdout=subprocess.DEVNULL,
-                   env=quiet_env(os.path.dirname(folder)))
+    demo_workspace(qvdemo, folder, qvedit)
     txt, tp = os.path.join(folder, "TXT"), os.path.join(folder, "TP")
-    shutil.copy2(qvedit, os.path.join(folder, "QVEdit"))
     if not os.path.exists(os.path.join(tp, "noimage.jpg")):
         raise SystemExit("the demo workspace has no TP/noimage.jpg")
     for ext in (".jpg", ".bmp", ".png"):
@@ -221,15 +109,15 @@ def sorted_lines(data):
     return sorted(data.split(b"\r\n"))
 
 
-def shoot_demo_menu(display, qvdemo, qvedit, scratch, env, log, shot):
+def shoot_demo_menu(run, qvdemo, qvedit, shot):
     """The README's picture: qvdemo's finished menu as it comes, in ordering
     mode on the first category's first page. Looking at it changes no record."""
-    folder = os.path.join(scratch, "demo")
-    subprocess.run([qvdemo, folder], check=True, timeout=60, stdout=subprocess.DEVNULL, env=quiet_env(scratch))
-    shutil.copy2(qvedit, os.path.join(folder, "QVEdit"))
+    display = run.display
+    folder = os.path.join(run.scratch, "demo")
+    demo_workspace(qvdemo, folder, qvedit)
     txt = os.path.join(folder, "TXT")
     made = record_files(txt)
-    editor = subprocess.Popen([os.path.join(folder, "QVEdit")], cwd=scratch, env=env, stdout=log, stderr=log)
+    editor = run.start_editor(folder)
     try:
         main = display.wait_window(MAIN_TITLE, timeout=30)
         if not check(main is not None, "the editor's main window is shown on the demo menu"):
@@ -251,31 +139,6 @@ def shoot_demo_menu(display, qvdemo, qvedit, scratch, env, log, shot):
             for name in made), "showing the demo menu's page %s left its records as qvdemo made them" % shown)
     finally:
         stop(editor)
-
-
-def editor_env(display, scratch):
-    """The editor's environment: the display, a private runtime folder (the
-    single-instance socket lives there) and home."""
-    env = dict(quiet_env(scratch), DISPLAY=display.name, QT_QPA_PLATFORM="xcb",
-               HOME=os.path.join(scratch, "home"))
-    env.pop("WAYLAND_DISPLAY", None)
-    os.makedirs(env["HOME"], exist_ok=True)
-    return env
-
-
-def start_in_ordering(display, folder, scratch, env, log):
-    """Starts the workspace's QVEdit from another folder (the workspace is the
-    executable's folder) and enters ordering mode. Returns the process and
-    its main window (None when it was not shown)."""
-    editor = subprocess.Popen([os.path.join(folder, "QVEdit")], cwd=scratch, env=env, stdout=log, stderr=log)
-    main = display.wait_window(MAIN_TITLE, timeout=30)
-    if not check(main is not None, "the editor's main window is shown"):
-        return editor, None
-    settle()
-    display.click(main, BUTTON_ORDERING)
-    settle()
-    check(not display.windows("提示"), "ordering mode entered without a notice")
-    return editor, main
 
 
 def add_dish_picture(display, main):
@@ -315,17 +178,6 @@ def key_presses(xev_output):
         if name in ("Left", "Up", "Right", "Down") and mods in (1, 4):
             found.append(("ctrl+" if mods == 4 else "shift+") + name)
     return found
-
-
-def save(display, main):
-    """"保存 ", the box 完成 answered; returns the bytes of TXT/layout.txt."""
-    display.click(main, BUTTON_SAVE)
-    done = display.wait_window("完成", timeout=10)
-    if check(done is not None, "保存 confirms with the box 完成"):
-        display.dismiss(done)
-    settle()
-    with open(LAYOUT, "rb") as f:
-        return f.read()
 
 
 def layout_with(elsewhere, commons, category, top_left):
@@ -383,6 +235,138 @@ def check_preview_page(category, record_box):
               "the preview page from the editor's server shows the new dish picture: %s" % found)
 
 
+def check_editing(run, args):
+    """The edits on the test's workspace, in an editor on `run`'s display."""
+    display = run.display
+    folder = os.path.join(run.scratch, "workspace")
+    category, commons, elsewhere, other_tile = prepare_workspace(args.qvdemo, args.qvedit, folder)
+    layout = os.path.join(folder, "TXT", "layout.txt")
+
+    shoot_demo_menu(run, args.qvdemo, args.qvedit, os.path.join(args.artifacts, DOCS_SHOT))
+
+    editor, main_window = run.start_in_ordering(folder)
+    if main_window is None:
+        return
+
+    if not check(add_dish_picture(display, main_window), "the edit dialog took the dish with the default picture"):
+        return
+    settle()
+    with open(os.path.join(folder, "TP", "noimage.jpg"), "rb") as f:
+        default_picture = f.read()
+    copied = os.path.join(folder, "TP", DISH + ".jpg")
+    check(os.path.exists(copied) and open(copied, "rb").read() == default_picture,
+          "the default picture was copied to TP/%s.jpg" % DISH)
+
+    # The new picture lies at page (0, 62), 300 x 180; drag it from its
+    # middle by (+100, +50), with Alt held so that it does not snap to
+    # the lines of the elements near its new place.
+    start = (150, PAGE_TOP + ADDED_TOP + 90)
+    display.xdotool("keydown", "alt")
+    display.drag(main_window, start, (start[0] + 100, start[1] + 50))
+    display.xdotool("keyup", "alt")
+    settle()
+
+    # The nudge keys while another X client (xev, which prints the keys
+    # it gets) has the keyboard focus: they are that client's, and the
+    # page does not move.
+    with open(layout, "rb") as f:
+        before_keys = f.read()
+    xev_log = os.path.join(run.scratch, "xev.log")
+    with open(xev_log, "wb") as log:
+        run.start(["xev", "-name", "qv-other-client", "-geometry", "200x100+1060+900", "-event", "keyboard"],
+                  env=display.env, stdout=log, stderr=subprocess.DEVNULL)
+    other_window = display.wait_window("qv-other-client")
+    if check(other_window is not None, "another X client is shown"):
+        display.xdotool("windowfocus", "--sync", other_window)
+        focused = display.xdotool("getwindowfocus").strip()
+        check(focused == other_window, "the other client has the keyboard focus")
+        for keys in NUDGE_KEYS:
+            display.xdotool("key", keys)
+        settle()
+        with open(xev_log, encoding="latin-1") as f:
+            got = key_presses(f.read())
+        check(all(k in got for k in NUDGE_KEYS), "the other client got every nudge key: %s" % got)
+        with open(layout, "rb") as f:
+            check(f.read() == before_keys, "TXT/layout.txt kept its bytes while the other client had the keys")
+    unmoved = save(display, main_window, layout)
+    if not check(unmoved == layout_with(elsewhere, commons, category, (100, 112)),
+                 "keys typed into another program did not move or resize the picture"):
+        print("saved:   ", unmoved)
+
+    # With the editor's window focused, Ctrl+Right nudges one pixel right.
+    display.xdotool("windowfocus", "--sync", main_window)
+    display.xdotool("key", "ctrl+Right")
+    settle()
+    saved = save(display, main_window, layout)
+    display.screenshot(os.path.join(args.artifacts, "editor-saved.png"), main_window)
+
+    expected = layout_with(elsewhere, commons, category, (101, 112))
+    if not check(saved == expected, "TXT/layout.txt holds the moved and nudged dish picture"):
+        print("expected:", expected)
+        print("saved:   ", saved)
+
+    display.click(main_window, BUTTON_SERVER)
+    try:
+        wait_for_port(PREVIEW_PORT, editor, timeout=10)
+        served = True
+    except RuntimeError as error:
+        served = check(False, "开启服务 started the server: %s" % error)
+    if served:
+        check(not display.windows("提示"), "the server started without a notice")
+        head, body = fetch("http://127.0.0.1:%d/TXT/layout.txt" % PREVIEW_PORT)
+        check(head.startswith("HTTP/1.") and " 200" in head.split("\r\n")[0], "GET /TXT/layout.txt: 200")
+        check("text/html;Charset=utf-8" in head, "sent as text/html;Charset=utf-8")
+        check(body == saved, "the server sends layout.txt byte for byte")
+        if shutil.which("chromium"):
+            check_preview_page(category, [101, 112, 300, 180])
+
+    # A drag that ends 3 pixels right of the right edge of the common
+    # picture ydcp.png (page x 513 + 120) snaps onto it; its other edges
+    # stay far from every line (the page's centre is near x 513). The
+    # picture lies at page (101, 112), 300 x 180.
+    middle = (101 + 150, PAGE_TOP + 112 + 90)
+    display.drag(main_window, middle, (middle[0] + 535, middle[1] + 300))
+    settle()
+    snapped = save(display, main_window, layout)
+    expected = layout_with(elsewhere, commons, category, (633, 412))
+    if not check(snapped == expected, "the drag snapped the picture's left edge to x 633"):
+        print("expected:", expected)
+        print("saved:   ", snapped)
+
+    # Drags with Alt held place the picture freely. This one ends with its
+    # left edge 2 pixels right of ydcp.png's (page x 513), where it would
+    # snap without Alt; saved, layout.txt shows the drag's very place.
+    at = drag_free(display, main_window, (633, 412), (-118, -60))
+    freed = save(display, main_window, layout)
+    if not check(freed == layout_with(elsewhere, commons, category, at),
+                 "the Alt-held drag moved the picture to page %s without snapping" % (at,)):
+        print("saved:   ", freed)
+
+    # Two more free drags, then Ctrl+Z while the main window has the
+    # keyboard focus: it takes back the last drag only, so layout.txt shows
+    # the first one's effect. Had the last drag been lost, Ctrl+Z would
+    # take back the first one; had the first been lost, the picture would
+    # stand elsewhere.
+    first = drag_free(display, main_window, at, (60, 50))
+    last = drag_free(display, main_window, first, (50, 40))
+    display.xdotool("windowfocus", "--sync", main_window)
+    display.xdotool("key", "ctrl+z")
+    settle()
+    undone = save(display, main_window, layout)
+    if not check(undone == layout_with(elsewhere, commons, category, first),
+                 "Ctrl+Z took back the last drag only: the picture at page %s, not %s or %s"
+                 % (first, last, at)):
+        print("saved:   ", undone)
+
+    # As it stands now, for the artefacts: the test's page, and the other
+    # category's page it wrote.
+    display.screenshot(os.path.join(args.artifacts, "editor-edited.png"), main_window)
+    display.click(main_window, strip_tile(other_tile))
+    settle()
+    display.screenshot(os.path.join(args.artifacts, "editor-other-category.png"), main_window)
+    display.screenshot(os.path.join(args.artifacts, "editor-display.png"))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--qvdemo", required=True)
@@ -400,156 +384,8 @@ def main():
             raise SystemExit("port %d is in use; the editor's server needs it" % PREVIEW_PORT)
         time.sleep(0.5)
 
-    scratch = tempfile.mkdtemp(prefix="qv-editor-e2e-")
-    display = editor = other = None
-    editor_log = open(os.path.join(args.artifacts, "editor-e2e.log"), "wb")
-    try:
-        folder = os.path.join(scratch, "workspace")
-        category, commons, elsewhere, other_tile = prepare_workspace(args.qvdemo, args.qvedit, folder)
-        layout = os.path.join(folder, "TXT", "layout.txt")
-        global LAYOUT
-        LAYOUT = layout
-
-        display = Display(args.artifacts)
-        env = editor_env(display, scratch)
-        shoot_demo_menu(display, args.qvdemo, args.qvedit, scratch, env, editor_log,
-                        os.path.join(args.artifacts, DOCS_SHOT))
-
-        editor, main_window = start_in_ordering(display, folder, scratch, env, editor_log)
-        if main_window is None:
-            return 1
-
-        if not check(add_dish_picture(display, main_window), "the edit dialog took the dish with the default picture"):
-            return 1
-        settle()
-        with open(os.path.join(folder, "TP", "noimage.jpg"), "rb") as f:
-            default_picture = f.read()
-        copied = os.path.join(folder, "TP", DISH + ".jpg")
-        check(os.path.exists(copied) and open(copied, "rb").read() == default_picture,
-              "the default picture was copied to TP/%s.jpg" % DISH)
-
-        # The new picture lies at page (0, 62), 300 x 180; drag it from its
-        # middle by (+100, +50), with Alt held so that it does not snap to
-        # the lines of the elements near its new place.
-        start = (150, PAGE_TOP + ADDED_TOP + 90)
-        display.xdotool("keydown", "alt")
-        display.drag(main_window, start, (start[0] + 100, start[1] + 50))
-        display.xdotool("keyup", "alt")
-        settle()
-
-        # The nudge keys while another X client (xev, which prints the keys
-        # it gets) has the keyboard focus: they are that client's, and the
-        # page does not move.
-        with open(LAYOUT, "rb") as f:
-            before_keys = f.read()
-        xev_log = os.path.join(scratch, "xev.log")
-        with open(xev_log, "wb") as log:
-            other = subprocess.Popen(["xev", "-name", "qv-other-client", "-geometry", "200x100+1060+900",
-                                      "-event", "keyboard"], env=display.env, stdout=log, stderr=subprocess.DEVNULL)
-        other_window = display.wait_window("qv-other-client")
-        if check(other_window is not None, "another X client is shown"):
-            display.xdotool("windowfocus", "--sync", other_window)
-            focused = display.xdotool("getwindowfocus").strip()
-            check(focused == other_window, "the other client has the keyboard focus")
-            for keys in NUDGE_KEYS:
-                display.xdotool("key", keys)
-            settle()
-            with open(xev_log, encoding="latin-1") as f:
-                got = key_presses(f.read())
-            check(all(k in got for k in NUDGE_KEYS), "the other client got every nudge key: %s" % got)
-            with open(LAYOUT, "rb") as f:
-                check(f.read() == before_keys, "TXT/layout.txt kept its bytes while the other client had the keys")
-        unmoved = save(display, main_window)
-        if not check(unmoved == layout_with(elsewhere, commons, category, (100, 112)),
-                     "keys typed into another program did not move or resize the picture"):
-            print("saved:   ", unmoved)
-
-        # With the editor's window focused, Ctrl+Right nudges one pixel right.
-        display.xdotool("windowfocus", "--sync", main_window)
-        display.xdotool("key", "ctrl+Right")
-        settle()
-        display.click(main_window, BUTTON_SAVE)
-        done = display.wait_window("完成", timeout=10)
-        if check(done is not None, "保存 confirms with the box 完成"):
-            display.dismiss(done)
-        settle()
-        display.screenshot(os.path.join(args.artifacts, "editor-saved.png"), main_window)
-
-        expected = layout_with(elsewhere, commons, category, (101, 112))
-        with open(layout, "rb") as f:
-            saved = f.read()
-        if not check(saved == expected, "TXT/layout.txt holds the moved and nudged dish picture"):
-            print("expected:", expected)
-            print("saved:   ", saved)
-
-        display.click(main_window, BUTTON_SERVER)
-        try:
-            wait_for_port(PREVIEW_PORT, editor, timeout=10)
-            served = True
-        except RuntimeError as error:
-            served = check(False, "开启服务 started the server: %s" % error)
-        if served:
-            check(not display.windows("提示"), "the server started without a notice")
-            head, body = fetch("http://127.0.0.1:%d/TXT/layout.txt" % PREVIEW_PORT)
-            check(head.startswith("HTTP/1.") and " 200" in head.split("\r\n")[0], "GET /TXT/layout.txt: 200")
-            check("text/html;Charset=utf-8" in head, "sent as text/html;Charset=utf-8")
-            check(body == saved, "the server sends layout.txt byte for byte")
-            if shutil.which("chromium"):
-                check_preview_page(category, [101, 112, 300, 180])
-
-        # A drag that ends 3 pixels right of the right edge of the common
-        # picture ydcp.png (page x 513 + 120) snaps onto it; its other edges
-        # stay far from every line (the page's centre is near x 513). The
-        # picture lies at page (101, 112), 300 x 180.
-        middle = (101 + 150, PAGE_TOP + 112 + 90)
-        display.drag(main_window, middle, (middle[0] + 535, middle[1] + 300))
-        settle()
-        snapped = save(display, main_window)
-        expected = layout_with(elsewhere, commons, category, (633, 412))
-        if not check(snapped == expected, "the drag snapped the picture's left edge to x 633"):
-            print("expected:", expected)
-            print("saved:   ", snapped)
-
-        # Drags with Alt held place the picture freely. This one ends with its
-        # left edge 2 pixels right of ydcp.png's (page x 513), where it would
-        # snap without Alt; saved, layout.txt shows the drag's very place.
-        at = drag_free(display, main_window, (633, 412), (-118, -60))
-        freed = save(display, main_window)
-        if not check(freed == layout_with(elsewhere, commons, category, at),
-                     "the Alt-held drag moved the picture to page %s without snapping" % (at,)):
-            print("saved:   ", freed)
-
-        # Two more free drags, then Ctrl+Z while the main window has the
-        # keyboard focus: it takes back the last drag only, so layout.txt shows
-        # the first one's effect. Had the last drag been lost, Ctrl+Z would
-        # take back the first one; had the first been lost, the picture would
-        # stand elsewhere.
-        first = drag_free(display, main_window, at, (60, 50))
-        last = drag_free(display, main_window, first, (50, 40))
-        display.xdotool("windowfocus", "--sync", main_window)
-        display.xdotool("key", "ctrl+z")
-        settle()
-        undone = save(display, main_window)
-        if not check(undone == layout_with(elsewhere, commons, category, first),
-                     "Ctrl+Z took back the last drag only: the picture at page %s, not %s or %s"
-                     % (first, last, at)):
-            print("saved:   ", undone)
-
-        # As it stands now, for the artefacts: the test's page, and the other
-        # category's page it wrote.
-        display.screenshot(os.path.join(args.artifacts, "editor-edited.png"), main_window)
-        display.click(main_window, strip_tile(other_tile))
-        settle()
-        display.screenshot(os.path.join(args.artifacts, "editor-other-category.png"), main_window)
-        display.screenshot(os.path.join(args.artifacts, "editor-display.png"))
-    finally:
-        for process in (other, editor):
-            if process is not None:
-                stop(process)
-        if display is not None:
-            display.close()
-        editor_log.close()
-        shutil.rmtree(scratch, ignore_errors=True)
+    with EditorRun(args.artifacts, "editor") as run:
+        check_editing(run, args)
 
     if failures:
         print("\n%d check(s) failed" % len(failures))

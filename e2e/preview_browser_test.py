@@ -30,7 +30,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
 from workspace_fixture import (  # noqa: E402
     DEMO_DISHES, DEMO_TABLE, Image, append_lines, check, demo_dish_box, demo_page_records,
-    dish_line, failures, quiet_env, write_lines, free_port, gbk, home_background, home_record,
+    demo_workspace, dish_line, failures, write_lines, free_port, gbk, home_background, home_record,
     near, ordering_background, ordering_record, png, set_meal_item_line,
     set_meal_line, stop, strip_codes, wait_for_port)
 
@@ -63,8 +63,7 @@ def columns_of_lines(path, first, last):
 
 
 def make_workspace(qvdemo, web, folder):
-    subprocess.run([qvdemo, folder], check=True, timeout=60, stdout=subprocess.DEVNULL,
-                   env=quiet_env(os.path.dirname(folder)))
+    demo_workspace(qvdemo, folder)
     txt, tp = os.path.join(folder, "TXT"), os.path.join(folder, "TP")
 
     # The demo generator installs the preview page into a workspace without one.
@@ -752,8 +751,7 @@ def main():
 
         # The demo as qvdemo makes it, on a server of its own.
         demo = os.path.join(scratch, "demo")
-        subprocess.run([args.qvdemo, demo], check=True, timeout=60, stdout=subprocess.DEVNULL,
-                       env=quiet_env(scratch))
+        demo_workspace(args.qvdemo, demo)
         demo_port = free_port()
         servers.append(subprocess.Popen([args.qvserve, demo, str(demo_port), "--bind", "127.0.0.1"],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))

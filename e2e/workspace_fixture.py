@@ -1,13 +1,19 @@
 """Helpers of the end-to-end tests: the checks they print, records and
 catalogue lines in the workspace's byte layout (GBK, fixed columns), small PNG
-pictures, free ports and the processes the tests start."""
+pictures, free ports and the processes the tests start: the demo generator,
+Xvfb with xdotool on it and the editor there."""
 
 import os
+import select
+import shutil
 import socket
 import struct
 import subprocess
+import tempfile
 import time
 import zlib
+
+import x11_capture
 
 
 # -- checks -------------------------------------------------------------------
@@ -237,7 +243,207 @@ def demo_page_records(category="01", page=1):
 
 
 def quiet_env(scratch):
-    """Environment for Qt tools run by the tests: a private runtime folder."""
+    """Environment for the Qt programs run by the tests: a private runtime
+    folder, settings of their own and a neutral locale, so that neither the
+    settings nor the language of the one who runs the tests reach them and
+    what they save stays in `scratch`. (LC_ALL outranks LANG and LC_MESSAGES;
+    Qt reads LANGUAGE besides them.)"""
     runtime = os.path.join(scratch, "runtime")
     os.makedirs(runtime, mode=0o700, exist_ok=True)
-    return dict(os.environ, XDG_RUNTIME_DIR=runtime)
+    env = dict(os.environ, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(scratch, "config"),
+               LC_ALL="C.UTF-8")
+    env.pop("LANGUAGE", None)
+    return env
+
+
+def demo_workspace(qvdemo, folder, qvedit=None):
+    """The demo workspace made by qvdemo in `folder`, with a copy of QVEdit
+    when one is given (the editor's workspace is its executable's folder)."""
+    subprocess.run([qvdemo, folder], check=True, timeout=60, stdout=subprocess.DEVNULL,
+                   env=quiet_env(os.path.dirname(folder)))
+    if qvedit:
+        shutil.copy2(qvedit, os.path.join(folder, "QVEdit"))
+
+
+# -- the editor on a private X display ------------------------------------------
+
+MAIN_TITLE = "QV-58电子菜谱界面编辑工具V2.2"
+
+# Controls of the main window, (x, y) of their centres in client coordinates.
+BUTTON_ORDERING = (105, 28)        # "点菜  "
+BUTTON_ADD_PICTURE = (254, 14)     # "添加图片"
+BUTTON_SAVE = (851, 28)            # "保存 "
+BUTTON_SERVER = (921, 28)          # "开启服务"
+PAGE_TOP = 57                      # the page area starts below the toolbar
+BAND = 61
+
+
+class Display:
+    """Xvfb on a display number nobody uses, with xdotool on it."""
+
+    def __init__(self, artifacts):
+        # Xvfb picks a free display number itself and writes it to the pipe,
+        # so that tests running at the same time never race for one.
+        read_end, write_end = os.pipe()
+        self.log = open(os.path.join(artifacts, "xvfb.log"), "wb")
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp", "-noreset"],
+            stdout=self.log, stderr=self.log, pass_fds=(write_end,))
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 15
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+            chunk = os.read(read_end, 16) if ready else b""
+            if not chunk:
+                os.close(read_end)
+                raise SystemExit("Xvfb did not start")
+            number += chunk
+        os.close(read_end)
+        self.name = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.name)
+        self.env.pop("WAYLAND_DISPLAY", None)
+
+    def xdotool(self, *args, check_rc=True):
+        result = subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env,
+                                capture_output=True, text=True, timeout=30)
+        if check_rc and result.returncode != 0:
+            raise RuntimeError("xdotool %s failed: %s" % (" ".join(map(str, args)), result.stderr))
+        return result.stdout
+
+    def windows(self, title):
+        """Visible windows whose whole title is `title`."""
+        out = self.xdotool("search", "--onlyvisible", "--name", "^%s$" % title, check_rc=False)
+        return [w for w in out.split() if w]
+
+    def wait_window(self, title, timeout=15.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = self.windows(title)
+            if found:
+                return found[0]
+            time.sleep(0.1)
+        return None
+
+    def wait_gone(self, window, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if window not in self.xdotool("search", "--onlyvisible", "--name", ".", check_rc=False).split():
+                return True
+            time.sleep(0.1)
+        return False
+
+    def dismiss(self, box):
+        """Answers a message box with its default button (Return)."""
+        self.xdotool("windowfocus", "--sync", box)
+        self.xdotool("key", "Return")
+        return self.wait_gone(box, timeout=5)
+
+    def geometry(self, window):
+        out = self.xdotool("getwindowgeometry", "--shell", window)
+        values = dict(line.split("=", 1) for line in out.split())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def click(self, window, point):
+        self.xdotool("mousemove", "--sync", "--window", window, point[0], point[1])
+        self.xdotool("click", 1)
+
+    def drag(self, window, start, end, steps=10):
+        self.xdotool("mousemove", "--sync", "--window", window, start[0], start[1])
+        self.xdotool("mousedown", 1)
+        for i in range(1, steps + 1):
+            x = start[0] + (end[0] - start[0]) * i // steps
+            y = start[1] + (end[1] - start[1]) * i // steps
+            self.xdotool("mousemove", "--sync", "--window", window, x, y)
+            time.sleep(0.02)
+        self.xdotool("mouseup", 1)
+
+    def screenshot(self, path, window=None):
+        if window is None:
+            return x11_capture.save_png(self.name, path)
+        x, y, w, h = self.geometry(window)
+        return x11_capture.save_png(self.name, path, x, y, w, h)
+
+    def close(self):
+        stop(self.process)
+        self.log.close()
+
+
+def settle():
+    """Time for the editor to handle the events just sent."""
+    time.sleep(0.6)
+
+
+class EditorRun:
+    """What an editor test runs in: a scratch folder, Xvfb, the editor's
+    environment on it and the log its editors write; used with `with`, all of
+    it goes at the end, the editors started through it first."""
+
+    def __init__(self, artifacts, name):
+        os.makedirs(artifacts, exist_ok=True)
+        self.artifacts = artifacts
+        self.scratch = tempfile.mkdtemp(prefix="qv-%s-e2e-" % name)
+        self.log = open(os.path.join(artifacts, "%s-e2e.log" % name), "wb")
+        self.processes = []
+        self.display = None
+
+    def __enter__(self):
+        try:
+            self.display = Display(self.artifacts)
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        # A private runtime folder (the single-instance socket lives there)
+        # and home.
+        self.env = dict(quiet_env(self.scratch), DISPLAY=self.display.name, QT_QPA_PLATFORM="xcb",
+                        HOME=os.path.join(self.scratch, "home"))
+        self.env.pop("WAYLAND_DISPLAY", None)
+        os.makedirs(self.env["HOME"], exist_ok=True)
+        return self
+
+    def __exit__(self, *exc):
+        for process in reversed(self.processes):
+            stop(process)
+        if self.display is not None:
+            self.display.close()
+        self.log.close()
+        shutil.rmtree(self.scratch, ignore_errors=True)
+        return False
+
+    def start(self, args, **kwargs):
+        """A process on the display, stopped at the end."""
+        process = subprocess.Popen(args, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def start_editor(self, folder):
+        """The workspace's QVEdit, started from another folder (the workspace
+        is the executable's folder)."""
+        return self.start([os.path.join(folder, "QVEdit")], cwd=self.scratch, env=self.env,
+                          stdout=self.log, stderr=self.log)
+
+    def start_in_ordering(self, folder):
+        """The workspace's editor, in ordering mode. Returns the process and
+        its main window (None when it was not shown)."""
+        editor = self.start_editor(folder)
+        main = self.display.wait_window(MAIN_TITLE, timeout=30)
+        if not check(main is not None, "the editor's main window is shown"):
+            return editor, None
+        settle()
+        self.display.click(main, BUTTON_ORDERING)
+        settle()
+        check(not self.display.windows("提示"), "ordering mode entered without a notice")
+        return editor, main
+
+
+def save(display, main, layout):
+    """"保存 ", the box 完成 answered; returns the bytes of `layout`
+    (TXT/layout.txt) afterwards."""
+    display.click(main, BUTTON_SAVE)
+    done = display.wait_window("完成", timeout=10)
+    if check(done is not None, "保存 confirms with the box 完成"):
+        display.dismiss(done)
+    settle()
+    with open(layout, "rb") as f:
+        return f.read()
