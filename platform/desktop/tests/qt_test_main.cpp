@@ -7,13 +7,7 @@
 
 #include <gtest/gtest.h>
 
-// Read by the address sanitizer's runtime, when there is one. Its tracking of
-// dynamic TLS blocks (those of libraries loaded at run time, such as the JPEG
-// decoder Qt's plugin brings, used on the page builders' worker threads)
-// can hand the leak check a block that is no longer there, and the check
-// itself then crashes at exit. Without the tracking such blocks are simply
-// not searched for pointers: a leak is still reported, never hidden.
-extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+QV_TEST_SANITIZER_OPTIONS()
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

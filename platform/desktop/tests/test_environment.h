@@ -8,6 +8,16 @@
 
 #include <cstdlib>
 
+// Read by the address sanitizer's runtime, when there is one; one per test
+// program, beside its main(). Its tracking of dynamic TLS blocks (those of
+// libraries loaded at run time, such as the JPEG decoder Qt's plugin brings,
+// used on worker threads) can hand the leak check a block that is no longer
+// there, and the check itself then crashes at exit. Without the tracking such
+// blocks are simply not searched for pointers: a leak is still reported,
+// never hidden.
+#define QV_TEST_SANITIZER_OPTIONS() \
+    extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+
 // Present on every system the tests run on; neither Chinese nor English, so
 // that the editor keeps its own Chinese texts.
 inline constexpr char kNeutralLocale[] = "C.UTF-8";

@@ -26,6 +26,7 @@ inline std::pair<int, QString> RunCommand(const QString& program, const QStringL
 // main() of the tests that need a real X server (run_under_xvfb.sh gives
 // them one).
 #define QV_X11_TEST_MAIN()                                                          \
+    QV_TEST_SANITIZER_OPTIONS()                                                     \
     int main(int argc, char** argv) {                                               \
         if (qEnvironmentVariableIsEmpty("DISPLAY")) {                               \
             std::fprintf(stderr, "no X display; run under run_under_xvfb.sh\n");    \
