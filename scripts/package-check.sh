@@ -53,6 +53,11 @@ display=$(tr -dc 0-9 <"$scratch/display")
 export DISPLAY=":$display"
 mkdir -m 700 "$scratch/runtime"
 export XDG_RUNTIME_DIR="$scratch/runtime"
+# Settings of its own and a neutral locale: the settings and language of the
+# one who runs the check neither reach the editor (its title is looked for in
+# Chinese below) nor take what it saves.
+export XDG_CONFIG_HOME="$scratch/config" LC_ALL=C.UTF-8
+unset LANGUAGE
 
 qvedit-workspace "$workspace" >"$scratch/editor.log" 2>&1 &
 editor_pid=$!
