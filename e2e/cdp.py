@@ -59,9 +59,13 @@ class Browser:
         if os.getuid() == 0:
             args.insert(1, "--no-sandbox")
         self._log = open(os.path.join(self._profile, "chromium.log"), "wb")
+        # Its crash reports and caches go with the profile, not into the
+        # runner's own folders.
+        env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(self._profile, "config"),
+                   XDG_CACHE_HOME=os.path.join(self._profile, "cache"))
         self.process = subprocess.Popen(
             args, stdin=subprocess.DEVNULL, stdout=self._log, stderr=self._log,
-            preexec_fn=child_fds, close_fds=False)
+            preexec_fn=child_fds, close_fds=False, env=env)
         os.close(child_in)
         os.close(child_out)
         self._out = to_browser_w
