@@ -83,6 +83,18 @@ CanvasElement::CanvasElement(TMS& page) : QWidget(&page), mPage(&page) {
 
 CanvasContext& CanvasElement::Context() const { return mPage->Context(); }
 
+Element CanvasElement::Record() const {
+    Element record = mRecord;
+    const QRect g = Bounds();
+    record.bounds = {g.x(), g.y(), g.width(), g.height()};
+    return record;
+}
+
+void CanvasElement::SetRecord(Element record) {
+    mRecord = std::move(record);
+    mRecord.bounds = {};
+}
+
 void CanvasElement::SetBounds(const QRect& bounds) {
     const QSize min = MinimumSize();
     const QRect r(bounds.x(), bounds.y(), std::max({bounds.width(), min.width(), 0}),

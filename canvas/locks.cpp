@@ -17,11 +17,10 @@ constexpr const char* kLockFile = "log\\element_locks.txt";
 
 // What stays the same of an element's record while it is moved or sized.
 std::string Identity(const CanvasElement& e) {
-    if (const auto* picture = qobject_cast<const TA*>(&e))
-        return picture->Kind + '\t' + picture->ElementId + '\t' + picture->FileName;
+    const Element r = e.Record();
+    if (qobject_cast<const TA*>(&e)) return r.kind + '\t' + r.elementId + '\t' + r.fileName;
     std::string ids;
-    if (const auto* table = qobject_cast<const TB*>(&e))
-        for (const std::string& id : table->DishIds) ids += id;
+    for (const std::string& id : r.dishIds) ids += id;
     return "G\t" + ids;
 }
 

@@ -110,13 +110,6 @@ void PlaceBackground(TMS& page, const std::filesystem::path& path, const std::st
 
 void Place(CanvasElement& e, const records::Bounds& b) { e.SetBounds(b.Left, b.Top, b.Width, b.Height); }
 
-std::string WithoutExtension(const std::string& name) {
-    const size_t dot = name.rfind('.');
-    const size_t sep = name.find_last_of("\\/");
-    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return name;
-    return name.substr(0, dot);
-}
-
 } // namespace
 
 // ---- Home level: read, prepare, place ------------------------------------------
@@ -190,9 +183,7 @@ void PlaceHomePicture(TMS& page, PictureItem& t) {
     state.SelectedPicture = e;
     const bool hidden = state.CurrentScreenId == kRootLevel && r.kind == element_kind::Common;
     e->Removed = 0;
-    e->Kind = r.kind;
-    e->ElementId = r.elementId;
-    e->BackLink = r.backLink;
+    e->SetRecord(r);
     if (r.kind == element_kind::Link) state.ParentScreenId = r.backLink;
     LoadPrepared(page, *e, t.path, r.fileName, t.prepared);
     Place(*e, r.bounds);
@@ -285,7 +276,7 @@ void PrepareTable(OrderingItem& t, const catalogue::Catalogue& cat) {
 // first drawn.
 void PrepareDishPicture(PictureItem& t, const catalogue::Catalogue& cat, bool ordering, PictureBatch& batch) {
     PreparedPicture& p = t.prepared;
-    const std::string code = WithoutExtension(t.element->fileName);
+    const std::string code = DishCodeOf(t.element->fileName);
     try {
         p.exists = cat.CatalogueItemExists(code);
         if (p.exists) {
@@ -331,7 +322,7 @@ void PlaceOrderingTable(TMS& page, OrderingItem& t) {
     TB* e = page.Tables.New();
     page.Context().state.SelectedTable = e;
     try {
-        e->DishIds = r.dishIds;
+        e->SetRecord(r);
         e->SetOwnColour(page.PageColour());
         if (t.table.failure) std::rethrow_exception(t.table.failure);
         QStringList placeholders;
@@ -357,11 +348,8 @@ void PlaceOrderingPicture(TMS& page, PictureItem& t) {
     state.SelectedPicture = e;
     PreparedPicture& p = t.prepared;
     try {
-        e->DishCode = WithoutExtension(r.fileName);
-        e->ShowState = r.thumb;
         e->Removed = 0;
-        e->Kind = r.kind;
-        e->ElementId = r.elementId;
+        e->SetRecord(r);
         if (p.existsFailure) std::rethrow_exception(p.existsFailure);
         LoadPrepared(page, *e, t.path, r.fileName, p);
         if (p.exists) {

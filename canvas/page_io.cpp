@@ -25,11 +25,6 @@ namespace qv {
 
 namespace {
 
-records::Bounds BoundsOf(const CanvasElement& e) {
-    const QRect g = e.Bounds();
-    return {g.x(), g.y(), g.width(), g.height()};
-}
-
 void ConfigureTabs(QTabWidget& pageControl) {
     pageControl.setTabPosition(QTabWidget::South);
 }
@@ -118,12 +113,8 @@ Page PageOf(const TMS& page, EditorMode mode) {
     Page out;
     out.at = Location{mode, state.CurrentScreenId, page.CategoryCode, page.PageNo};
     if (!page.BackgroundPath.empty()) out.background = page.BackgroundFileName;
-    for (const TA* e : page.Pictures.Live())
-        out.Row(SlotKind::Picture)
-            .push_back(Element{e->Kind, e->ElementId, e->BackLink, BoundsOf(*e), e->FileName, e->ShowState, {}});
-    for (const TB* e : page.Tables.Live())
-        out.Row(SlotKind::Table)
-            .push_back(Element{std::string(element_kind::Table), {}, {}, BoundsOf(*e), {}, ThumbState::None, e->DishIds});
+    for (const TA* e : page.Pictures.Live()) out.Row(SlotKind::Picture).push_back(e->Record());
+    for (const TB* e : page.Tables.Live()) out.Row(SlotKind::Table).push_back(e->Record());
     out.surplus = page.SurplusRecords;
     out.sources = page.SourceRecords;
     return out;

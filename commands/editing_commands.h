@@ -220,10 +220,10 @@ struct ElementClipboard {
     Content content = Content::Nothing;
     std::string recordFile;  // the mode it was copied in
     QRect bounds;
-    // A picture: its file, its dish and thumbnail flag, whether it had a caption.
+    // A picture: its file (whose name tells its dish), its thumbnail flag,
+    // whether it had a caption.
     std::filesystem::path picturePath;
     std::string fileName;
-    std::string dishCode;
     ThumbState showState = ThumbState::Shown;
     bool caption = false;
     // A table: all of its dish ids and its row columns.

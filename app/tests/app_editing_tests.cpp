@@ -418,7 +418,7 @@ TEST_F(WindowEditing, CtrlCAndCtrlVCopyATableToTheNextPage) {
     Keys(f, Qt::Key_V, Qt::ControlModifier);
     ASSERT_EQ(f.BuiltPage()->Tables.Live().size(), 1u);
     TB* pasted = f.BuiltPage()->Tables.Live().at(0);
-    EXPECT_EQ(pasted->DishIds, std::vector<std::string>{"00001"});
+    EXPECT_EQ(pasted->Record().dishIds, std::vector<std::string>{"00001"});
     EXPECT_EQ(pasted->Bounds(), QRect(100, 200, 300, 500));
     EXPECT_TRUE(app.failures.empty());
 }

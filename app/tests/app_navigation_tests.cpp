@@ -68,7 +68,7 @@ TEST_F(Navigation, HomeShowsTheRootLevel) {
     ASSERT_NE(entry, nullptr);
     EXPECT_TRUE(entry->isVisible());
     for (TA* a : page.Pictures.Live()) {
-        if (a->Kind == "C") {
+        if (a->Record().kind == "C") {
             EXPECT_FALSE(a->isVisible());
         }
     }

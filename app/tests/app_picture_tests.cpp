@@ -14,7 +14,7 @@ namespace {
 
 TA* PictureNamed(TMS& page, const std::string& name) {
     for (TA* a : page.Pictures.Live())
-        if (a->FileName == name) return a;
+        if (a->Record().fileName == name) return a;
     return nullptr;
 }
 

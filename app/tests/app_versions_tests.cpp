@@ -35,13 +35,13 @@ protected:
     std::string Menu() const { return ws.ReadBytes("TXT/layout.txt") + ws.ReadBytes("TXT/process.txt"); }
     size_t Dishes() const {
         size_t n = 0;
-        for (TA* a : form->BuiltPage()->Pictures.Live()) n += a->Kind == records::element_kind::Dish;
+        for (TA* a : form->BuiltPage()->Pictures.Live()) n += a->Record().kind == records::element_kind::Dish;
         return n;
     }
     // Deletes the first dish picture of the shown page as the operator does.
     void DeleteADish() {
         for (TA* a : form->BuiltPage()->Pictures.Live()) {
-            if (a->Kind != records::element_kind::Dish) continue;
+            if (a->Record().kind != records::element_kind::Dish) continue;
             a->Select();
             form->Run(CommandId::DeletePicture);
             return;

@@ -22,6 +22,10 @@ inline constexpr std::array<SlotKind, 2> kSlotKinds{SlotKind::Picture, SlotKind:
 // The row an element of this record kind stands in.
 SlotKind SlotKindOf(std::string_view kind);
 
+// The dish a picture of this name shows: the name without its extension, as
+// a dish's picture is stored under its id.
+std::string DishCodeOf(const std::string& fileName);
+
 // A picture or a dish table of a page, as its record holds it. Text is GBK.
 struct Element {
     std::string kind;       // the record's letter: "T", "C", "V", "G" or any other

@@ -33,7 +33,7 @@ protected:
 
     TA* Picture(QRect bounds) {
         TA* e = page->Pictures.New();
-        e->Kind = "T";
+        e->SetRecord(RecordOfKind("T"));
         e->SetPicture(Path("TP/x.png"));
         e->SetBounds(bounds);
         e->show();

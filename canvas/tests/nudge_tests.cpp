@@ -31,7 +31,7 @@ protected:
 
     TA* Picture(TMS& page, const std::string& kind, QRect bounds) {
         TA* e = page.Pictures.New();
-        e->Kind = kind;
+        e->SetRecord(RecordOfKind(kind));
         e->SetPicture(Path("TP/x.png"));
         e->SetBounds(bounds);
         e->show();

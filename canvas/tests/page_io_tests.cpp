@@ -55,16 +55,16 @@ TEST_F(HomeLevelTest, RootLevelBuildsAllKindsAndRoundTripsByteExact) {
     ASSERT_EQ(page.Pictures.Last, 2);
     auto pictures = page.Pictures.Live();
     ASSERT_EQ(pictures.size(), 3u);
-    EXPECT_EQ(pictures[0]->Kind, "T");
-    EXPECT_EQ(pictures[0]->ElementId, "12345");
+    EXPECT_EQ(pictures[0]->Record().kind, "T");
+    EXPECT_EQ(pictures[0]->Record().elementId, "12345");
     EXPECT_EQ(pictures[0]->Bounds(), QRect(0, 61, 100, 80));  // Y "0" at home: top 61
-    EXPECT_EQ(pictures[1]->Kind, "C");
+    EXPECT_EQ(pictures[1]->Record().kind, "C");
     EXPECT_EQ(pictures[1]->Bounds(), QRect(0, 61, 61, 40));   // W "0" read as 61
     EXPECT_FALSE(pictures[1]->isVisible());                   // "C" hidden on the root level
     EXPECT_TRUE(pictures[0]->isVisible());
     EXPECT_EQ(pictures[2]->Bounds(), QRect(0, 71, 110, 110));
-    EXPECT_EQ(pictures[0]->ShowState, ThumbState::None);
-    EXPECT_TRUE(pictures[0]->DishCode.empty());
+    EXPECT_EQ(pictures[0]->Record().thumb, ThumbState::None);
+    EXPECT_FALSE(pictures[0]->HasCaptionGroup());  // a home picture shows no dish
     EXPECT_EQ(page.BackgroundFileName, "bg.png");
     EXPECT_TRUE(host.IsEnabled(CanvasControl::DeleteBackground));
     EXPECT_EQ(state.SelectedPicture.data(), pictures[2]);
@@ -83,8 +83,8 @@ TEST_F(HomeLevelTest, LowerLevelShowsCommonElementsAndRewritesThemFromThisLevel)
     BuildHomeLevel(page);
     auto pictures = page.Pictures.Live();
     ASSERT_EQ(pictures.size(), 2u);
-    EXPECT_EQ(pictures[0]->ElementId, "00009");
-    EXPECT_EQ(pictures[1]->Kind, "C");
+    EXPECT_EQ(pictures[0]->Record().elementId, "00009");
+    EXPECT_EQ(pictures[1]->Record().kind, "C");
     EXPECT_TRUE(pictures[1]->isVisible());
     EXPECT_EQ(state.ParentScreenId, "00001");
     EXPECT_TRUE(page.BackgroundPath.empty());
@@ -227,24 +227,24 @@ TEST_F(OrderingPageTest, BuildsEveryKindAndRoundTripsByteExact) {
     EXPECT_TRUE(page.Pictures[0].isNull());
 
     TA* dish = pictures[0];
-    EXPECT_EQ(dish->Kind, "V");
-    EXPECT_EQ(dish->DishCode, "11111");
-    EXPECT_EQ(dish->ShowState, ThumbState::Hidden);
-    EXPECT_EQ(dish->FileName, "11111.png");
+    EXPECT_EQ(dish->Record().kind, "V");
+    EXPECT_EQ(dish->DishCode(), "11111");
+    EXPECT_EQ(dish->Record().thumb, ThumbState::Hidden);
+    EXPECT_EQ(dish->Record().fileName, "11111.png");
     EXPECT_EQ(dish->Bounds(), QRect(10, 122, 300, 180));  // Y "0" is 61; minimum 300 x 180
     EXPECT_TRUE(dish->HasCaptionGroup());
     EXPECT_TRUE(dish->CaptionText().endsWith(QStringLiteral("12.5元/份"))) << dish->CaptionText().toStdString();
     EXPECT_TRUE(dish->CaptionText().startsWith(QStringLiteral("宫保鸡丁 ")));
-    EXPECT_EQ(pictures[1]->Kind, "C");
+    EXPECT_EQ(pictures[1]->Record().kind, "C");
     EXPECT_EQ(pictures[1]->Bounds(), QRect(0, 0, 40, 40));
     EXPECT_TRUE(pictures[1]->isVisible());
     TA* plain = pictures[2];
-    EXPECT_EQ(plain->ShowState, ThumbState::Shown);
+    EXPECT_EQ(plain->Record().thumb, ThumbState::Shown);
     EXPECT_FALSE(plain->HasCaptionGroup());  // "plain" is no catalogue item
 
     ASSERT_EQ(page.Tables.Live().size(), 1u);
     TB* table = page.Tables.Live()[0];
-    EXPECT_EQ(table->DishIds.size(), 12u);
+    EXPECT_EQ(table->Record().dishIds.size(), 12u);
     EXPECT_EQ(table->RowCount(), 10);
     EXPECT_EQ(table->Bounds(), QRect(100, 261, 300, 400));
     EXPECT_EQ(table->OwnColour(), page.PageColour());
@@ -282,7 +282,7 @@ TEST_F(OrderingPageTest, OtherCategoryAndPageSelectTheirOwnRecords) {
     auto pictures = second.Pictures.Live();
     ASSERT_EQ(pictures.size(), 4u);
     EXPECT_EQ(pictures[1]->Bounds(), QRect(1, 63, 300, 180));  // after "hsy.png", in file order
-    EXPECT_EQ(pictures[1]->Kind, "V");
+    EXPECT_EQ(pictures[1]->Record().kind, "V");
     EXPECT_TRUE(second.Tables.Live().empty());
     second.PageNo = 2;
     ClearPage(second);
@@ -309,9 +309,9 @@ TEST_F(OrderingPageTest, ThumbFlagAndCommonIdsAfterChanges) {
     TMS& page = OrderingPage(G("01热菜"));
     BuildOrderingPage(page);
     auto pictures = page.Pictures.Live();
-    pictures[0]->ShowState = ThumbState::Shown;
-    pictures[2]->ShowState = ThumbState::Hidden;
-    pictures[3]->ShowState = ThumbState::Hidden;  // the "ydcp.png" common picture
+    pictures[0]->SetThumb(ThumbState::Shown);
+    pictures[2]->SetThumb(ThumbState::Hidden);
+    pictures[3]->SetThumb(ThumbState::Hidden);  // the "ydcp.png" common picture
     page.Tables.Delete(page.Tables.Live()[0]);
     page.RemoveBackground();
     ASSERT_TRUE(SaveOrderingPage(&page));
@@ -326,8 +326,8 @@ TEST_F(OrderingPageTest, ThumbFlagAndCommonIdsAfterChanges) {
     // Built again, the flag comes back as a hidden thumbnail.
     ClearPage(page);
     BuildOrderingPage(page);
-    EXPECT_EQ(page.Pictures.Live()[2]->ShowState, ThumbState::Hidden);
-    EXPECT_EQ(page.Pictures.Live()[2]->FileName, "plain.png");
+    EXPECT_EQ(page.Pictures.Live()[2]->Record().thumb, ThumbState::Hidden);
+    EXPECT_EQ(page.Pictures.Live()[2]->Record().fileName, "plain.png");
 }
 
 TEST_F(OrderingPageTest, BatchWriteEqualsTheRecordByRecordSequence) {
@@ -377,7 +377,7 @@ TEST_F(OrderingPageTest, PictureFailuresAreToldOnceAndNoRecordIsLost) {
     EXPECT_EQ(page.Pictures.Last, 4);
     ASSERT_EQ(page.Pictures.Live().size(), 4u);
     EXPECT_TRUE(page.Pictures[1]->ShowsPlaceholder());
-    EXPECT_EQ(page.Pictures[4]->FileName, "good.png");
+    EXPECT_EQ(page.Pictures[4]->Record().fileName, "good.png");
     EXPECT_FALSE(page.Pictures[4]->ShowsPlaceholder());
     EXPECT_EQ(state.SelectedPicture.data(), nullptr);  // the last one was discarded
     ASSERT_TRUE(SaveOrderingPage(&page));
@@ -507,7 +507,7 @@ std::vector<std::string> Shown(const TMS& page) {
     std::vector<std::string> out;
     for (const TA* e : page.Pictures.Live()) {
         const QRect b = e->Bounds();
-        out.push_back(e->Kind + " " + std::to_string(b.x()) + "," + std::to_string(b.y()) + " " +
+        out.push_back(e->Record().kind + " " + std::to_string(b.x()) + "," + std::to_string(b.y()) + " " +
                       std::to_string(b.width()) + "x" + std::to_string(b.height()) + " " +
                       e->PicturePath.filename().string() + " " + e->CaptionText().toStdString() +
                       (e->isHidden() ? " hidden" : ""));

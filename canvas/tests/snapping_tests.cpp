@@ -56,7 +56,7 @@ protected:
 
     TA* Picture(QRect bounds) {
         TA* e = page->Pictures.New();
-        e->Kind = "C";
+        e->SetRecord(RecordOfKind("C"));
         e->SetPicture(Path("TP/x.png"));
         e->SetBounds(bounds);
         e->show();

@@ -241,7 +241,7 @@ TEST_F(PlaceholderTest, TransparentPartsShowThePage) {
     WritePicture("TP/bg.png", 32, 24, Qt::blue);
     TMS& page = OrderingPage(G("01热菜"));
     TA* e = page.Pictures.New();
-    e->Kind = "C";
+    e->SetRecord(RecordOfKind("C"));
     e->SetPicture(Path("TP/round.png"));
     e->SetBounds(100, 161, 74, 74);  // the picture fills 5..69
     e->show();

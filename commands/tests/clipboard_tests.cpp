@@ -83,14 +83,14 @@ TEST_P(PasteTest, ThePasteIsTheCopiedElementAtAFreePlace) {
         TB* pasted = state.SelectedTable;
         ASSERT_NE(pasted, nullptr);
         EXPECT_EQ(pasted->Bounds(), expected);
-        EXPECT_EQ(pasted->DishIds, (std::vector<std::string>{"01003", "01004", "01005"}));
+        EXPECT_EQ(pasted->Record().dishIds, (std::vector<std::string>{"01003", "01004", "01005"}));
         EXPECT_TRUE(host.IsControlEnabled(CanvasControl::DeleteTable));
     } else {
         TA* pasted = state.SelectedPicture;
         ASSERT_NE(pasted, nullptr);
         EXPECT_EQ(pasted->Bounds(), expected);
         EXPECT_TRUE(pasted->HasCaptionGroup());
-        EXPECT_EQ(pasted->ShowState, ThumbState::Hidden);
+        EXPECT_EQ(pasted->Record().thumb, ThumbState::Hidden);
         EXPECT_TRUE(host.IsControlEnabled(CanvasControl::DeletePicture));
     }
     ASSERT_TRUE(SaveShownPage(ctx, page));
@@ -135,17 +135,17 @@ TEST_F(ClipboardTest, AHomePictureGetsANewIdThatOpensAnEmptyLevel) {
     ASSERT_TRUE(PasteCommand(ctx, clipboard));
     TA* pasted = state.SelectedPicture;
     ASSERT_NE(pasted, nullptr);
-    EXPECT_EQ(pasted->Kind, "T");
-    EXPECT_NE(pasted->ElementId, "30000");
-    EXPECT_EQ(pasted->ElementId.size(), 5u);
+    EXPECT_EQ(pasted->Record().kind, "T");
+    EXPECT_NE(pasted->Record().elementId, "30000");
+    EXPECT_EQ(pasted->Record().elementId.size(), 5u);
     EXPECT_EQ(pasted->Bounds(), QRect(10, 71, 100, 100));
-    EXPECT_EQ(state.NextScreenId, pasted->ElementId);
+    EXPECT_EQ(state.NextScreenId, pasted->Record().elementId);
     for (const std::string& line : ReadLines("TXT/process.txt"))
-        EXPECT_NE(records::CutHomeLine(line).BackLink, pasted->ElementId) << "the new level is not empty: " << line;
+        EXPECT_NE(records::CutHomeLine(line).BackLink, pasted->Record().elementId) << "the new level is not empty: " << line;
     ASSERT_TRUE(SaveHomeLevel(page));
     const auto lines = ReadLines("TXT/process.txt");
     EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        records::HomeElementRecord("T", "30000", pasted->ElementId, "00001", {10, 71, 100, 100},
+                        records::HomeElementRecord("T", "30000", pasted->Record().elementId, "00001", {10, 71, 100, 100},
                                                    "hsy.png")),
               lines.end());
 }

@@ -84,18 +84,18 @@ TEST_F(CommandTest, ThumbnailSwitchIsWrittenAsN) {
     WriteLines("TXT/layout.txt", {"002V00201001" "10  10  300 180 01001.png"});
     TMS* page = EnterOrdering();
     TA* element = page->Pictures.Live().at(0);
-    ASSERT_EQ(element->ShowState, ThumbState::Shown);
+    ASSERT_EQ(element->Record().thumb, ThumbState::Shown);
     SetSelection(state, element);
     CommandContext ctx = Ctx(page);
     ThumbnailCommand(ctx);
     EXPECT_EQ(host.thumbSwitchCaption, QStringLiteral("显示"));
-    EXPECT_EQ(element->ShowState, ThumbState::Hidden);
+    EXPECT_EQ(element->Record().thumb, ThumbState::Hidden);
     SaveCommand(ctx);
     EXPECT_EQ(ReadLines("TXT/layout.txt"), std::vector<std::string>{"002V00201001" "10  10  300 180 01001.pngN"});
 
     ThumbnailCommand(ctx);
     EXPECT_EQ(host.thumbSwitchCaption, QStringLiteral("不显示"));
-    EXPECT_EQ(element->ShowState, ThumbState::Shown);
+    EXPECT_EQ(element->Record().thumb, ThumbState::Shown);
     SaveCommand(ctx);
     EXPECT_EQ(ReadLines("TXT/layout.txt"), std::vector<std::string>{"002V00201001" "10  10  300 180 01001.png"});
 
@@ -114,7 +114,7 @@ TEST_F(CommandTest, ThumbnailSwitchLeavesCommonPicturesAlone) {
     SetSelection(state, common);
     CommandContext ctx = Ctx(page);
     ThumbnailCommand(ctx);
-    EXPECT_EQ(common->ShowState, ThumbState::Shown);
+    EXPECT_EQ(common->Record().thumb, ThumbState::Shown);
     SaveCommand(ctx);
     EXPECT_EQ(ReadLines("TXT/layout.txt"), std::vector<std::string>{ydcp});
 }
