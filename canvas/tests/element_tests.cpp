@@ -167,6 +167,26 @@ protected:
     }
 };
 
+// An element's record holds the bounds it has, also while it is hidden (Qt
+// then holds its move and resize events back); a record given to it does
+// not move it.
+TEST_F(ElementTest, TheRecordHoldsTheBoundsTheElementHas) {
+    TMS& page = OrderingPage(G("01热菜"));
+    std::vector<CanvasElement*> elements{Picture(page, "C", "x.png", QRect(0, 61, 100, 80)),
+                                         Table(page, {"11111"}, QRect(0, 61, 100, 80))};
+    for (CanvasElement* e : elements) {
+        e->hide();
+        Element record = e->Record();
+        record.elementId = "54321";
+        record.bounds = {5, 66, 50, 50};
+        e->SetRecord(record);
+        EXPECT_EQ(e->Record().bounds, (records::Bounds{0, 61, 100, 80}));
+        e->SetBounds(20, 81, 60, 40);
+        EXPECT_EQ(e->Record().bounds, (records::Bounds{20, 81, 60, 40}));
+        EXPECT_EQ(e->Record().elementId, "54321");
+    }
+}
+
 TEST_F(ElementTest, MinimumSizesWhoeverSetsTheSize) {
     TMS& page = OrderingPage(G("01热菜"));
     TA* v = Picture(page, "V", "x.png", QRect(0, 61, 160, 100));

@@ -334,6 +334,48 @@ TEST_F(DishPictureTest, ASetMealPictureIsNamedByItsTwoCharacterId) {
     EXPECT_EQ(LastPicture(page)->DishCode(), "05");
 }
 
+struct CaptionRoad {
+    const char* name;
+    const char* category;
+    const char* dish;
+    const char* source;   // chosen through "选择"; null: the default picture
+    const char* caption;  // the dish's name the caption begins with (UTF-8)
+};
+
+void PrintTo(const CaptionRoad& c, std::ostream* os) { *os << c.name; }
+
+class DishCaption : public DishPictureTest, public ::testing::WithParamInterface<CaptionRoad> {};
+
+// A dish picture chosen from anywhere is read from there and only then
+// stored under its dish's id: its caption names the chosen dish from the
+// first layout on, and again after a change of size.
+TEST_P(DishCaption, NamesTheChosenDish) {
+    const CaptionRoad& c = GetParam();
+    TMS* page = EnterOrdering();
+    if (c.source) MakePicture(c.source);
+    AddDishPicture(page, [&] {
+        if (c.source) return OwnPicture(c.category, c.dish, QPath(c.source))();
+        form.PageControl1->setCurrentIndex(0);
+        SelectCategory(c.category);
+        SelectDish(c.dish);
+        form.RadioButton3->setChecked(true);
+    });
+    TA* e = LastPicture(page);
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->HasCaptionGroup());
+    EXPECT_TRUE(e->CaptionText().startsWith(QString::fromUtf8(c.caption))) << e->CaptionText().toStdString();
+    e->SetBounds(e->Bounds().adjusted(0, 0, 40, 0));
+    EXPECT_TRUE(e->CaptionText().startsWith(QString::fromUtf8(c.caption))) << e->CaptionText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, DishCaption,
+    ::testing::Values(CaptionRoad{"OwnPictureFromElsewhere", "01", "01001", "elsewhere/a.png", "凉拌黄瓜"},
+                      CaptionRoad{"OwnPictureFromTp", "02", "02001", "TP/hsy.png", "宫保鸡丁"},
+                      CaptionRoad{"DefaultPicture", "01", "01002", nullptr, "拍蒜茄子"},
+                      CaptionRoad{"SetMeal", "99", "05", "elsewhere/meal.png", "双人套餐"}),
+    [](const ::testing::TestParamInfo<CaptionRoad>& info) { return std::string(info.param.name); });
+
 TEST_F(DishPictureTest, ConfirmationIsRefusedWithoutADishOrWithoutAPicture) {
     TMS* page = EnterOrdering();
     WriteLines("TXT/菜品表.txt", {DishLine("02001", "02", "宫保鸡丁", "28", "份")});
