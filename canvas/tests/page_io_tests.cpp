@@ -3,6 +3,7 @@
 #include "canvas/tests/canvas_fixture.h"
 
 #include "canvas/page_io.h"
+#include "canvas/document/page_records.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
 #include "canvas/tms.h"
@@ -539,6 +540,29 @@ TEST_F(OrderingPageTest, ABuildFromThePageValueShowsWhatTheRecordsShow) {
     EXPECT_TRUE(page.Background->HasPicture());
     ASSERT_TRUE(SaveOrderingPage(&page));
     EXPECT_EQ(OrderingFile(), saved);
+}
+
+// A page value an undo builds again can hold a picture added after its
+// records were read. When its part of the catalogue (here the set meals)
+// cannot be read meanwhile, that picture cannot be shown, but its record
+// stays on the page and is saved.
+TEST_F(OrderingPageTest, APictureAddedSinceTheReadIsKeptWhenTheCatalogueCannotBeRead) {
+    TMS& page = OrderingPage(G("01热菜"));
+    BuildOrderingPage(page);
+    Page value = PageOf(page);
+    Element added = value.Pictures().front();
+    added.fileName = "91.png";  // a set meal's picture
+    added.bounds = {500, 300, 300, 180};
+    ASSERT_TRUE(AddElement(value, SlotKind::Picture, added));
+    Page single;
+    single.at = value.at;
+    single.Row(SlotKind::Picture).push_back(added);
+    const std::string addedLine = ElementRecords(single).front();
+    std::filesystem::create_directory(Path("TXT/菜品套餐表.txt"));
+
+    BuildPageFrom(page, value);
+    ASSERT_TRUE(SaveOrderingPage(&page));
+    EXPECT_NE(OrderingFile().find(addedLine), std::string::npos) << OrderingFile();
 }
 
 TEST_F(HomeLevelTest, ABuildFromThePageValueShowsWhatTheRecordsShow) {
