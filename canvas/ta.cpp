@@ -2,7 +2,7 @@
 
 #include "canvas/canvas_texts.h"
 #include "canvas/captions.h"
-#include "canvas/editor_state.h"
+#include "canvas/canvas_state.h"
 #include "canvas/selection.h"
 #include "canvas/tms.h"
 #include "canvas/toolbar_states.h"
@@ -105,7 +105,7 @@ void TA::SetPendingItemFailure(std::exception_ptr failure) {
 }
 
 void TA::RebuildCaption() {
-    const EditorState& state = Context().state;
+    const CanvasState& state = Context().state;
     if (mPendingFailure) std::rethrow_exception(std::exchange(mPendingFailure, nullptr));
     catalogue::CatalogueItem item;
     if (mPendingItem) {
@@ -125,7 +125,7 @@ void TA::RebuildCaption() {
 }
 
 void TA::MouseDownRules() {
-    EditorState& state = Context().state;
+    CanvasState& state = Context().state;
     CanvasHost& host = Context().host;
     SetSelection(state, this);
     const std::string name = FileNamePart();
@@ -137,7 +137,7 @@ void TA::MouseDownRules() {
         state.NextScreenId = ElementId;
         state.ParentScreenId = BackLink;
     }
-    const bool adminEntry = state.CurrentScreenId == kRootLevel && name == records::kAdminEntryPicture;
+    const bool adminEntry = Page().Frame.at.screenId == kRootLevel && name == records::kAdminEntryPicture;
     toolbar::OnPictureSelected(host, Kind == element_kind::Dish && state.Mode() == EditorMode::Ordering,
                                !homeCommon && !adminEntry);
 }

@@ -1,7 +1,7 @@
 #include "canvas/tb.h"
 
 #include "canvas/captions.h"
-#include "canvas/editor_state.h"
+#include "canvas/canvas_state.h"
 #include "canvas/selection.h"
 #include "canvas/tms.h"
 #include "canvas/toolbar_states.h"
@@ -42,7 +42,7 @@ void TB::UpdateRowFont() {
 }
 
 void TB::SizeChanged() {
-    const EditorState& state = Context().state;
+    const CanvasState& state = Context().state;
     std::vector<catalogue::CatalogueItem> items;
     if (mPendingItems) {
         items = std::move(*mPendingItems);
@@ -72,7 +72,7 @@ void TB::SizeChanged() {
 }
 
 void TB::MouseDownRules() {
-    EditorState& state = Context().state;
+    CanvasState& state = Context().state;
     CanvasHost& host = Context().host;
     SetSelection(state, this);
     host.ShowElementBounds(geometry());

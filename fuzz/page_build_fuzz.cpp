@@ -5,7 +5,7 @@
 // editor's own failure kinds; a page that was built gives records the
 // grammar reads back, and saving it and building it again gives the same
 // records.
-#include "canvas/editor_state.h"
+#include "commands/editor_state.h"
 #include "canvas/page_io.h"
 #include "canvas/recording_canvas_host.h"
 #include "canvas/tms.h"
