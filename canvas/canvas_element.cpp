@@ -1,6 +1,6 @@
 #include "canvas/canvas_element.h"
 
-#include "canvas/editor_state.h"
+#include "canvas/canvas_state.h"
 #include "canvas/locks.h"
 #include "canvas/selection.h"
 #include "canvas/tms.h"
@@ -175,7 +175,7 @@ void CanvasElement::UpdateHoverCursor(QPoint p) {
 }
 
 bool CanvasElement::SnapsNow(const QMouseEvent& event) const {
-    const EditorState& state = Context().state;
+    const CanvasState& state = Context().state;
     return (state.SnapToGuides || state.Grid.snap) && !(event.modifiers() & Qt::AltModifier);
 }
 
@@ -308,7 +308,7 @@ void CanvasElement::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    EditorState& state = Context().state;
+    CanvasState& state = Context().state;
     if (event->button() == Qt::LeftButton && (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))) {
         // Shift or Ctrl+click picks or drops the element and moves nothing.
         if (Pickable(*this)) ReportFailures(Context().host, [&] { ToggleSelected(state, Context().host, *this); });

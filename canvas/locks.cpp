@@ -1,6 +1,6 @@
 #include "canvas/locks.h"
 
-#include "canvas/editor_state.h"
+#include "canvas/canvas_state.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
 #include "canvas/tms.h"
@@ -64,10 +64,10 @@ void ElementLocks::Set(const Workspace& ws, const std::string& key, bool locked)
 
 std::string LockKey(const CanvasElement& e) {
     const TMS& page = e.Page();
-    const EditorState& state = page.Context().state;
+    const CanvasState& state = page.Context().state;
     const std::string place = state.Mode() == EditorMode::Ordering
-                                  ? page.CategoryCode + '\t' + std::to_string(page.PageNo)
-                                  : state.CurrentScreenId;
+                                  ? page.Frame.at.category + '\t' + std::to_string(page.Frame.at.pageNo)
+                                  : page.Frame.at.screenId;
     const std::string identity = Identity(e);
     const int n = qobject_cast<const TB*>(&e) ? Occurrence(page.Tables, e, identity)
                                               : Occurrence(page.Pictures, e, identity);
@@ -75,12 +75,12 @@ std::string LockKey(const CanvasElement& e) {
 }
 
 bool IsLocked(const CanvasElement& e) {
-    const EditorState& state = e.Context().state;
+    const CanvasState& state = e.Context().state;
     return state.Locks.Has(state.workspace, LockKey(e));
 }
 
 void SetLocked(CanvasElement& e, bool locked) {
-    EditorState& state = e.Context().state;
+    CanvasState& state = e.Context().state;
     state.Locks.Set(state.workspace, LockKey(e), locked);
     e.update();
 }

@@ -5,7 +5,7 @@
 #include "canvas/document/page_records.h"
 
 #include "canvas/canvas_texts.h"
-#include "canvas/editor_state.h"
+#include "canvas/canvas_state.h"
 #include "canvas/parallel.h"
 #include "canvas/picture_renderer.h"
 #include "canvas/ta.h"
@@ -123,7 +123,7 @@ std::array<size_t, 2> FreeSlots(const TMS& page) {
 }
 
 Location LocationOf(const TMS& page, EditorMode mode) {
-    return Location{mode, page.Context().state.CurrentScreenId, page.CategoryCode, page.PageNo};
+    return Location{mode, page.Frame.at.screenId, page.Frame.at.category, page.Frame.at.pageNo};
 }
 
 // A picture or background record of the page being built, with what the
@@ -177,14 +177,12 @@ void PrepareHomeLevel(std::vector<PictureItem>& items, const QRect& pageRect, Pi
 }
 
 void PlaceHomePicture(TMS& page, PictureItem& t) {
-    EditorState& state = page.Context().state;
     const Element& r = *t.element;
     TA* e = page.Pictures.New();
-    state.SelectedPicture = e;
-    const bool hidden = state.CurrentScreenId == kRootLevel && r.kind == element_kind::Common;
+    const bool hidden = page.Frame.at.screenId == kRootLevel && r.kind == element_kind::Common;
     e->Removed = 0;
     e->SetRecord(r);
-    if (r.kind == element_kind::Link) state.ParentScreenId = r.backLink;
+    if (r.kind == element_kind::Link) page.LinkedParent = r.backLink;
     LoadPrepared(page, *e, t.path, r.fileName, t.prepared);
     Place(*e, r.bounds);
     if (!hidden) e->show();
@@ -202,12 +200,10 @@ void PlaceHomeLevel(TMS& page, std::vector<PictureItem>& items) {
 }
 
 // The picture whose geometry stopped the read: a link still names the level
-// the upper-level step returns to, and no picture is left selected.
+// the upper-level step returns to.
 void StopHomeLevel(TMS& page, const PageRead& read) {
-    EditorState& state = page.Context().state;
     const records::HomeRecord r = records::CutHomeLine(read.failedLine);
-    if (r.Kind == element_kind::Link) state.ParentScreenId = r.BackLink;
-    state.SelectedPicture = nullptr;
+    if (r.Kind == element_kind::Link) page.LinkedParent = r.BackLink;
     std::rethrow_exception(read.failure);
 }
 
@@ -218,10 +214,11 @@ namespace {
 // Places a home level the read made: its pictures prepared and placed, the
 // page built unless the read stopped at a record.
 void PlaceHomeRead(TMS& page, const PageRead& read) {
-    EditorState& state = page.Context().state;
+    CanvasState& state = page.Context().state;
     page.Built = false;
-    page.SurplusRecords = read.page.surplus;
-    page.SourceRecords = read.page.sources;
+    page.LinkedParent.reset();
+    page.Frame.surplus = read.page.surplus;
+    page.Frame.sources = read.page.sources;
     std::vector<PictureItem> items = PictureItems(state.workspace, read);
     PictureBatch batch;
     PrepareHomeLevel(items, TMS::ScreenRect(), batch);
@@ -234,7 +231,7 @@ void PlaceHomeRead(TMS& page, const PageRead& read) {
 } // namespace
 
 void BuildHomeLevel(TMS& page) {
-    const EditorState& state = page.Context().state;
+    const CanvasState& state = page.Context().state;
     BuildHomeLevel(page, records::RecordStore(state.workspace).LoadLines(state.CurrentRecordFile));
 }
 
@@ -320,7 +317,6 @@ void PrepareOrderingPage(std::vector<OrderingItem>& items, const QRect& pageRect
 void PlaceOrderingTable(TMS& page, OrderingItem& t) {
     const Element& r = *t.picture.element;
     TB* e = page.Tables.New();
-    page.Context().state.SelectedTable = e;
     try {
         e->SetRecord(r);
         e->SetOwnColour(page.PageColour());
@@ -342,10 +338,8 @@ void PlaceOrderingTable(TMS& page, OrderingItem& t) {
 // A picture that cannot be shown stands as a placeholder; a record whose
 // dish the catalogue cannot tell is told and kept as it is.
 void PlaceOrderingPicture(TMS& page, PictureItem& t) {
-    EditorState& state = page.Context().state;
     const Element& r = *t.element;
     TA* e = page.Pictures.New();
-    state.SelectedPicture = e;
     PreparedPicture& p = t.prepared;
     try {
         e->Removed = 0;
@@ -362,15 +356,13 @@ void PlaceOrderingPicture(TMS& page, PictureItem& t) {
         e->show();
     } catch (const std::exception&) {
         page.Pictures.Discard(e);
-        page.SurplusRecords = SurplusWith(page.SourceRecords, page.SurplusRecords, t.record->line);
+        page.Frame.surplus = SurplusWith(page.Frame.sources, page.Frame.surplus, t.record->line);
         page.TellUnshownPicture(UnshownPictureLine(r.fileName, PictureFault::Undecodable));
     }
 }
 
-// A picture record the read could not make into an element: told, and, as
-// an element made and given up, leaves no picture selected.
+// A picture record the read could not make into an element: told.
 void TellUnreadable(TMS& page, const std::string& fileName) {
-    page.Context().state.SelectedPicture = nullptr;
     page.TellUnshownPicture(UnshownPictureLine(fileName, PictureFault::Undecodable));
 }
 
@@ -390,22 +382,19 @@ void PlaceOrderingPage(TMS& page, std::vector<OrderingItem>& items) {
 namespace {
 
 void PlaceOrderingRead(TMS& page, const PageRead& read) {
-    EditorState& state = page.Context().state;
+    CanvasState& state = page.Context().state;
     const Workspace& ws = state.workspace;
     const catalogue::Catalogue cat(ws, kAppVersion);
     const bool ordering = state.Mode() == EditorMode::Ordering;
     page.Built = false;
     page.UnshownDish.clear();
-    page.SurplusRecords = read.page.surplus;
-    page.SourceRecords = read.page.sources;
+    page.Frame.surplus = read.page.surplus;
+    page.Frame.sources = read.page.sources;
     std::vector<OrderingItem> items = OrderingItems(ws, read);
     PictureBatch batch;
     PrepareOrderingPage(items, TMS::ScreenRect(), cat, ordering, batch);
     PlaceOrderingPage(page, items);
-    if (read.failure) {
-        state.SelectedTable = nullptr;
-        std::rethrow_exception(read.failure);
-    }
+    if (read.failure) std::rethrow_exception(read.failure);
     StackAsBuilt(page);
     page.Built = true;
 }
@@ -439,7 +428,7 @@ PageRead ReadOfPage(const Page& value) {
 } // namespace
 
 void BuildOrderingPage(TMS& page) {
-    const EditorState& state = page.Context().state;
+    const CanvasState& state = page.Context().state;
     BuildOrderingPage(page, records::RecordStore(state.workspace).LoadLines(state.CurrentRecordFile));
 }
 
@@ -450,6 +439,7 @@ void BuildOrderingPage(TMS& page, const std::vector<std::string>& lines) {
 
 void BuildPageFrom(TMS& page, const Page& value) {
     ClearPage(page);
+    page.Frame.at = value.at;
     const PageRead read = ReadOfPage(value);
     if (value.at.mode == EditorMode::Home) PlaceHomeRead(page, read);
     else PlaceOrderingRead(page, read);

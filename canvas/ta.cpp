@@ -2,7 +2,7 @@
 
 #include "canvas/canvas_texts.h"
 #include "canvas/captions.h"
-#include "canvas/editor_state.h"
+#include "canvas/canvas_state.h"
 #include "canvas/selection.h"
 #include "canvas/tms.h"
 #include "canvas/toolbar_states.h"
@@ -107,7 +107,7 @@ void TA::SetPendingItemFailure(std::exception_ptr failure) {
 }
 
 void TA::RebuildCaption() {
-    const EditorState& state = Context().state;
+    const CanvasState& state = Context().state;
     if (mPendingFailure) std::rethrow_exception(std::exchange(mPendingFailure, nullptr));
     catalogue::CatalogueItem item;
     if (mPendingItem) {
@@ -127,7 +127,7 @@ void TA::RebuildCaption() {
 }
 
 void TA::MouseDownRules() {
-    EditorState& state = Context().state;
+    CanvasState& state = Context().state;
     CanvasHost& host = Context().host;
     SetSelection(state, this);
     const std::string name = FileNamePart();
@@ -140,7 +140,7 @@ void TA::MouseDownRules() {
         state.NextScreenId = record.elementId;
         state.ParentScreenId = record.backLink;
     }
-    const bool adminEntry = state.CurrentScreenId == kRootLevel && name == records::kAdminEntryPicture;
+    const bool adminEntry = Page().Frame.at.screenId == kRootLevel && name == records::kAdminEntryPicture;
     toolbar::OnPictureSelected(host, record.kind == element_kind::Dish && state.Mode() == EditorMode::Ordering,
                                !homeCommon && !adminEntry);
 }

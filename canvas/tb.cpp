@@ -1,7 +1,7 @@
 #include "canvas/tb.h"
 
 #include "canvas/captions.h"
-#include "canvas/editor_state.h"
+#include "canvas/canvas_state.h"
 #include "canvas/editor_values.h"
 #include "canvas/selection.h"
 #include "canvas/tms.h"
@@ -47,7 +47,7 @@ void TB::UpdateRowFont() {
 }
 
 void TB::SizeChanged() {
-    const EditorState& state = Context().state;
+    const CanvasState& state = Context().state;
     std::vector<catalogue::CatalogueItem> items;
     if (mPendingItems) {
         items = std::move(*mPendingItems);
@@ -78,7 +78,7 @@ void TB::SizeChanged() {
 }
 
 void TB::MouseDownRules() {
-    EditorState& state = Context().state;
+    CanvasState& state = Context().state;
     CanvasHost& host = Context().host;
     SetSelection(state, this);
     host.ShowElementBounds(geometry());

@@ -2,7 +2,7 @@
 
 #include "canvas/align.h"
 #include "canvas/canvas_host.h"
-#include "canvas/editor_state.h"
+#include "commands/editor_state.h"
 #include "canvas/stacking.h"
 #include "commands/texts.h"
 #include "platform/desktop/chosen_file.h"

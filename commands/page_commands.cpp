@@ -81,7 +81,7 @@ void SetCategoryBackground(CommandContext& ctx, std::string_view pictureFileName
                            std::string_view categoryCode) {
     if (!ctx.page) return;
     SetCategoryBackground(records::RecordStore(ctx.state.workspace), ctx.state.CurrentRecordFile, pictureFileName,
-                          scope, categoryCode, ctx.page->PageCount, ctx.page->PageNo);
+                          scope, categoryCode, ctx.page->PageCount, ctx.page->Frame.at.pageNo);
 }
 
 void SetBackgroundFromFile(CommandContext& ctx, const std::string& picturePath, int scope) {
@@ -92,7 +92,7 @@ void SetBackgroundFromFile(CommandContext& ctx, const std::string& picturePath, 
     page->SetBackgroundPicture(std::filesystem::path(picturePath));
     toolbar::OnBackgroundShown(ctx.host);
     if (scope == 1 || scope == 2)
-        SetCategoryBackground(ctx, LastPathPartGbk(page->BackgroundFileName), scope, page->CategoryCode);
+        SetCategoryBackground(ctx, LastPathPartGbk(page->Frame.background.value_or("")), scope, page->Frame.at.category);
 }
 
 void SetBackgroundCommand(CommandContext& ctx, TForm8& usageDialog) {
@@ -111,7 +111,7 @@ void SetBackground(CommandContext& ctx, int scope) {
     DeletePictureCommand(ctx);
     toolbar::OnBackgroundShown(ctx.host);
     if (scope == 1 || scope == 2)
-        SetCategoryBackground(ctx, LastPathPartGbk(page->BackgroundFileName), scope, page->CategoryCode);
+        SetCategoryBackground(ctx, LastPathPartGbk(page->Frame.background.value_or("")), scope, page->Frame.at.category);
 }
 
 void DeleteBackgroundCommand(CommandContext& ctx) {
@@ -263,7 +263,7 @@ void UpdateFont(CommandContext& ctx, const QString& choice) {
     toolbar::AfterFontRebuild(ctx.host);
     SaveShownPage(ctx, page);
     ClearPage(*page);
-    page->PageNo = 1;
+    page->Frame.at.pageNo = 1;
     ctx.host.ShowPageCounter(1, page->PageCount);
     BuildOrderingPage(*page);
 }

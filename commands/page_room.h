@@ -1,7 +1,7 @@
 #pragma once
 
 #include "canvas/canvas_element.h"
-#include "canvas/editor_state.h"
+#include "canvas/canvas_state.h"
 #include "canvas/editor_values.h"
 #include "canvas/tb.h"
 #include "canvas/tms.h"
@@ -39,7 +39,7 @@ inline bool RoomForTable(const TMS& page, Prompt& prompt) {
 // The record of a picture a command adds or pastes, with its new element id:
 // a dish picture on an ordering page, a link at home, each under the level
 // shown (its file name comes with the picture).
-inline Element NewPictureRecord(const EditorState& state, std::string elementId, ThumbState thumb) {
+inline Element NewPictureRecord(const CanvasState& state, std::string elementId, ThumbState thumb) {
     Element record;
     record.kind = state.Mode() == EditorMode::Ordering ? element_kind::Dish : element_kind::Link;
     record.elementId = std::move(elementId);

@@ -125,7 +125,7 @@ private:
     void Category(const std::string& code) {
         for (int n = 0; n < mForm.PageControl1->count(); ++n) {
             auto* page = qobject_cast<TMS*>(mForm.PageControl1->widget(n));
-            if (!page || page->CategoryCode != code) continue;
+            if (!page || page->Frame.at.category != code) continue;
             ClickLabel* tile = mForm.Strip->CategoryLabels.at(static_cast<size_t>(n));
             if (!tile) break;
             Click(tile, tile->rect().center());
@@ -196,8 +196,8 @@ private:
         if (TMS* page = mForm.BuiltPage()) {
             answer["view"] = state.Mode() == EditorMode::Home
                                  ? QString::fromStdString("level:" + state.CurrentScreenId)
-                                 : QString::fromStdString("order:" + page->CategoryCode + "/" +
-                                                          std::to_string(page->PageNo));
+                                 : QString::fromStdString("order:" + page->Frame.at.category + "/" +
+                                                          std::to_string(page->Frame.at.pageNo));
             answer["elements"] = Elements(*page);
         }
         return answer;

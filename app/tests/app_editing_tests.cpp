@@ -121,7 +121,7 @@ TEST_P(HistoryGoesOn, CtrlZAfterLeavingThePageShowsItAndTakesTheDeleteBack) {
     Keys(f, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(f.State().CurrentRecordFile, recordFile);
     ASSERT_NE(f.BuiltPage(), nullptr);
-    EXPECT_EQ(f.BuiltPage()->PageNo, 1);
+    EXPECT_EQ(f.BuiltPage()->Frame.at.pageNo, 1);
     EXPECT_NE(Named(*f.BuiltPage(), name), nullptr);
     EXPECT_EQ(ws.ReadBytes(file), before);
     Keys(f, Qt::Key_Y, Qt::ControlModifier);
@@ -414,7 +414,7 @@ TEST_F(WindowEditing, CtrlCAndCtrlVCopyATableToTheNextPage) {
     Click(table);
     Keys(f, Qt::Key_C, Qt::ControlModifier);
     f.Button5->click();
-    ASSERT_EQ(f.BuiltPage()->PageNo, 2);
+    ASSERT_EQ(f.BuiltPage()->Frame.at.pageNo, 2);
     Keys(f, Qt::Key_V, Qt::ControlModifier);
     ASSERT_EQ(f.BuiltPage()->Tables.Live().size(), 1u);
     TB* pasted = f.BuiltPage()->Tables.Live().at(0);

@@ -172,7 +172,7 @@ TEST_F(Navigation, CategoryLabelShowsItsTabAndTurnsYellow) {
     }
     // The page left was saved at page 2, then cleared and set back to 1.
     auto* left = static_cast<TMS*>(f.PageControl1->widget(0));
-    EXPECT_EQ(left->PageNo, 1);
+    EXPECT_EQ(left->Frame.at.pageNo, 1);
     EXPECT_TRUE(left->Pictures.Live().empty());
     EXPECT_NE(ws.ReadBytes("TXT/layout.txt").find("002C00100000"), std::string::npos);
 }
@@ -185,7 +185,7 @@ TEST_F(Navigation, OrderingPageStepsCountAndSwitchThePreviousButton) {
     EXPECT_EQ(f.Label2->text(), QStringLiteral("2/2"));
     EXPECT_TRUE(f.Button6->isEnabled());
     EXPECT_TRUE(f.Button5->isEnabled());
-    EXPECT_EQ(f.BuiltPage()->PageNo, 2);
+    EXPECT_EQ(f.BuiltPage()->Frame.at.pageNo, 2);
     f.Button5->click();
     EXPECT_EQ(f.Label2->text(), QStringLiteral("3/3"));
     f.Button6->click();

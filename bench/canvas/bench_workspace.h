@@ -3,7 +3,7 @@
 // What every canvas benchmark works on: a throw-away workspace with TXT and
 // TP, an editor state on it, a recording host, a scripted prompt and a page
 // control shown offscreen.
-#include "canvas/editor_state.h"
+#include "commands/editor_state.h"
 #include "canvas/recording_canvas_host.h"
 #include "platform/desktop/scripted_prompt.h"
 

@@ -5,7 +5,7 @@
 // are to stay under 150 ms; an undo step on that page from the next one,
 // including showing it (BM_UndoStepOnAnotherPage), under 50 ms.
 #include "bench/canvas/bench_workspace.h"
-#include "canvas/editor_state.h"
+#include "commands/editor_state.h"
 #include "canvas/page_io.h"
 #include "canvas/page_zoom.h"
 #include "canvas/recording_canvas_host.h"

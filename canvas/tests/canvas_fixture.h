@@ -1,7 +1,7 @@
 #pragma once
 
+#include "canvas/canvas_state.h"
 #include "canvas/document/page.h"
-#include "canvas/editor_state.h"
 #include "canvas/recording_canvas_host.h"
 #include "canvas/tms.h"
 #include "platform/desktop/scripted_prompt.h"
@@ -57,7 +57,7 @@ protected:
     TMS& OrderingPage(const std::string& categoryLine);  // likewise, first page
 
     QTemporaryDir dir;
-    EditorState state;
+    CanvasState state;
     RecordingCanvasHost host;
     ScriptedPrompt prompt;
     std::unique_ptr<QTabWidget> pageControl;

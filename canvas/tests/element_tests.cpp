@@ -448,7 +448,7 @@ class MouseDownCase : public ElementTest, public ::testing::WithParamInterface<D
 TEST_P(MouseDownCase, SetsSelectionStatusAndToolbar) {
     const DownCase c = GetParam();
     TMS& page = std::string(c.mode) == "layout.txt" ? OrderingPage(G("01热菜")) : HomePage();
-    state.CurrentScreenId = c.screen;
+    page.Frame.at.screenId = c.screen;
     TA* e = Picture(page, c.kind, c.file, QRect(10, 71, 300, 180));
     e->SetThumb(c.showState);
     host.enabled[CanvasControl::DeleteTable] = true;

@@ -3,6 +3,7 @@
 #include "canvas/tests/canvas_fixture.h"
 
 #include "canvas/page_io.h"
+#include "canvas/document/page_records.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
 #include "canvas/tms.h"
@@ -65,11 +66,12 @@ TEST_F(HomeLevelTest, RootLevelBuildsAllKindsAndRoundTripsByteExact) {
     EXPECT_EQ(pictures[2]->Bounds(), QRect(0, 71, 110, 110));
     EXPECT_EQ(pictures[0]->Record().thumb, ThumbState::None);
     EXPECT_FALSE(pictures[0]->HasCaptionGroup());  // a home picture shows no dish
-    EXPECT_EQ(page.BackgroundFileName, "bg.png");
+    EXPECT_EQ(page.Frame.background, "bg.png");
     EXPECT_TRUE(host.IsEnabled(CanvasControl::DeleteBackground));
-    EXPECT_EQ(state.SelectedPicture.data(), pictures[2]);
-    EXPECT_EQ(state.ParentScreenId, "00000");
-    EXPECT_EQ(state.SelectedKind, SelectionKind::Nothing);  // building never selects a kind
+    EXPECT_EQ(page.LinkedParent, "00000");
+    // A build changes the page alone: nothing is selected.
+    EXPECT_EQ(state.SelectedPicture.data(), nullptr);
+    EXPECT_EQ(state.SelectedKind, SelectionKind::Nothing);
 
     ASSERT_TRUE(SaveHomeLevel(&page));
     EXPECT_EQ(HomeFile(), Lines({kHomeOther, kHomeB, kHomeT, "C0000150000000000   0   61  40  hsy.png",
@@ -78,15 +80,15 @@ TEST_F(HomeLevelTest, RootLevelBuildsAllKindsAndRoundTripsByteExact) {
 
 TEST_F(HomeLevelTest, LowerLevelShowsCommonElementsAndRewritesThemFromThisLevel) {
     state.CurrentRecordFile = "process.txt";
-    state.CurrentScreenId = "00002";
     TMS& page = *CreateHomePage(*pageControl, Context());
+    page.Frame.at.screenId = "00002";
     BuildHomeLevel(page);
     auto pictures = page.Pictures.Live();
     ASSERT_EQ(pictures.size(), 2u);
     EXPECT_EQ(pictures[0]->Record().elementId, "00009");
     EXPECT_EQ(pictures[1]->Record().kind, "C");
     EXPECT_TRUE(pictures[1]->isVisible());
-    EXPECT_EQ(state.ParentScreenId, "00001");
+    EXPECT_EQ(page.LinkedParent, "00001");
     EXPECT_TRUE(page.BackgroundPath.empty());
 
     pictures[1]->SetBounds(5, 70, 40, 41);
@@ -161,8 +163,8 @@ TEST_F(HomeLevelTest, ClearPageDestroysElementsAndSelection) {
     TMS& page = HomePage();
     BuildHomeLevel(page);
     QPointer<TA> first = page.Pictures.Live()[0];
-    ASSERT_TRUE(state.SelectedPicture);
-    state.SelectedKind = SelectionKind::Picture;
+    first->Select();
+    ASSERT_EQ(state.SelectedKind, SelectionKind::Picture);
     ClearPage(page);
     EXPECT_TRUE(first.isNull());
     EXPECT_FALSE(state.SelectedPicture);
@@ -248,9 +250,9 @@ TEST_F(OrderingPageTest, BuildsEveryKindAndRoundTripsByteExact) {
     EXPECT_EQ(table->RowCount(), 10);
     EXPECT_EQ(table->Bounds(), QRect(100, 261, 300, 400));
     EXPECT_EQ(table->OwnColour(), page.PageColour());
-    EXPECT_EQ(state.SelectedTable.data(), table);
-    EXPECT_EQ(state.SelectedPicture.data(), pictures[4]);
-    EXPECT_EQ(page.BackgroundFileName, "bg.png");
+    EXPECT_EQ(state.SelectedTable.data(), nullptr);  // a build selects nothing
+    EXPECT_EQ(state.SelectedPicture.data(), nullptr);
+    EXPECT_EQ(page.Frame.background, "bg.png");
 
     ASSERT_TRUE(SaveOrderingPage(&page));
     EXPECT_EQ(OrderingFile(),
@@ -284,7 +286,7 @@ TEST_F(OrderingPageTest, OtherCategoryAndPageSelectTheirOwnRecords) {
     EXPECT_EQ(pictures[1]->Bounds(), QRect(1, 63, 300, 180));  // after "hsy.png", in file order
     EXPECT_EQ(pictures[1]->Record().kind, "V");
     EXPECT_TRUE(second.Tables.Live().empty());
-    second.PageNo = 2;
+    second.Frame.at.pageNo = 2;
     ClearPage(second);
     BuildOrderingPage(second);
     EXPECT_EQ(second.Pictures.Live().size(), 3u);  // page 2 of 02 has only the common ones
@@ -298,9 +300,8 @@ TEST_F(OrderingPageTest, ClearingThePageSwitchesOffTheCommandsOfItsSelection) {
     host.SetControlEnabled(CanvasControl::DeleteTable, true);
     ClearPage(page);
     BuildOrderingPage(page);
-    // The builder's last elements are the selection now, but nobody chose them.
-    ASSERT_TRUE(state.SelectedPicture);
-    ASSERT_TRUE(state.SelectedTable);
+    EXPECT_FALSE(state.SelectedPicture);
+    EXPECT_FALSE(state.SelectedTable);
     EXPECT_FALSE(host.IsEnabled(CanvasControl::ThumbSwitch));
     EXPECT_FALSE(host.IsEnabled(CanvasControl::DeleteTable));
 }
@@ -407,7 +408,7 @@ TEST_F(OrderingPageTest, RecordsBeyondTheSlotsAreKept) {
     BuildOrderingPage(page);
     EXPECT_EQ(page.Pictures.Last, 20);
     EXPECT_EQ(page.Pictures.Live().size(), 20u);  // slots 1..20
-    EXPECT_EQ(page.SurplusRecords.size(), 3u);
+    EXPECT_EQ(page.Frame.surplus.size(), 3u);
     EXPECT_EQ(page.Pictures.New(), nullptr);
     ASSERT_TRUE(SaveOrderingPage(&page));
     EXPECT_EQ(OrderingFile(), text);
@@ -422,7 +423,7 @@ TEST_F(OrderingPageTest, ABackgroundMissingFromTpNeitherStopsTheBuildNorLosesIts
     ASSERT_TRUE(page.Built);
     EXPECT_EQ(page.Pictures.Live().size(), 2u);
     EXPECT_FALSE(page.Background->HasPicture());
-    EXPECT_EQ(page.BackgroundFileName, "elsewhere.png");
+    EXPECT_EQ(page.Frame.background, "elsewhere.png");
     EXPECT_TRUE(host.IsEnabled(CanvasControl::DeleteBackground));
     ASSERT_TRUE(SaveOrderingPage(&page));
     EXPECT_EQ(OrderingFile(), Lines({missingB, kOrdHsy, kOrdPlain}));
@@ -437,10 +438,10 @@ TEST_F(OrderingPageTest, MissingRecordFileFails) {
 
 TEST_F(OrderingPageTest, PageCreationValues) {
     TMS& page = OrderingPage(G("01热菜"));
-    EXPECT_EQ(page.CategoryCode, "01");
+    EXPECT_EQ(page.Frame.at.category, "01");
     EXPECT_EQ(page.Pictures.Last, 0);
     EXPECT_EQ(page.Tables.Last, -1);
-    EXPECT_EQ(page.PageNo, 1);
+    EXPECT_EQ(page.Frame.at.pageNo, 1);
     EXPECT_EQ(page.PageCount, 0);
     EXPECT_EQ(pageControl->tabText(0), QStringLiteral("01热菜"));
     EXPECT_EQ(pageControl->tabPosition(), QTabWidget::South);
@@ -535,10 +536,33 @@ TEST_F(OrderingPageTest, ABuildFromThePageValueShowsWhatTheRecordsShow) {
     EXPECT_TRUE(page.Built);
     EXPECT_EQ(PageOf(page), value);
     EXPECT_EQ(Shown(page), shown);
-    EXPECT_EQ(page.BackgroundFileName, "bg.png");
+    EXPECT_EQ(page.Frame.background, "bg.png");
     EXPECT_TRUE(page.Background->HasPicture());
     ASSERT_TRUE(SaveOrderingPage(&page));
     EXPECT_EQ(OrderingFile(), saved);
+}
+
+// A page value an undo builds again can hold a picture added after its
+// records were read. When its part of the catalogue (here the set meals)
+// cannot be read meanwhile, that picture cannot be shown, but its record
+// stays on the page and is saved.
+TEST_F(OrderingPageTest, APictureAddedSinceTheReadIsKeptWhenTheCatalogueCannotBeRead) {
+    TMS& page = OrderingPage(G("01热菜"));
+    BuildOrderingPage(page);
+    Page value = PageOf(page);
+    Element added = value.Pictures().front();
+    added.fileName = "91.png";  // a set meal's picture
+    added.bounds = {500, 300, 300, 180};
+    ASSERT_TRUE(AddElement(value, SlotKind::Picture, added));
+    Page single;
+    single.at = value.at;
+    single.Row(SlotKind::Picture).push_back(added);
+    const std::string addedLine = ElementRecords(single).front();
+    std::filesystem::create_directory(Path("TXT/菜品套餐表.txt"));
+
+    BuildPageFrom(page, value);
+    ASSERT_TRUE(SaveOrderingPage(&page));
+    EXPECT_NE(OrderingFile().find(addedLine), std::string::npos) << OrderingFile();
 }
 
 TEST_F(HomeLevelTest, ABuildFromThePageValueShowsWhatTheRecordsShow) {

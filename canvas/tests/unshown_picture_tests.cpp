@@ -136,7 +136,7 @@ TEST_P(UnshownPicture, StandsAsAPlaceholderKeepsItsRecordAndShowsAgainWhenTheFil
     if (c.kind.bounds.isEmpty()) {
         EXPECT_FALSE(page.Background->HasPicture());
         EXPECT_EQ(page.Background->PlaceholderName, QString::fromStdString(name));
-        EXPECT_EQ(page.BackgroundFileName, name);
+        EXPECT_EQ(page.Frame.background, name);
     } else {
         ASSERT_EQ(page.Pictures.Live().size(), 1u);
         TA* e = page.Pictures.Live()[0];

@@ -44,7 +44,7 @@ protected:
         TMS* page = EnterOrdering(where == 2 ? 1 : 0);
         if (where == 1) {
             ClearPage(*page);
-            page->PageNo = 2;
+            page->Frame.at.pageNo = 2;
             BuildOrderingPage(*page);
         }
         return page;
@@ -164,9 +164,9 @@ TEST_F(ClipboardTest, NothingIsCopiedThatTheOperatorDidNotSelect) {
     WriteLines("TXT/layout.txt", kOrderingRecords);
     TMS* page = EnterOrdering(0);
     CommandContext ctx = Ctx(page);
-    // The builders leave the last element as the selection, with its
-    // commands off until a click.
-    ASSERT_NE(state.SelectedPicture, nullptr);
+    // A picture named as the selection that no click picked: its commands
+    // are off until one does.
+    state.SelectedPicture = page->Pictures.Live().back();
     state.SelectedKind = SelectionKind::Picture;
     EXPECT_FALSE(CanCopy(ctx));
     CopyCommand(ctx, clipboard);

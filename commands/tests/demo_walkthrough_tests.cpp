@@ -200,7 +200,7 @@ TEST_F(DemoWalkthrough, ADeleteIsTakenBackAfterAPageStepAndACategory) {
 
     history.Undo();
     ASSERT_EQ(ShownPage(*pageControl), first);
-    EXPECT_EQ(first->PageNo, 1);
+    EXPECT_EQ(first->Frame.at.pageNo, 1);
     EXPECT_EQ(first->Pictures.Live().size(), count);
     const auto live = first->Pictures.Live();
     EXPECT_TRUE(std::any_of(live.begin(), live.end(), [&](TA* e) { return e->FileNamePart() == name; }));

@@ -219,7 +219,7 @@ TEST_F(CommandTest, FontChangeSavesPageThreeAndShowsPageOne) {
     });
     TMS* page = EnterOrdering();
     page->PageCount = 3;
-    page->PageNo = 3;
+    page->Frame.at.pageNo = 3;
     ClearPage(*page);
     BuildOrderingPage(*page);
     ASSERT_NE(PictureNamed(page, "01002.png"), nullptr);
@@ -237,7 +237,7 @@ TEST_F(CommandTest, FontChangeSavesPageThreeAndShowsPageOne) {
     EXPECT_EQ(Texts(prompt), std::vector<std::string>{"隶书"});
     ASSERT_TRUE(state.CaptionFont.has_value());
     EXPECT_EQ(state.CaptionFont->family(), QStringLiteral("宋体"));
-    EXPECT_EQ(page->PageNo, 1);
+    EXPECT_EQ(page->Frame.at.pageNo, 1);
     EXPECT_EQ(host.pageNo, 1);
     EXPECT_EQ(host.pageCount, 3);
     EXPECT_FALSE(host.IsControlEnabled(CanvasControl::PreviousPage));
@@ -269,14 +269,14 @@ TEST_F(CommandTest, FontChangeSavesPageThreeAndShowsPageOne) {
 TEST_F(CommandTest, FontChangeOnTheHomePageBuildsNothing) {
     WriteLines("TXT/process.txt", {"T0000130000" "00000" "10  10  100 100 hsy.png"});
     TMS* page = EnterHome();
-    page->PageNo = 2;
+    page->Frame.at.pageNo = 2;
     page->PageCount = 2;
     const std::string before = ReadBytes("TXT/process.txt");
     CommandContext ctx = Ctx(page);
     UpdateFont(ctx, QStringLiteral("楷体"));
     EXPECT_EQ(state.CaptionFont->family(), QStringLiteral("宋体"));
     EXPECT_EQ(page->Pictures.Live().size(), 1u);
-    EXPECT_EQ(page->PageNo, 2);
+    EXPECT_EQ(page->Frame.at.pageNo, 2);
     EXPECT_EQ(ReadBytes("TXT/process.txt"), before);
     // Without a page only the font changes.
     CommandContext none = Ctx(nullptr);

@@ -74,7 +74,7 @@ public:
         if (pageNo != 1) {
             // Built as a page step builds the next page.
             ClearPage(*page);
-            page->PageNo = pageNo;
+            page->Frame.at.pageNo = pageNo;
             BuildOrderingPage(*page);
         }
         page->PageCount = 3;
@@ -708,7 +708,7 @@ TEST_F(UndoAcrossTest, AChangeFromOutsideWhileAnotherPageIsShownEndsTheHistory) 
     EXPECT_FALSE(history.CanUndo());
     EXPECT_FALSE(history.CanRedo());
     ASSERT_NE(Shown(), nullptr);
-    EXPECT_EQ(Shown()->PageNo, 1);
+    EXPECT_EQ(Shown()->Frame.at.pageNo, 1);
     EXPECT_TRUE(Shown()->Built);
     EXPECT_FALSE(Shows("01001.png"));
     EXPECT_TRUE(Shows("01002.png"));
@@ -720,16 +720,16 @@ TEST_F(UndoAcrossTest, AChangeFromOutsideWhileAnotherPageIsShownEndsTheHistory) 
 TEST_F(UndoAcrossTest, TheStepsPageShownAgainHasItsPageButtons) {
     Enter(false);
     Next();
-    ASSERT_EQ(Shown()->BackgroundFileName, "old.jpg");
+    ASSERT_EQ(Shown()->Frame.background, "old.jpg");
     CommandContext ctx = ShownCtx();
     DeleteBackgroundCommand(ctx);
     auto nav = Nav();
     PreviousPageCommand(nav);
-    ASSERT_EQ(Shown()->PageNo, 1);
+    ASSERT_EQ(Shown()->Frame.at.pageNo, 1);
     ASSERT_FALSE(host.IsControlEnabled(CanvasControl::PreviousPage));
 
     history.Undo();
-    ASSERT_EQ(Shown()->PageNo, 2);
+    ASSERT_EQ(Shown()->Frame.at.pageNo, 2);
     EXPECT_TRUE(host.IsControlEnabled(CanvasControl::PreviousPage));
     EXPECT_TRUE(host.IsControlEnabled(CanvasControl::NextPage));
     EXPECT_TRUE(host.failures.empty());
@@ -748,13 +748,13 @@ TEST_F(UndoAcrossTest, AnUndoStopsWhereThePageShownCannotBeWritten) {
                     fs::perm_options::remove);
     history.Undo();
     EXPECT_EQ(host.failures.size(), 1u);
-    EXPECT_EQ(Shown()->PageNo, 2);
+    EXPECT_EQ(Shown()->Frame.at.pageNo, 2);
     EXPECT_EQ(Files(), after);
     ASSERT_TRUE(history.CanUndo());
 
     fs::permissions(layout, fs::perms::owner_write, fs::perm_options::add);
     history.Undo();
-    EXPECT_EQ(Shown()->PageNo, 1);
+    EXPECT_EQ(Shown()->Frame.at.pageNo, 1);
     EXPECT_TRUE(Shows("01001.png"));
     EXPECT_EQ(Files(), before);
     EXPECT_TRUE(host.statusLines.isEmpty());
@@ -767,7 +767,7 @@ TEST_F(UndoAcrossTest, StepsOnTwoPagesAreTakenBackInTurn) {
     Enter(false);
     const auto before = Files();
     DeleteDishThenNextPage();
-    ASSERT_EQ(Shown()->BackgroundFileName, "old.jpg");
+    ASSERT_EQ(Shown()->Frame.background, "old.jpg");
     CommandContext second = ShownCtx();
     DeleteBackgroundCommand(second);
     auto nav = Nav();
@@ -776,15 +776,15 @@ TEST_F(UndoAcrossTest, StepsOnTwoPagesAreTakenBackInTurn) {
     ASSERT_EQ(history.Stack().count(), 2);
 
     history.Undo();
-    EXPECT_EQ(Shown()->PageNo, 2);
-    EXPECT_EQ(Shown()->BackgroundFileName, "old.jpg");
+    EXPECT_EQ(Shown()->Frame.at.pageNo, 2);
+    EXPECT_EQ(Shown()->Frame.background, "old.jpg");
     history.Undo();
-    EXPECT_EQ(Shown()->PageNo, 1);
+    EXPECT_EQ(Shown()->Frame.at.pageNo, 1);
     EXPECT_TRUE(Shows("01001.png"));
     EXPECT_EQ(Files(), before);
     history.Redo();
     history.Redo();
-    EXPECT_EQ(Shown()->PageNo, 2);
+    EXPECT_EQ(Shown()->Frame.at.pageNo, 2);
     EXPECT_TRUE(Shown()->BackgroundPath.empty());
     EXPECT_EQ(Files(), after);
     EXPECT_TRUE(host.failures.empty());
