@@ -170,7 +170,14 @@ bool PageDiffersFromRecords(const TMS& page) {
     if (!page.Built) return false;
     const CanvasState& state = page.Context().state;
     try {
-        return RecordBytesWithPage(page) != records::RecordStore(state.workspace).LoadBytes(state.CurrentRecordFile);
+        const records::RecordStore store(state.workspace);
+        const std::string bytes = store.LoadBytes(state.CurrentRecordFile);
+        if (RecordBytesWithPage(page) == bytes) return false;
+        // The file may hold the page's records in another order than a save
+        // writes them (a common picture's record where another page's save
+        // put it): what counts is whether the file reads as the page shown.
+        const Page shown = PageOf(page);
+        return ReadPage(store.LoadLines(state.CurrentRecordFile), shown.at).page != shown;
     } catch (const std::exception&) {
         // A record file that cannot be read cannot be shown to hold the page.
         return true;

@@ -69,9 +69,11 @@ bool SaveOrderingPage(TMS* page);
 // The writer of the state's mode.
 bool SavePage(TMS* page);
 
-// Whether saving the built page would change its record file: the bytes the
-// writer of the mode would leave, compared with the file's bytes (true when
-// the file cannot be read). False for a page that was not built.
+// Whether the built page holds something its record file does not: the
+// bytes the writer of the mode would leave differ from the file's, and the
+// file does not read as the page shown either (its records may stand in
+// another order than a save writes them). True when the file cannot be read;
+// false for a page that was not built.
 bool PageDiffersFromRecords(const TMS& page);
 // The bytes the writer of the mode would leave in the built page's record
 // file, the file itself untouched. EFOpenError when it cannot be read.

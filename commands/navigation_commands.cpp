@@ -357,7 +357,12 @@ TMS* ShowLocation(NavigationContext& ctx, const Location& at, const std::string&
         if (build) BuildShownPage(*shown);
     } else {
         const int tab = CategoryTab(ctx.pages, at.category);
-        if (tab < 0) return nullptr;
+        if (tab < 0) {
+            // The catalogue no longer lists the category: nothing to show,
+            // and nothing was changed on the way.
+            ctx.host.ShowStatusLine(Texts::tr("该页所在的类别已不在菜单中"));
+            return nullptr;
+        }
         TMS* page = LeaveFor(ctx, *shown, *qobject_cast<TMS*>(ctx.pages.widget(tab)), at.pageNo);
         if (page != shown) {
             ctx.pages.setCurrentIndex(tab);

@@ -75,7 +75,8 @@ void PreviousPageCommand(NavigationContext& ctx);
 // the page shown at `at` (also when its build failed, which is reported),
 // nullptr when it could not be reached. Without `build` a page stepped to is
 // left cleared for the caller to build (a mode entered builds its first page
-// all the same).
+// all the same). A category the menu no longer lists is told in the status
+// strip.
 TMS* ShowLocation(NavigationContext& ctx, const Location& at, const std::string& parent, bool build = true);
 
 // ShowLocation for a page a check or a list names: a home level gets the

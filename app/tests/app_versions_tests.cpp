@@ -60,15 +60,15 @@ protected:
 
 TEST_F(WindowVersions, TheVersionOfTenMinutesAgoComesBackFromThePageMenuAndCtrlZTakesItBack) {
     const std::string start = Menu();
-    form->Button10->click();
+    form->Run(CommandId::Ordering);
     ShowCategory(1);
     const size_t dishes = Dishes();
     ASSERT_GT(dishes, 0u);
     DeleteADish();
-    form->Button5->click();  // the next page: the first one written
+    form->Run(CommandId::NextPage);  // the next page: the first one written
     now += std::chrono::minutes(3);
     DeleteADish();
-    form->Button6->click();
+    form->Run(CommandId::PreviousPage);
     now += std::chrono::minutes(3);
     ShowCategory(2);
     DeleteADish();

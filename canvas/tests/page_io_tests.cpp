@@ -542,6 +542,24 @@ TEST_F(OrderingPageTest, ABuildFromThePageValueShowsWhatTheRecordsShow) {
     EXPECT_EQ(OrderingFile(), saved);
 }
 
+// A file can hold a page's records in another order than a save writes
+// them (a common picture's record where another page's save put it): the
+// page shown as built still holds nothing to save; a move does.
+TEST_F(OrderingPageTest, APageWhoseRecordsStandInAnotherOrderHoldsNothingToSave) {
+    const std::string dish = "002V00201001" "10  1   300 180 11111.png";
+    Write("TXT/layout.txt", Lines({kOrdHsy, kOrdPage2, dish}));
+    TMS& page = OrderingPage(G("01热菜"));
+    BuildOrderingPage(page);
+    ASSERT_NE(RecordBytesWithPage(page), OrderingFile());
+    EXPECT_FALSE(PageDiffersFromRecords(page));
+
+    TA* moved = page.Pictures.Live().back();
+    moved->SetBounds(moved->Bounds().translated(1, 0));
+    EXPECT_TRUE(PageDiffersFromRecords(page));
+    ASSERT_TRUE(SaveOrderingPage(&page));
+    EXPECT_FALSE(PageDiffersFromRecords(page));
+}
+
 // A page value an undo builds again can hold a picture added after its
 // records were read. When its part of the catalogue (here the set meals)
 // cannot be read meanwhile, that picture cannot be shown, but its record

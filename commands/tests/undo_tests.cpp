@@ -760,6 +760,29 @@ TEST_F(UndoAcrossTest, AnUndoStopsWhereThePageShownCannotBeWritten) {
     EXPECT_TRUE(host.statusLines.isEmpty());
 }
 
+// The category of the step's page is gone from the menu when the editor
+// comes back to ordering: the undo cannot show the page, changes nothing and
+// the status strip says why; the history stays.
+TEST_F(UndoAcrossTest, AnUndoWhosePageIsGoneFromTheMenuSaysSoAndChangesNothing) {
+    Enter(false);
+    DeleteDishThenNextPage();
+    {
+        auto nav = Nav();
+        ASSERT_TRUE(EnterHomeMode(nav));
+    }
+    WriteLines("TXT/菜品类别表.txt", {"02" + G("热菜"), "03" + G("主食")});
+    {
+        auto nav = Nav();
+        ASSERT_TRUE(EnterOrderingMode(nav));
+    }
+    const auto files = Files();
+    history.Undo();
+    EXPECT_EQ(Files(), files);
+    EXPECT_EQ(host.statusLines, QStringList{QStringLiteral("该页所在的类别已不在菜单中")});
+    EXPECT_TRUE(history.CanUndo());
+    EXPECT_TRUE(host.failures.empty());
+}
+
 // Steps on two pages of one record file, each page left after its step:
 // undone in turn, each shows its own page, and the file ends with the bytes
 // it held before the first; redone, with the bytes it held at the end.
