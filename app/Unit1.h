@@ -5,7 +5,7 @@
 #include "app/figure_field.h"
 #include "canvas/align.h"
 #include "canvas/canvas_host.h"
-#include "canvas/editor_state.h"
+#include "commands/editor_state.h"
 #include "canvas/stacking.h"
 #include "commands/edit_history.h"
 #include "commands/menu_check_dialog.h"

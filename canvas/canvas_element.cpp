@@ -1,6 +1,6 @@
 #include "canvas/canvas_element.h"
 
-#include "canvas/editor_state.h"
+#include "canvas/canvas_state.h"
 #include "canvas/locks.h"
 #include "canvas/selection.h"
 #include "canvas/tms.h"
@@ -83,6 +83,18 @@ CanvasElement::CanvasElement(TMS& page) : QWidget(&page), mPage(&page) {
 
 CanvasContext& CanvasElement::Context() const { return mPage->Context(); }
 
+Element CanvasElement::Record() const {
+    Element record = mRecord;
+    const QRect g = Bounds();
+    record.bounds = {g.x(), g.y(), g.width(), g.height()};
+    return record;
+}
+
+void CanvasElement::SetRecord(Element record) {
+    mRecord = std::move(record);
+    mRecord.bounds = {};
+}
+
 void CanvasElement::SetBounds(const QRect& bounds) {
     const QSize min = MinimumSize();
     const QRect r(bounds.x(), bounds.y(), std::max({bounds.width(), min.width(), 0}),
@@ -163,7 +175,7 @@ void CanvasElement::UpdateHoverCursor(QPoint p) {
 }
 
 bool CanvasElement::SnapsNow(const QMouseEvent& event) const {
-    const EditorState& state = Context().state;
+    const CanvasState& state = Context().state;
     return (state.SnapToGuides || state.Grid.snap) && !(event.modifiers() & Qt::AltModifier);
 }
 
@@ -296,7 +308,7 @@ void CanvasElement::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    EditorState& state = Context().state;
+    CanvasState& state = Context().state;
     if (event->button() == Qt::LeftButton && (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))) {
         // Shift or Ctrl+click picks or drops the element and moves nothing.
         if (Pickable(*this)) ReportFailures(Context().host, [&] { ToggleSelected(state, Context().host, *this); });

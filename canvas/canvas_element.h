@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/document/page.h"
 #include "canvas/snapping.h"
 
 #include <QPointer>
@@ -57,6 +58,13 @@ public:
     void SetBounds(int left, int top, int width, int height) { SetBounds(QRect(left, top, width, height)); }
     QRect Bounds() const { return geometry(); }
 
+    // The element's record: what its record line holds, with the bounds the
+    // element has now (the geometry is their one home; no copy is kept).
+    Element Record() const;
+    // The whole record at once (builders, paste). Its bounds are not taken:
+    // SetBounds places the element once its caption or rows are made.
+    void SetRecord(Element record);
+
     // The smallest size this element accepts (0 x 0: none).
     virtual QSize MinimumSize() const = 0;
 
@@ -94,6 +102,11 @@ protected:
 
     void PaintHandles(QPainter& painter) const;
 
+    // The record's fields for the element's own rules and setters; its
+    // bounds stay unset (Bounds() holds them).
+    const Element& RecordFields() const { return mRecord; }
+    Element& RecordFields() { return mRecord; }
+
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -122,6 +135,7 @@ private:
     void EndGroupDrag();
 
     TMS* mPage;
+    Element mRecord;
     std::array<HandleRect, 8> mHandles{};
     QSize mHandledSize{-1, -1};
     bool mInSetBounds = false;

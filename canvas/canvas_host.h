@@ -9,7 +9,7 @@
 
 namespace qv {
 
-struct EditorState;
+struct CanvasState;
 class CanvasElement;
 class Prompt;
 
@@ -116,7 +116,7 @@ void ReportFailures(CanvasHost& host, F&& body) {
 // What every page and element works with. The referenced objects outlive the
 // pages (they belong to the main window).
 struct CanvasContext {
-    EditorState& state;
+    CanvasState& state;
     CanvasHost& host;
     Prompt& prompt;
 };

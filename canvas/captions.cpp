@@ -1,6 +1,6 @@
 #include "canvas/captions.h"
 
-#include "canvas/editor_state.h"
+#include "canvas/canvas_state.h"
 #include "catalogue/QVMem.h"
 
 #include <QFontMetrics>
@@ -14,11 +14,11 @@ QFont DefaultCaptionFont() {
     return font;
 }
 
-QFont MeasuringFont(const EditorState& state) {
+QFont MeasuringFont(const CanvasState& state) {
     return state.CaptionFont ? *state.CaptionFont : DefaultCaptionFont();
 }
 
-QFont RowFont(const EditorState& state) { return MeasuringFont(state); }
+QFont RowFont(const CanvasState& state) { return MeasuringFont(state); }
 
 std::string ShortestPriceText(std::string_view price) {
     return catalogue::FormatPrice(catalogue::ParsePrice(price));

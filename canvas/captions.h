@@ -10,7 +10,7 @@
 
 namespace qv {
 
-struct EditorState;
+struct CanvasState;
 
 // The caption font default, also the measuring label's (Label6) font:
 // 16-pixel "华文细黑".
@@ -18,10 +18,10 @@ QFont DefaultCaptionFont();
 
 // The font captions are measured and padded with: the measuring label's font,
 // which is CaptionFont once the font command chose one.
-QFont MeasuringFont(const EditorState& state);
+QFont MeasuringFont(const CanvasState& state);
 
 // The font of caption rows and table rows: CaptionFont, else the default.
-QFont RowFont(const EditorState& state);
+QFont RowFont(const CanvasState& state);
 
 // A price text converted to a number and back to its shortest decimal text
 // ("12.50" -> "12.5"; blanks around it allowed). EConvertError when it is

@@ -1,6 +1,6 @@
 #include "canvas/locks.h"
 
-#include "canvas/editor_state.h"
+#include "canvas/canvas_state.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
 #include "canvas/tms.h"
@@ -17,11 +17,10 @@ constexpr const char* kLockFile = "log\\element_locks.txt";
 
 // What stays the same of an element's record while it is moved or sized.
 std::string Identity(const CanvasElement& e) {
-    if (const auto* picture = qobject_cast<const TA*>(&e))
-        return picture->Kind + '\t' + picture->ElementId + '\t' + picture->FileName;
+    const Element r = e.Record();
+    if (qobject_cast<const TA*>(&e)) return r.kind + '\t' + r.elementId + '\t' + r.fileName;
     std::string ids;
-    if (const auto* table = qobject_cast<const TB*>(&e))
-        for (const std::string& id : table->DishIds) ids += id;
+    for (const std::string& id : r.dishIds) ids += id;
     return "G\t" + ids;
 }
 
@@ -65,10 +64,10 @@ void ElementLocks::Set(const Workspace& ws, const std::string& key, bool locked)
 
 std::string LockKey(const CanvasElement& e) {
     const TMS& page = e.Page();
-    const EditorState& state = page.Context().state;
+    const CanvasState& state = page.Context().state;
     const std::string place = state.Mode() == EditorMode::Ordering
-                                  ? page.CategoryCode + '\t' + std::to_string(page.PageNo)
-                                  : state.CurrentScreenId;
+                                  ? page.Frame.at.category + '\t' + std::to_string(page.Frame.at.pageNo)
+                                  : page.Frame.at.screenId;
     const std::string identity = Identity(e);
     const int n = qobject_cast<const TB*>(&e) ? Occurrence(page.Tables, e, identity)
                                               : Occurrence(page.Pictures, e, identity);
@@ -76,12 +75,12 @@ std::string LockKey(const CanvasElement& e) {
 }
 
 bool IsLocked(const CanvasElement& e) {
-    const EditorState& state = e.Context().state;
+    const CanvasState& state = e.Context().state;
     return state.Locks.Has(state.workspace, LockKey(e));
 }
 
 void SetLocked(CanvasElement& e, bool locked) {
-    EditorState& state = e.Context().state;
+    CanvasState& state = e.Context().state;
     state.Locks.Set(state.workspace, LockKey(e), locked);
     e.update();
 }

@@ -1,6 +1,6 @@
 #include "canvas/nudge.h"
 
-#include "canvas/editor_state.h"
+#include "canvas/canvas_state.h"
 #include "canvas/selection.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
@@ -43,7 +43,7 @@ std::optional<QRect> Nudged(QRect b, unsigned modifiers, unsigned key) {
 // the top level), nor one a step left behind. A vertical move (`towards`
 // -1 up, +1 down) onto a place the page cannot write goes one pixel further.
 template <typename Nudge>
-bool NudgeSelection(EditorState& state, int towards, Nudge nudged) {
+bool NudgeSelection(CanvasState& state, int towards, Nudge nudged) {
     const std::vector<CanvasElement*> targets = SelectedElements(state);
     if (targets.empty()) return false;
     CanvasHost& host = targets.back()->Context().host;
@@ -61,19 +61,19 @@ bool NudgeSelection(EditorState& state, int towards, Nudge nudged) {
 
 } // namespace
 
-bool hotykey(EditorState& state, unsigned modifiers, unsigned key) {
+bool hotykey(CanvasState& state, unsigned modifiers, unsigned key) {
     const bool vertical = modifiers == kModControl && (key == kKeyUp || key == kKeyDown);
     return NudgeSelection(state, vertical ? (key == kKeyUp ? -1 : 1) : 0,
                           [&](const QRect& b) { return Nudged(b, modifiers, key); });
 }
 
-bool NudgeBy(EditorState& state, QPoint step) {
+bool NudgeBy(CanvasState& state, QPoint step) {
     if (step.isNull()) return false;
     return NudgeSelection(state, step.y() < 0 ? -1 : (step.y() > 0 ? 1 : 0),
                           [&](const QRect& b) { return std::optional<QRect>(b.translated(step)); });
 }
 
-bool hotykey(EditorState& state, std::uint32_t lParam) {
+bool hotykey(CanvasState& state, std::uint32_t lParam) {
     return hotykey(state, lParam & 0xFFFFu, (lParam >> 16) & 0xFFFFu);
 }
 

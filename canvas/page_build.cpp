@@ -5,7 +5,7 @@
 #include "canvas/document/page_records.h"
 
 #include "canvas/canvas_texts.h"
-#include "canvas/editor_state.h"
+#include "canvas/canvas_state.h"
 #include "canvas/parallel.h"
 #include "canvas/picture_renderer.h"
 #include "canvas/ta.h"
@@ -110,13 +110,6 @@ void PlaceBackground(TMS& page, const std::filesystem::path& path, const std::st
 
 void Place(CanvasElement& e, const records::Bounds& b) { e.SetBounds(b.Left, b.Top, b.Width, b.Height); }
 
-std::string WithoutExtension(const std::string& name) {
-    const size_t dot = name.rfind('.');
-    const size_t sep = name.find_last_of("\\/");
-    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return name;
-    return name.substr(0, dot);
-}
-
 } // namespace
 
 // ---- Home level: read, prepare, place ------------------------------------------
@@ -130,7 +123,7 @@ std::array<size_t, 2> FreeSlots(const TMS& page) {
 }
 
 Location LocationOf(const TMS& page, EditorMode mode) {
-    return Location{mode, page.Context().state.CurrentScreenId, page.CategoryCode, page.PageNo};
+    return Location{mode, page.Frame.at.screenId, page.Frame.at.category, page.Frame.at.pageNo};
 }
 
 // A picture or background record of the page being built, with what the
@@ -184,16 +177,12 @@ void PrepareHomeLevel(std::vector<PictureItem>& items, const QRect& pageRect, Pi
 }
 
 void PlaceHomePicture(TMS& page, PictureItem& t) {
-    EditorState& state = page.Context().state;
     const Element& r = *t.element;
     TA* e = page.Pictures.New();
-    state.SelectedPicture = e;
-    const bool hidden = state.CurrentScreenId == kRootLevel && r.kind == element_kind::Common;
+    const bool hidden = page.Frame.at.screenId == kRootLevel && r.kind == element_kind::Common;
     e->Removed = 0;
-    e->Kind = r.kind;
-    e->ElementId = r.elementId;
-    e->BackLink = r.backLink;
-    if (r.kind == element_kind::Link) state.ParentScreenId = r.backLink;
+    e->SetRecord(r);
+    if (r.kind == element_kind::Link) page.LinkedParent = r.backLink;
     LoadPrepared(page, *e, t.path, r.fileName, t.prepared);
     Place(*e, r.bounds);
     if (!hidden) e->show();
@@ -211,12 +200,10 @@ void PlaceHomeLevel(TMS& page, std::vector<PictureItem>& items) {
 }
 
 // The picture whose geometry stopped the read: a link still names the level
-// the upper-level step returns to, and no picture is left selected.
+// the upper-level step returns to.
 void StopHomeLevel(TMS& page, const PageRead& read) {
-    EditorState& state = page.Context().state;
     const records::HomeRecord r = records::CutHomeLine(read.failedLine);
-    if (r.Kind == element_kind::Link) state.ParentScreenId = r.BackLink;
-    state.SelectedPicture = nullptr;
+    if (r.Kind == element_kind::Link) page.LinkedParent = r.BackLink;
     std::rethrow_exception(read.failure);
 }
 
@@ -227,10 +214,11 @@ namespace {
 // Places a home level the read made: its pictures prepared and placed, the
 // page built unless the read stopped at a record.
 void PlaceHomeRead(TMS& page, const PageRead& read) {
-    EditorState& state = page.Context().state;
+    CanvasState& state = page.Context().state;
     page.Built = false;
-    page.SurplusRecords = read.page.surplus;
-    page.SourceRecords = read.page.sources;
+    page.LinkedParent.reset();
+    page.Frame.surplus = read.page.surplus;
+    page.Frame.sources = read.page.sources;
     std::vector<PictureItem> items = PictureItems(state.workspace, read);
     PictureBatch batch;
     PrepareHomeLevel(items, TMS::ScreenRect(), batch);
@@ -243,7 +231,7 @@ void PlaceHomeRead(TMS& page, const PageRead& read) {
 } // namespace
 
 void BuildHomeLevel(TMS& page) {
-    const EditorState& state = page.Context().state;
+    const CanvasState& state = page.Context().state;
     BuildHomeLevel(page, records::RecordStore(state.workspace).LoadLines(state.CurrentRecordFile));
 }
 
@@ -285,7 +273,7 @@ void PrepareTable(OrderingItem& t, const catalogue::Catalogue& cat) {
 // first drawn.
 void PrepareDishPicture(PictureItem& t, const catalogue::Catalogue& cat, bool ordering, PictureBatch& batch) {
     PreparedPicture& p = t.prepared;
-    const std::string code = WithoutExtension(t.element->fileName);
+    const std::string code = DishCodeOf(t.element->fileName);
     try {
         p.exists = cat.CatalogueItemExists(code);
         if (p.exists) {
@@ -329,9 +317,8 @@ void PrepareOrderingPage(std::vector<OrderingItem>& items, const QRect& pageRect
 void PlaceOrderingTable(TMS& page, OrderingItem& t) {
     const Element& r = *t.picture.element;
     TB* e = page.Tables.New();
-    page.Context().state.SelectedTable = e;
     try {
-        e->DishIds = r.dishIds;
+        e->SetRecord(r);
         e->SetOwnColour(page.PageColour());
         if (t.table.failure) std::rethrow_exception(t.table.failure);
         QStringList placeholders;
@@ -351,17 +338,12 @@ void PlaceOrderingTable(TMS& page, OrderingItem& t) {
 // A picture that cannot be shown stands as a placeholder; a record whose
 // dish the catalogue cannot tell is told and kept as it is.
 void PlaceOrderingPicture(TMS& page, PictureItem& t) {
-    EditorState& state = page.Context().state;
     const Element& r = *t.element;
     TA* e = page.Pictures.New();
-    state.SelectedPicture = e;
     PreparedPicture& p = t.prepared;
     try {
-        e->DishCode = WithoutExtension(r.fileName);
-        e->ShowState = r.thumb;
         e->Removed = 0;
-        e->Kind = r.kind;
-        e->ElementId = r.elementId;
+        e->SetRecord(r);
         if (p.existsFailure) std::rethrow_exception(p.existsFailure);
         LoadPrepared(page, *e, t.path, r.fileName, p);
         if (p.exists) {
@@ -374,15 +356,13 @@ void PlaceOrderingPicture(TMS& page, PictureItem& t) {
         e->show();
     } catch (const std::exception&) {
         page.Pictures.Discard(e);
-        page.SurplusRecords = SurplusWith(page.SourceRecords, page.SurplusRecords, t.record->line);
+        page.Frame.surplus = SurplusWith(page.Frame.sources, page.Frame.surplus, t.record->line);
         page.TellUnshownPicture(UnshownPictureLine(r.fileName, PictureFault::Undecodable));
     }
 }
 
-// A picture record the read could not make into an element: told, and, as
-// an element made and given up, leaves no picture selected.
+// A picture record the read could not make into an element: told.
 void TellUnreadable(TMS& page, const std::string& fileName) {
-    page.Context().state.SelectedPicture = nullptr;
     page.TellUnshownPicture(UnshownPictureLine(fileName, PictureFault::Undecodable));
 }
 
@@ -402,22 +382,19 @@ void PlaceOrderingPage(TMS& page, std::vector<OrderingItem>& items) {
 namespace {
 
 void PlaceOrderingRead(TMS& page, const PageRead& read) {
-    EditorState& state = page.Context().state;
+    CanvasState& state = page.Context().state;
     const Workspace& ws = state.workspace;
     const catalogue::Catalogue cat(ws, kAppVersion);
     const bool ordering = state.Mode() == EditorMode::Ordering;
     page.Built = false;
     page.UnshownDish.clear();
-    page.SurplusRecords = read.page.surplus;
-    page.SourceRecords = read.page.sources;
+    page.Frame.surplus = read.page.surplus;
+    page.Frame.sources = read.page.sources;
     std::vector<OrderingItem> items = OrderingItems(ws, read);
     PictureBatch batch;
     PrepareOrderingPage(items, TMS::ScreenRect(), cat, ordering, batch);
     PlaceOrderingPage(page, items);
-    if (read.failure) {
-        state.SelectedTable = nullptr;
-        std::rethrow_exception(read.failure);
-    }
+    if (read.failure) std::rethrow_exception(read.failure);
     StackAsBuilt(page);
     page.Built = true;
 }
@@ -451,7 +428,7 @@ PageRead ReadOfPage(const Page& value) {
 } // namespace
 
 void BuildOrderingPage(TMS& page) {
-    const EditorState& state = page.Context().state;
+    const CanvasState& state = page.Context().state;
     BuildOrderingPage(page, records::RecordStore(state.workspace).LoadLines(state.CurrentRecordFile));
 }
 
@@ -462,6 +439,7 @@ void BuildOrderingPage(TMS& page, const std::vector<std::string>& lines) {
 
 void BuildPageFrom(TMS& page, const Page& value) {
     ClearPage(page);
+    page.Frame.at = value.at;
     const PageRead read = ReadOfPage(value);
     if (value.at.mode == EditorMode::Home) PlaceHomeRead(page, read);
     else PlaceOrderingRead(page, read);

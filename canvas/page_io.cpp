@@ -4,7 +4,7 @@
 #include "canvas/canvas_texts.h"
 #include "canvas/captions.h"
 #include "canvas/document/page_records.h"
-#include "canvas/editor_state.h"
+#include "canvas/canvas_state.h"
 #include "canvas/selection.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
@@ -25,11 +25,6 @@ namespace qv {
 
 namespace {
 
-records::Bounds BoundsOf(const CanvasElement& e) {
-    const QRect g = e.Bounds();
-    return {g.x(), g.y(), g.width(), g.height()};
-}
-
 void ConfigureTabs(QTabWidget& pageControl) {
     pageControl.setTabPosition(QTabWidget::South);
 }
@@ -38,19 +33,17 @@ void ConfigureTabs(QTabWidget& pageControl) {
 
 void StartHomePage(TMS& page) {
     page.Caption = Gbk("00首页");
-    page.CategoryCode = "00";
+    page.Frame = PageFrame{HomeLevelAt(std::string(kRootLevel)), {}, {}, {}};
     page.Pictures.Last = -1;
     page.Tables.Last = 0;
-    page.PageNo = 1;
     page.PageCount = 1;
 }
 
 void StartOrderingPage(TMS& page, const std::string& categoryLine) {
     page.Caption = categoryLine;
-    page.CategoryCode = categoryLine.substr(0, std::min<size_t>(2, categoryLine.size()));
+    page.Frame = PageFrame{OrderingPageAt(categoryLine.substr(0, std::min<size_t>(2, categoryLine.size())), 1), {}, {}, {}};
     page.Pictures.Last = 0;
     page.Tables.Last = -1;
-    page.PageNo = 1;
     page.PageCount = 0;
 }
 
@@ -74,7 +67,7 @@ TMS* CreateOrderingPage(QTabWidget& pageControl, CanvasContext context, const st
     return page;
 }
 
-void DestroyPages(QTabWidget& pageControl, EditorState& state) {
+void DestroyPages(QTabWidget& pageControl, CanvasState& state) {
     while (pageControl.count() > 0) {
         QWidget* w = pageControl.widget(0);
         pageControl.removeTab(0);
@@ -92,40 +85,33 @@ void ClearPage(TMS& page) {
     page.RemoveBackground();
     page.Pictures.Clear();
     page.Tables.Clear();
-    page.SurplusRecords.clear();
-    page.SourceRecords.clear();
+    page.Frame.surplus.clear();
+    page.Frame.sources.clear();
     page.Built = false;
     toolbar::AfterPageCleared(page.Context().host);
 }
 
 void NextPageNumber(TMS& page) {
     CanvasHost& host = page.Context().host;
-    ++page.PageNo;
-    if (page.PageCount < page.PageNo) page.PageCount = page.PageNo;
-    host.ShowPageCounter(page.PageNo, page.PageCount);
+    ++page.Frame.at.pageNo;
+    if (page.PageCount < page.Frame.at.pageNo) page.PageCount = page.Frame.at.pageNo;
+    host.ShowPageCounter(page.Frame.at.pageNo, page.PageCount);
     toolbar::AfterNextPage(host);
 }
 
 void PreviousPageNumber(TMS& page) {
     CanvasHost& host = page.Context().host;
-    --page.PageNo;
-    host.ShowPageCounter(page.PageNo, page.PageCount);
-    toolbar::AfterPreviousPage(host, page.PageNo == 1);
+    --page.Frame.at.pageNo;
+    host.ShowPageCounter(page.Frame.at.pageNo, page.PageCount);
+    toolbar::AfterPreviousPage(host, page.Frame.at.pageNo == 1);
 }
 
 Page PageOf(const TMS& page, EditorMode mode) {
-    const EditorState& state = page.Context().state;
     Page out;
-    out.at = Location{mode, state.CurrentScreenId, page.CategoryCode, page.PageNo};
-    if (!page.BackgroundPath.empty()) out.background = page.BackgroundFileName;
-    for (const TA* e : page.Pictures.Live())
-        out.Row(SlotKind::Picture)
-            .push_back(Element{e->Kind, e->ElementId, e->BackLink, BoundsOf(*e), e->FileName, e->ShowState, {}});
-    for (const TB* e : page.Tables.Live())
-        out.Row(SlotKind::Table)
-            .push_back(Element{std::string(element_kind::Table), {}, {}, BoundsOf(*e), {}, ThumbState::None, e->DishIds});
-    out.surplus = page.SurplusRecords;
-    out.sources = page.SourceRecords;
+    static_cast<PageFrame&>(out) = page.Frame;
+    out.at.mode = mode;
+    for (const TA* e : page.Pictures.Live()) out.Row(SlotKind::Picture).push_back(e->Record());
+    for (const TB* e : page.Tables.Live()) out.Row(SlotKind::Table).push_back(e->Record());
     return out;
 }
 
@@ -146,14 +132,16 @@ EditorMode WriterMode(const TMS& page) {
 Page PageOf(const TMS& page) { return PageOf(page, WriterMode(page)); }
 
 Location LocationOf(const TMS& page) {
-    return Location{WriterMode(page), page.Context().state.CurrentScreenId, page.CategoryCode, page.PageNo};
+    Location at = page.Frame.at;
+    at.mode = WriterMode(page);
+    return at;
 }
 
 namespace {
 
 bool Save(TMS* page, EditorMode mode) {
     if (!page || !page->Built) return false;
-    const EditorState& state = page->Context().state;
+    const CanvasState& state = page->Context().state;
     const records::RecordStore store(state.workspace);
     records::RecordBatch batch(store, state.CurrentRecordFile);
     WritePage(batch, PageOf(*page, mode));
@@ -171,7 +159,7 @@ bool SaveOrderingPage(TMS* page) { return Save(page, EditorMode::Ordering); }
 bool SavePage(TMS* page) { return page && Save(page, WriterMode(*page)); }
 
 std::string RecordBytesWithPage(const TMS& page) {
-    const EditorState& state = page.Context().state;
+    const CanvasState& state = page.Context().state;
     const records::RecordStore store(state.workspace);
     records::RecordBatch batch(store, state.CurrentRecordFile);
     WritePage(batch, PageOf(page, WriterMode(page)));
@@ -180,9 +168,16 @@ std::string RecordBytesWithPage(const TMS& page) {
 
 bool PageDiffersFromRecords(const TMS& page) {
     if (!page.Built) return false;
-    const EditorState& state = page.Context().state;
+    const CanvasState& state = page.Context().state;
     try {
-        return RecordBytesWithPage(page) != records::RecordStore(state.workspace).LoadBytes(state.CurrentRecordFile);
+        const records::RecordStore store(state.workspace);
+        const std::string bytes = store.LoadBytes(state.CurrentRecordFile);
+        if (RecordBytesWithPage(page) == bytes) return false;
+        // The file may hold the page's records in another order than a save
+        // writes them (a common picture's record where another page's save
+        // put it): what counts is whether the file reads as the page shown.
+        const Page shown = PageOf(page);
+        return ReadPage(store.LoadLines(state.CurrentRecordFile), shown.at).page != shown;
     } catch (const std::exception&) {
         // A record file that cannot be read cannot be shown to hold the page.
         return true;

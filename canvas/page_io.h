@@ -23,7 +23,7 @@ void StartHomePage(TMS& page);
 void StartOrderingPage(TMS& page, const std::string& categoryLine);
 TMS* CreateOrderingPage(QTabWidget& pageControl, CanvasContext context, const std::string& categoryLine);
 // Destroys every tab and its elements; nothing is left selected.
-void DestroyPages(QTabWidget& pageControl, EditorState& state);
+void DestroyPages(QTabWidget& pageControl, CanvasState& state);
 // The page of the shown tab, nullptr when none.
 TMS* ShownPage(const QTabWidget& pageControl);
 
@@ -38,8 +38,10 @@ void NextPageNumber(TMS& page);
 // Button2 off.
 void PreviousPageNumber(TMS& page);
 
-// Fill the page from the state's CurrentRecordFile: the level CurrentScreenId
-// of "process.txt", or page PageNo of the page's category of "layout.txt".
+// Fill the page from the state's CurrentRecordFile at the place the page's
+// frame names: its level of "process.txt", or its page of its category of
+// "layout.txt". The builders change the page alone: nothing is selected, and
+// a home level's link records are left in LinkedParent for the caller.
 // A picture that cannot be shown (missing, unreadable, empty, undecodable)
 // leaves a placeholder that keeps its record, and the operator is told the
 // cause once the build's event is over (TMS::TellUnshownPicture); an ordering
@@ -56,7 +58,7 @@ void BuildOrderingPage(TMS& page, const std::vector<std::string>& lines);
 // Builds the shown page anew from a page value, as its records would build
 // it once written (the page's elements first destroyed): the builders'
 // prepare and place phases on the value's background, pictures and tables.
-// Its surplus and source records become the page's.
+// Its place, surplus and source records become the page's frame.
 void BuildPageFrom(TMS& page, const Page& value);
 
 // Rewrite the page's records in one atomic write, exactly the bytes that
@@ -67,9 +69,11 @@ bool SaveOrderingPage(TMS* page);
 // The writer of the state's mode.
 bool SavePage(TMS* page);
 
-// Whether saving the built page would change its record file: the bytes the
-// writer of the mode would leave, compared with the file's bytes (true when
-// the file cannot be read). False for a page that was not built.
+// Whether the built page holds something its record file does not: the
+// bytes the writer of the mode would leave differ from the file's, and the
+// file does not read as the page shown either (its records may stand in
+// another order than a save writes them). True when the file cannot be read;
+// false for a page that was not built.
 bool PageDiffersFromRecords(const TMS& page);
 // The bytes the writer of the mode would leave in the built page's record
 // file, the file itself untouched. EFOpenError when it cannot be read.

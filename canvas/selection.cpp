@@ -1,7 +1,7 @@
 #include "canvas/selection.h"
 
 #include "canvas/canvas_host.h"
-#include "canvas/editor_state.h"
+#include "canvas/canvas_state.h"
 #include "canvas/locks.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
@@ -21,7 +21,7 @@ bool Contains(const std::vector<CanvasElement*>& v, const CanvasElement* e) {
 }
 
 // Repaints the elements whose selected look changed and the page's frame.
-void ShowChange(const EditorState& state, const std::vector<CanvasElement*>& before) {
+void ShowChange(const CanvasState& state, const std::vector<CanvasElement*>& before) {
     const std::vector<CanvasElement*> now = SelectedElements(state);
     for (CanvasElement* e : before)
         if (!Contains(now, e)) e->update();
@@ -31,32 +31,32 @@ void ShowChange(const EditorState& state, const std::vector<CanvasElement*>& bef
     if (page) page->ShowSelectionFrame(now.size() > 1 ? UnitedBounds(now) : QRect());
 }
 
-void KeepSet(EditorState& state, const std::vector<CanvasElement*>& elements) {
+void KeepSet(CanvasState& state, const std::vector<CanvasElement*>& elements) {
     state.SelectedSet.assign(elements.begin(), elements.end());
 }
 
 } // namespace
 
-CanvasElement* SelectedElement(const EditorState& state) {
+CanvasElement* SelectedElement(const CanvasState& state) {
     CanvasElement* e = nullptr;
     if (state.SelectedKind == SelectionKind::Picture) e = state.SelectedPicture.data();
     else if (state.SelectedKind == SelectionKind::Table) e = state.SelectedTable.data();
     return Visible(e) ? e : nullptr;
 }
 
-TA* SelectedPictureElement(const EditorState& state) {
+TA* SelectedPictureElement(const CanvasState& state) {
     return state.SelectedKind == SelectionKind::Picture && Visible(state.SelectedPicture.data())
                ? state.SelectedPicture.data()
                : nullptr;
 }
 
-TB* SelectedTableElement(const EditorState& state) {
+TB* SelectedTableElement(const CanvasState& state) {
     return state.SelectedKind == SelectionKind::Table && Visible(state.SelectedTable.data())
                ? state.SelectedTable.data()
                : nullptr;
 }
 
-std::vector<CanvasElement*> SelectedElements(const EditorState& state) {
+std::vector<CanvasElement*> SelectedElements(const CanvasState& state) {
     CanvasElement* primary = SelectedElement(state);
     if (!primary) return {};
     std::vector<CanvasElement*> all;
@@ -72,9 +72,9 @@ std::vector<CanvasElement*> SelectedElements(const EditorState& state) {
     return all;
 }
 
-bool HasMultiSelection(const EditorState& state) { return SelectedElements(state).size() > 1; }
+bool HasMultiSelection(const CanvasState& state) { return SelectedElements(state).size() > 1; }
 
-bool IsSelected(const EditorState& state, const CanvasElement& element) {
+bool IsSelected(const CanvasState& state, const CanvasElement& element) {
     CanvasElement* primary = SelectedElement(state);
     if (!primary) return false;
     if (primary == &element) return true;
@@ -95,7 +95,7 @@ std::vector<CanvasElement*> PickableElements(const TMS& page) {
     return out;
 }
 
-void SetSelection(EditorState& state, CanvasElement* element) {
+void SetSelection(CanvasState& state, CanvasElement* element) {
     const std::vector<CanvasElement*> before = SelectedElements(state);
     if (auto* picture = qobject_cast<TA*>(element)) {
         state.SelectedPicture = picture;
@@ -110,7 +110,7 @@ void SetSelection(EditorState& state, CanvasElement* element) {
     if (element) element->update();
 }
 
-void SelectElements(EditorState& state, CanvasHost& host, const std::vector<CanvasElement*>& elements) {
+void SelectElements(CanvasState& state, CanvasHost& host, const std::vector<CanvasElement*>& elements) {
     if (elements.empty()) return ClearSelection(state, host);
     const std::vector<CanvasElement*> before = SelectedElements(state);
     // The primary's click rules give the status strip and the toolbar.
@@ -121,14 +121,14 @@ void SelectElements(EditorState& state, CanvasHost& host, const std::vector<Canv
     host.SelectionChanged();
 }
 
-void ToggleSelected(EditorState& state, CanvasHost& host, CanvasElement& element) {
+void ToggleSelected(CanvasState& state, CanvasHost& host, CanvasElement& element) {
     std::vector<CanvasElement*> now = SelectedElements(state);
     if (Contains(now, &element)) now.erase(std::find(now.begin(), now.end(), &element));
     else now.push_back(&element);
     SelectElements(state, host, now);
 }
 
-void ClearSelection(EditorState& state, CanvasHost& host) {
+void ClearSelection(CanvasState& state, CanvasHost& host) {
     const std::vector<CanvasElement*> before = SelectedElements(state);
     state.SelectedKind = SelectionKind::Nothing;
     state.SelectedPicture = nullptr;
@@ -139,7 +139,7 @@ void ClearSelection(EditorState& state, CanvasHost& host) {
     ShowChange(state, before);
 }
 
-void ShowSelectionFigures(const EditorState& state, CanvasHost& host) {
+void ShowSelectionFigures(const CanvasState& state, CanvasHost& host) {
     const std::vector<CanvasElement*> all = SelectedElements(state);
     if (all.empty()) return;
     if (all.size() == 1) return host.ShowElementBounds(all.front()->Bounds());
@@ -155,7 +155,7 @@ void ShowSelectionFigures(const EditorState& state, CanvasHost& host) {
     host.ShowSharedFigures(shared);
 }
 
-void RefreshSelectionFrame(const EditorState& state, TMS& page) {
+void RefreshSelectionFrame(const CanvasState& state, TMS& page) {
     const std::vector<CanvasElement*> all = SelectedElements(state);
     page.ShowSelectionFrame(all.size() > 1 && &all.back()->Page() == &page ? UnitedBounds(all) : QRect());
 }

@@ -6,7 +6,7 @@
 
 namespace qv {
 
-struct EditorState;
+struct CanvasState;
 class CanvasElement;
 class CanvasHost;
 class TA;
@@ -25,16 +25,16 @@ class TMS;
 // The primary element when the operator can see it selected: a live
 // element on the page, shown, of the kind SelectedKind names; nullptr
 // otherwise.
-CanvasElement* SelectedElement(const EditorState& state);
-TA* SelectedPictureElement(const EditorState& state);
-TB* SelectedTableElement(const EditorState& state);
-bool IsSelected(const EditorState& state, const CanvasElement& element);
+CanvasElement* SelectedElement(const CanvasState& state);
+TA* SelectedPictureElement(const CanvasState& state);
+TB* SelectedTableElement(const CanvasState& state);
+bool IsSelected(const CanvasState& state, const CanvasElement& element);
 
 // Every element the operator sees selected, in the order picked, the
 // primary last; empty when nothing is.
-std::vector<CanvasElement*> SelectedElements(const EditorState& state);
+std::vector<CanvasElement*> SelectedElements(const CanvasState& state);
 // Two or more elements are selected.
-bool HasMultiSelection(const EditorState& state);
+bool HasMultiSelection(const CanvasState& state);
 
 // Whether a click or the rubber band may pick `element`: a live element the
 // page shows, not locked.
@@ -48,27 +48,27 @@ std::vector<CanvasElement*> PickableElements(const TMS& page);
 
 // `element` alone becomes the selection (a picture or a table, by its
 // class); the elements selected before and the new one are repainted.
-void SetSelection(EditorState& state, CanvasElement* element);
+void SetSelection(CanvasState& state, CanvasElement* element);
 
 // `elements` become the selection: the last one selected as a click selects
 // it (status strip, toolbar), the others beside it. None clears it.
-void SelectElements(EditorState& state, CanvasHost& host, const std::vector<CanvasElement*>& elements);
+void SelectElements(CanvasState& state, CanvasHost& host, const std::vector<CanvasElement*>& elements);
 
 // Shift or Ctrl+click: `element` joins the selection as its primary, or
 // leaves it (the one picked before it becomes the primary).
-void ToggleSelected(EditorState& state, CanvasHost& host, CanvasElement& element);
+void ToggleSelected(CanvasState& state, CanvasHost& host, CanvasElement& element);
 
 // Nothing selected: the status strip's name and figures emptied, the
 // commands that act on a selected element switched off.
-void ClearSelection(EditorState& state, CanvasHost& host);
+void ClearSelection(CanvasState& state, CanvasHost& host);
 
 // The status strip's figures for the selection: the one element's bounds,
 // or for several each figure they share (empty where they differ).
-void ShowSelectionFigures(const EditorState& state, CanvasHost& host);
+void ShowSelectionFigures(const CanvasState& state, CanvasHost& host);
 
 // The page's frame around a multi-selection drawn where its elements stand
 // now (none for one element).
-void RefreshSelectionFrame(const EditorState& state, TMS& page);
+void RefreshSelectionFrame(const CanvasState& state, TMS& page);
 
 // The smallest rectangle holding every one of `elements`.
 QRect UnitedBounds(const std::vector<CanvasElement*>& elements);

@@ -1,7 +1,7 @@
 // The slot rows of a page: the one place that makes and destroys elements.
 #include "canvas/slot_row.h"
 
-#include "canvas/editor_state.h"
+#include "canvas/canvas_state.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
 #include "canvas/tms.h"
@@ -11,11 +11,11 @@ namespace qv {
 namespace {
 
 // The selection that names an element of this kind.
-QPointer<TA>& SelectedOfKind(EditorState& state, TA*) { return state.SelectedPicture; }
-QPointer<TB>& SelectedOfKind(EditorState& state, TB*) { return state.SelectedTable; }
+QPointer<TA>& SelectedOfKind(CanvasState& state, TA*) { return state.SelectedPicture; }
+QPointer<TB>& SelectedOfKind(CanvasState& state, TB*) { return state.SelectedTable; }
 
 template <typename E>
-void Unselect(EditorState& state, E* element) {
+void Unselect(CanvasState& state, E* element) {
     QPointer<E>& selected = SelectedOfKind(state, element);
     if (selected == element) selected = nullptr;
 }

@@ -1,7 +1,7 @@
 #include "canvas/snapping.h"
 
 #include "canvas/editor_settings.h"
-#include "canvas/editor_state.h"
+#include "canvas/canvas_state.h"
 
 #include <QSettings>
 
@@ -244,7 +244,7 @@ bool LoadSnapToGuides() {
     return settings.value(kSnapKey, true).toBool();
 }
 
-void SetSnapToGuides(EditorState& state, bool on) {
+void SetSnapToGuides(CanvasState& state, bool on) {
     state.SnapToGuides = on;
     QSettings settings(kSettingsOrganisation, kSettingsApplication);
     settings.setValue(kSnapKey, on);
@@ -261,7 +261,7 @@ GridSetting LoadGrid() {
     return grid;
 }
 
-void SetGrid(EditorState& state, const GridSetting& grid) {
+void SetGrid(CanvasState& state, const GridSetting& grid) {
     state.Grid = grid;
     QSettings settings(kSettingsOrganisation, kSettingsApplication);
     settings.setValue(kGridShownKey, grid.shown);

@@ -11,7 +11,7 @@ class QSettings;
 
 namespace qv {
 
-struct EditorState;
+struct CanvasState;
 
 // How near, in screen pixels, an edge must come to a line before it snaps.
 inline constexpr int kSnapDistance = 6;
@@ -75,9 +75,9 @@ unsigned SizingEdges(int hitCode);
 // The switch, remembered between starts in the editor's settings
 // ("QVEdit/QVEdit"; on unless switched off).
 bool LoadSnapToGuides();
-void SetSnapToGuides(EditorState& state, bool on);
+void SetSnapToGuides(CanvasState& state, bool on);
 // The grid, remembered the same way (off, 8 pixels, unless changed).
 GridSetting LoadGrid();
-void SetGrid(EditorState& state, const GridSetting& grid);
+void SetGrid(CanvasState& state, const GridSetting& grid);
 
 } // namespace qv

@@ -2,7 +2,7 @@
 
 #include "canvas/canvas_texts.h"
 #include "canvas/captions.h"
-#include "canvas/editor_state.h"
+#include "canvas/canvas_state.h"
 #include "canvas/selection.h"
 #include "canvas/tms.h"
 #include "canvas/toolbar_states.h"
@@ -30,7 +30,7 @@ TA::TA(TMS& page) : CanvasElement(page), mCaptionFont(RowFont(page.Context().sta
 void TA::SetPicture(const std::filesystem::path& path, std::string fileNameGbk) {
     Imager.Load(path);
     PicturePath = path;
-    FileName = std::move(fileNameGbk);
+    RecordFields().fileName = std::move(fileNameGbk);
     update();
 }
 
@@ -43,18 +43,20 @@ void TA::SetPicture(const std::filesystem::path& path) {
 void TA::SetPicture(const std::filesystem::path& path, std::string fileNameGbk, const DecodedPicture& decoded) {
     Imager.SetDecoded(decoded.pictureSize, decoded.image, path);
     PicturePath = path;
-    FileName = std::move(fileNameGbk);
+    RecordFields().fileName = std::move(fileNameGbk);
     update();
 }
 
 void TA::SetUnshownPicture(const std::filesystem::path& path, std::string fileNameGbk) {
     Imager.Clear();
     PicturePath = path;
-    FileName = std::move(fileNameGbk);
+    RecordFields().fileName = std::move(fileNameGbk);
     update();
 }
 
-std::string TA::FileNamePart() const { return LastPathPartGbk(FileName); }
+std::string TA::FileNamePart() const { return LastPathPartGbk(RecordFields().fileName); }
+
+std::string TA::DishCode() const { return DishCodeOf(RecordFields().fileName); }
 
 void TA::CreateCaptionGroup(const QString& placeholder) {
     mHasCaption = true;
@@ -75,10 +77,10 @@ void TA::UpdateCaptionFont() {
     update();
 }
 
-QSize TA::MinimumSize() const { return Kind == element_kind::Dish ? QSize(300, 180) : QSize(30, 30); }
+QSize TA::MinimumSize() const { return RecordFields().kind == element_kind::Dish ? QSize(300, 180) : QSize(30, 30); }
 
 bool TA::DrawsCaption() const {
-    return Context().state.Mode() == EditorMode::Ordering && Kind == element_kind::Dish && mHasCaption;
+    return Context().state.Mode() == EditorMode::Ordering && RecordFields().kind == element_kind::Dish && mHasCaption;
 }
 
 QRect TA::PictureRect() const {
@@ -91,7 +93,7 @@ QRect TA::CaptionRect() const {
 }
 
 void TA::SizeChanged() {
-    if (Kind == element_kind::Dish && Context().state.Mode() == EditorMode::Ordering && mHasCaption) RebuildCaption();
+    if (RecordFields().kind == element_kind::Dish && Context().state.Mode() == EditorMode::Ordering && mHasCaption) RebuildCaption();
 }
 
 void TA::SetPendingItem(catalogue::CatalogueItem item) {
@@ -105,14 +107,14 @@ void TA::SetPendingItemFailure(std::exception_ptr failure) {
 }
 
 void TA::RebuildCaption() {
-    const EditorState& state = Context().state;
+    const CanvasState& state = Context().state;
     if (mPendingFailure) std::rethrow_exception(std::exchange(mPendingFailure, nullptr));
     catalogue::CatalogueItem item;
     if (mPendingItem) {
         item = std::move(*mPendingItem);
         mPendingItem.reset();
     } else {
-        item = catalogue::Catalogue(state.workspace, kAppVersion).LookUpCatalogueItem(DishCode);
+        item = catalogue::Catalogue(state.workspace, kAppVersion).LookUpCatalogueItem(DishCode());
     }
     std::string pricePart;
     // The price column is read with its blanks; a zero price hides however
@@ -125,20 +127,21 @@ void TA::RebuildCaption() {
 }
 
 void TA::MouseDownRules() {
-    EditorState& state = Context().state;
+    CanvasState& state = Context().state;
     CanvasHost& host = Context().host;
     SetSelection(state, this);
     const std::string name = FileNamePart();
     host.ShowPictureName(FromGbk(name));
     host.ShowElementBounds(geometry());
-    host.SetThumbSwitchCaption(ShowState == ThumbState::Shown ? CanvasTexts::tr("不显示") : CanvasTexts::tr("显示"));
-    const bool homeCommon = Kind == element_kind::Common && state.Mode() == EditorMode::Home;
+    const Element& record = RecordFields();
+    host.SetThumbSwitchCaption(record.thumb == ThumbState::Shown ? CanvasTexts::tr("不显示") : CanvasTexts::tr("显示"));
+    const bool homeCommon = record.kind == element_kind::Common && state.Mode() == EditorMode::Home;
     if (!homeCommon) {
-        state.NextScreenId = ElementId;
-        state.ParentScreenId = BackLink;
+        state.NextScreenId = record.elementId;
+        state.ParentScreenId = record.backLink;
     }
-    const bool adminEntry = state.CurrentScreenId == kRootLevel && name == records::kAdminEntryPicture;
-    toolbar::OnPictureSelected(host, Kind == element_kind::Dish && state.Mode() == EditorMode::Ordering,
+    const bool adminEntry = Page().Frame.at.screenId == kRootLevel && name == records::kAdminEntryPicture;
+    toolbar::OnPictureSelected(host, record.kind == element_kind::Dish && state.Mode() == EditorMode::Ordering,
                                !homeCommon && !adminEntry);
 }
 

@@ -22,16 +22,14 @@ class TA : public CanvasElement {
 public:
     explicit TA(TMS& page);
 
-    // The record fields. Text is GBK bytes.
-    ThumbState ShowState = ThumbState::None;  // dish pictures: thumbnail shown or not ("N")
-    std::string DishCode;       // catalogue id ("0" plain picture, empty at home)
-    std::string Kind;           // "T", "C", "V", or any letter a record holds
-    std::string BackLink;
-    std::string ElementId;
-    // The picture file as found, and its name as the records write it (the
-    // writers take the part after the last separator).
+    // The picture file as found (the record's name for it is Record().fileName).
     std::filesystem::path PicturePath;
-    std::string FileName;
+
+    // The dish the picture shows (its caption's look-up): the record's file
+    // name without its extension.
+    std::string DishCode() const;
+    // A dish picture's thumbnail: shown or not (the record's "N").
+    void SetThumb(ThumbState thumb) { RecordFields().thumb = thumb; }
 
     PictureRenderer Imager;
 
@@ -48,8 +46,8 @@ public:
     void SetUnshownPicture(const std::filesystem::path& path, std::string fileNameGbk);
     bool ShowsPlaceholder() const { return Imager.IsEmpty(); }
 
-    // The file name part of FileName (GBK), as the status strip and the
-    // writers use it.
+    // The file name part of the record's file name (GBK), as the status
+    // strip and the writers use it.
     std::string FileNamePart() const;
 
     // The caption list of a dish picture: one row with `placeholder` until

@@ -1,7 +1,8 @@
 #include "canvas/tb.h"
 
 #include "canvas/captions.h"
-#include "canvas/editor_state.h"
+#include "canvas/canvas_state.h"
+#include "canvas/editor_values.h"
 #include "canvas/selection.h"
 #include "canvas/tms.h"
 #include "canvas/toolbar_states.h"
@@ -21,7 +22,11 @@ namespace qv {
 namespace {
 } // namespace
 
-TB::TB(TMS& page) : CanvasElement(page), mRowFont(RowFont(page.Context().state)) {}
+TB::TB(TMS& page) : CanvasElement(page), mRowFont(RowFont(page.Context().state)) {
+    RecordFields().kind = element_kind::Table;
+}
+
+void TB::SetDishIds(std::vector<std::string> ids) { RecordFields().dishIds = std::move(ids); }
 
 void TB::SetOwnColour(const QColor& colour) {
     mOwnColour = colour;
@@ -42,28 +47,29 @@ void TB::UpdateRowFont() {
 }
 
 void TB::SizeChanged() {
-    const EditorState& state = Context().state;
+    const CanvasState& state = Context().state;
     std::vector<catalogue::CatalogueItem> items;
     if (mPendingItems) {
         items = std::move(*mPendingItems);
         mPendingItems.reset();
     }
-    const size_t wanted = std::min(static_cast<size_t>(mRows.size()), DishIds.size());
+    const std::vector<std::string>& ids = RecordFields().dishIds;
+    const size_t wanted = std::min(static_cast<size_t>(mRows.size()), ids.size());
     if (items.size() < wanted) {
         const catalogue::Catalogue cat(state.workspace, kAppVersion);
-        items = cat.LookUpCatalogueItems(std::vector<std::string>(DishIds.begin(), DishIds.begin() + wanted));
+        items = cat.LookUpCatalogueItems(std::vector<std::string>(ids.begin(), ids.begin() + wanted));
     }
     const QFont font = MeasuringFont(state);
     UnshownDish.clear();
     for (int i = 0; i < mRows.size(); ++i) {
-        if (static_cast<size_t>(i) >= DishIds.size())
+        if (static_cast<size_t>(i) >= ids.size())
             throw EListError("List index out of bounds (" + std::to_string(i) + ")");
         const catalogue::CatalogueItem& item = items[i];
         QString pricePart;
         try {
             pricePart = FromGbk(ShortestPriceText(item.Price) + Gbk("元/") + item.Unit);
         } catch (...) {
-            UnshownDish = DishIds[i] + std::string(TrimBlanks(item.Name));
+            UnshownDish = ids[i] + std::string(TrimBlanks(item.Name));
             throw;
         }
         mRows[i] = PadCaption(FromGbk(item.Name), pricePart, 26, width(), font);
@@ -72,7 +78,7 @@ void TB::SizeChanged() {
 }
 
 void TB::MouseDownRules() {
-    EditorState& state = Context().state;
+    CanvasState& state = Context().state;
     CanvasHost& host = Context().host;
     SetSelection(state, this);
     host.ShowElementBounds(geometry());

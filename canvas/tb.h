@@ -24,8 +24,8 @@ public:
     explicit TB(TMS& page);
 
     // All of the table's dish ids (5 GBK bytes each), also those beyond the
-    // shown rows.
-    std::vector<std::string> DishIds;
+    // shown rows; Record().dishIds reads them.
+    void SetDishIds(std::vector<std::string> ids);
     // The dish whose row the last size change could not make (GBK id and
     // name), empty when every row was made.
     std::string UnshownDish;

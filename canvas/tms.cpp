@@ -2,7 +2,7 @@
 
 #include "canvas/canvas_element.h"
 #include "canvas/captions.h"
-#include "canvas/editor_state.h"
+#include "canvas/canvas_state.h"
 #include "canvas/nudge.h"
 #include "canvas/selection.h"
 #include "platform/desktop/gbk_text.h"
@@ -264,7 +264,7 @@ QColor TMS::PageColour() const { return palette().color(QPalette::Window); }
 void TMS::SetBackgroundPicture(const std::filesystem::path& path, std::string fileNameGbk) {
     Background->Picture.Load(path);
     BackgroundPath = path;
-    BackgroundFileName = std::move(fileNameGbk);
+    Frame.background = std::move(fileNameGbk);
     Background->PlaceholderName.clear();
     Background->update();
 }
@@ -277,7 +277,7 @@ void TMS::SetBackgroundPicture(const std::filesystem::path& path, std::string fi
                                const DecodedPicture& decoded) {
     Background->Picture.SetDecoded(decoded.pictureSize, decoded.image, path);
     BackgroundPath = path;
-    BackgroundFileName = std::move(fileNameGbk);
+    Frame.background = std::move(fileNameGbk);
     Background->PlaceholderName.clear();
     Background->update();
 }
@@ -285,15 +285,15 @@ void TMS::SetBackgroundPicture(const std::filesystem::path& path, std::string fi
 void TMS::KeepMissingBackground(const std::filesystem::path& path, std::string fileNameGbk) {
     Background->Picture.Clear();
     BackgroundPath = path;
-    BackgroundFileName = std::move(fileNameGbk);
-    Background->PlaceholderName = FromGbk(LastPathPartGbk(BackgroundFileName));
+    Frame.background = std::move(fileNameGbk);
+    Background->PlaceholderName = FromGbk(LastPathPartGbk(*Frame.background));
     Background->update();
 }
 
 void TMS::RemoveBackground() {
     Background->Picture.Clear();
     BackgroundPath.clear();
-    BackgroundFileName.clear();
+    Frame.background.reset();
     Background->PlaceholderName.clear();
     Background->update();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/canvas_host.h"
+#include "canvas/document/page.h"
 #include "canvas/picture_renderer.h"
 #include "canvas/slot_row.h"
 #include "canvas/snapping.h"
@@ -12,6 +13,7 @@ class QRubberBand;
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,14 +110,18 @@ public:
     CanvasContext& Context() { return mContext; }
     const CanvasContext& Context() const { return mContext; }
 
-    std::string Caption;              // the tab text (GBK)
-    std::string CategoryCode = "00";  // two bytes; "00" on the home page
+    std::string Caption;  // the tab text (GBK)
+    // The page in its record file apart from its elements (where it stands,
+    // its background record, the records it keeps as they are); the elements
+    // carry their own records.
+    PageFrame Frame;
+    // How far the operator has stepped through the pages of the category:
+    // the counter's second figure.
     int PageCount = 0;
-    int PageNo = 1;
 
     PageBackground* Background;
-    std::filesystem::path BackgroundPath;  // empty: no background
-    std::string BackgroundFileName;        // GBK name the records write
+    // Where the background picture was found; empty: no background.
+    std::filesystem::path BackgroundPath;
 
     SlotRow<TA> Pictures{*this};
     SlotRow<TB> Tables{*this};
@@ -128,14 +134,10 @@ public:
     // saved, so that a page shown without a build never drops its records.
     bool Built = false;
 
-    // Record lines a build could not place because every slot was taken;
-    // the writers append them unchanged so that they are not lost.
-    std::vector<std::string> SurplusRecords;
-    // The record lines the last build made elements of or kept as surplus.
-    // The writers delete them too, so that a record the page's prefixes do
-    // not reach (an unusual kind or element id) is replaced on every save,
-    // never written once more beside itself.
-    std::vector<std::string> SourceRecords;
+    // Home: the level the last build's link records name as the one the
+    // upper-level step returns to (one the build stopped at included); none
+    // when the level has no link.
+    std::optional<std::string> LinkedParent;
     // The dish (GBK id and name) whose table row stopped the last build;
     // empty when nothing did.
     std::string UnshownDish;

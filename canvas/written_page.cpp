@@ -1,6 +1,6 @@
 #include "canvas/written_page.h"
 
-#include "canvas/editor_state.h"
+#include "canvas/canvas_state.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
 #include "canvas/tms.h"
@@ -35,16 +35,16 @@ void StackAsBuilt(TMS& page) {
 }
 
 QRect PlaceAsWritten(const TMS& page, const QRect& bounds) {
-    const EditorState& state = page.Context().state;
+    const CanvasState& state = page.Context().state;
     const records::Bounds b{bounds.x(), bounds.y(), bounds.width(), bounds.height()};
     // Written and read back by the record layer itself, so that no reading
     // rule is repeated here.
     const records::Bounds read =
         state.Mode() == EditorMode::Ordering
             ? records::OrderingBounds(records::CutOrderingLine(
-                  records::OrderingPictureRecord(element_kind::Dish, page.CategoryCode, page.PageNo, b, "p", false)))
+                  records::OrderingPictureRecord(element_kind::Dish, page.Frame.at.category, page.Frame.at.pageNo, b, "p", false)))
             : records::HomeBounds(records::CutHomeLine(records::HomeElementRecord(
-                  element_kind::Link, state.CurrentScreenId, "00000", "00000", b, "p")));
+                  element_kind::Link, page.Frame.at.screenId, "00000", "00000", b, "p")));
     return QRect(read.Left, read.Top, read.Width, read.Height);
 }
 

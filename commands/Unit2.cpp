@@ -1,6 +1,6 @@
 #include "commands/Unit2.h"
 
-#include "canvas/editor_state.h"
+#include "commands/editor_state.h"
 #include "catalogue/QVMem.h"
 #include "commands/editing_commands.h"
 #include "platform/desktop/chosen_file.h"

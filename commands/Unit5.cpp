@@ -1,6 +1,6 @@
 #include "commands/Unit5.h"
 
-#include "canvas/editor_state.h"
+#include "commands/editor_state.h"
 #include "catalogue/QVMem.h"
 #include "platform/desktop/gbk_text.h"
 #include "platform/desktop/prompt.h"

@@ -1,6 +1,6 @@
 #include "commands/Unit7.h"
 
-#include "canvas/editor_state.h"
+#include "commands/editor_state.h"
 #include "platform/desktop/gbk_text.h"
 #include "platform/gbk.h"
 

@@ -49,7 +49,6 @@ bool PastePicture(CommandContext& ctx, const ElementClipboard& clip) {
     EditorState& state = ctx.state;
     TMS& page = *ctx.page;
     if (!RoomForPicture(page, ctx.prompt)) return false;
-    const bool ordering = OrderingMode(state);
     // A fresh id, as for an added picture: at home it names the new level.
     const std::string elementId = records::RecordStore(state.workspace).NewElementId();
     const QRect bounds = PlaceKeptWhenWritten(page, FreePlace(page, clip.bounds));
@@ -58,11 +57,7 @@ bool PastePicture(CommandContext& ctx, const ElementClipboard& clip) {
         ShowPicturesFull(ctx.prompt);
         return false;
     }
-    element->Kind = ordering ? element_kind::Dish : element_kind::Link;
-    element->BackLink = state.ParentScreenId;
-    element->ElementId = elementId;
-    element->DishCode = clip.dishCode;
-    element->ShowState = clip.showState;
+    element->SetRecord(NewPictureRecord(state, elementId, clip.showState));
     element->Removed = 0;
     try {
         element->SetPicture(clip.picturePath, clip.fileName);
@@ -90,12 +85,12 @@ bool PasteTable(CommandContext& ctx, const ElementClipboard& clip) {
         ShowTablesFull(ctx.prompt);
         return false;
     }
-    table->DishIds = clip.dishIds;
+    table->SetDishIds(clip.dishIds);
     table->SetOwnColour(Qt::white);
     table->RaisedBevel = true;
     QStringList rows;
-    const size_t shown = std::min<size_t>(table->DishIds.size(), TB::kMaxRows);
-    for (size_t i = 0; i < shown; ++i) rows << FromGbk(table->DishIds[i]);
+    const size_t shown = std::min<size_t>(clip.dishIds.size(), TB::kMaxRows);
+    for (size_t i = 0; i < shown; ++i) rows << FromGbk(clip.dishIds[i]);
     table->CreateRowGroup(rows, clip.columns);
     PlaceNewTable(*table, bounds);
     return true;
@@ -123,14 +118,14 @@ ElementClipboard ClipOf(const CanvasElement& element, const std::string& recordF
     clip.bounds = element.Bounds();
     if (const auto* picture = qobject_cast<const TA*>(&element)) {
         clip.content = ElementClipboard::Content::Picture;
+        const Element record = picture->Record();
         clip.picturePath = picture->PicturePath;
-        clip.fileName = picture->FileName;
-        clip.dishCode = picture->DishCode;
-        clip.showState = picture->ShowState;
+        clip.fileName = record.fileName;
+        clip.showState = record.thumb;
         clip.caption = picture->HasCaptionGroup();
     } else if (const auto* table = qobject_cast<const TB*>(&element)) {
         clip.content = ElementClipboard::Content::Table;
-        clip.dishIds = table->DishIds;
+        clip.dishIds = table->Record().dishIds;
         clip.columns = table->Columns();
     }
     return clip;

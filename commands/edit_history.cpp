@@ -1,12 +1,13 @@
 #include "commands/edit_history.h"
 
-#include "canvas/editor_state.h"
+#include "commands/editor_state.h"
 #include "canvas/page_io.h"
 #include "canvas/selection.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
 #include "canvas/tms.h"
 #include "commands/editing_commands.h"
+#include "commands/navigation_commands.h"
 #include "commands/texts.h"
 #include "platform/errors.h"
 #include "platform/textfile.h"
@@ -279,8 +280,7 @@ void EditHistory::Take(bool back) {
     else if (mFailed) End();
     // A page shown for a step that was not taken shows its records.
     if (!page->Built) ReportFailures(page->Context().host, [page] {
-        if (LocationOf(*page).mode == EditorMode::Home) BuildHomeLevel(*page);
-        else BuildOrderingPage(*page);
+        BuildShownPage(*page);
     });
 }
 

@@ -2,7 +2,7 @@
 
 #include "canvas/align.h"
 #include "canvas/canvas_host.h"
-#include "canvas/editor_state.h"
+#include "commands/editor_state.h"
 #include "canvas/stacking.h"
 #include "commands/texts.h"
 #include "platform/desktop/chosen_file.h"
@@ -220,10 +220,10 @@ struct ElementClipboard {
     Content content = Content::Nothing;
     std::string recordFile;  // the mode it was copied in
     QRect bounds;
-    // A picture: its file, its dish and thumbnail flag, whether it had a caption.
+    // A picture: its file (whose name tells its dish), its thumbnail flag,
+    // whether it had a caption.
     std::filesystem::path picturePath;
     std::string fileName;
-    std::string dishCode;
     ThumbState showState = ThumbState::Shown;
     bool caption = false;
     // A table: all of its dish ids and its row columns.

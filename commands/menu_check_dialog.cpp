@@ -136,7 +136,7 @@ namespace {
 bool IsShownPage(const NavigationContext& ctx, const Location& at) {
     const TMS* page = ctx.page;
     if (!page || ctx.state.Mode() != at.mode || ctx.state.CurrentScreenId != at.screenId) return false;
-    return at.mode == EditorMode::Home || (page->CategoryCode == at.category && page->PageNo == at.pageNo);
+    return at.mode == EditorMode::Home || (page->Frame.at.category == at.category && page->Frame.at.pageNo == at.pageNo);
 }
 
 // Takes the finding's record out of its record file, in one rewrite.
@@ -159,7 +159,7 @@ RepairOutcome RemoveRecordLine(NavigationContext& ctx, const Finding& f, const Q
 
 RepairOutcome RemoveFromShownPage(NavigationContext& ctx, const Finding& f, const QString& text) {
     if (!f.row) {
-        if (ctx.page->BackgroundFileName != f.subject) return RepairOutcome::Gone;
+        if (ctx.page->Frame.background != f.subject) return RepairOutcome::Gone;
         StepRecorder step(ctx, text);
         ctx.page->RemoveBackground();
         return RepairOutcome::Done;

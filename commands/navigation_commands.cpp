@@ -77,6 +77,30 @@ bool RunEntryChecks(NavigationContext& ctx, const std::string& recordFile) {
     return ok;
 }
 
+} // namespace
+
+void BuildShownPage(TMS& page) {
+    CanvasState& state = page.Context().state;
+    auto takeLink = [&] {
+        if (page.LinkedParent) state.ParentScreenId = *page.LinkedParent;
+    };
+    try {
+        if (state.Mode() == EditorMode::Ordering) BuildOrderingPage(page);
+        else BuildHomeLevel(page);
+    } catch (...) {
+        takeLink();
+        throw;
+    }
+    takeLink();
+}
+
+void BuildShownLevel(EditorState& state, TMS& page) {
+    page.Frame.at.screenId = state.CurrentScreenId;
+    BuildShownPage(page);
+}
+
+namespace {
+
 // A page build's failure for the reporter, then which dish stopped it.
 void ReportBuildFailure(NavigationContext& ctx, const TMS& page, std::exception_ptr failure) {
     ctx.host.ReportFailure(failure);
@@ -127,17 +151,17 @@ bool NextHomeLevel(NavigationContext& ctx, TMS& page) {
     state.ParentScreenId = state.CurrentScreenId;
     state.CurrentScreenId = state.NextScreenId;
     if (state.CurrentScreenId != kOrderingEntry) {
-        BuildHomeLevel(page);
+        BuildShownLevel(state, page);
         return true;
     }
     auto backToLevel = [&] {
         state.CurrentScreenId = current;
         state.ParentScreenId = parent;
-        page.PageNo -= 1;
+        page.Frame.at.pageNo -= 1;
         page.PageCount = pageCount;
-        ctx.host.ShowPageCounter(page.PageNo, page.PageCount);
-        toolbar::AfterBackToLevel(ctx.host, page.PageNo);
-        BuildHomeLevel(page);
+        ctx.host.ShowPageCounter(page.Frame.at.pageNo, page.PageCount);
+        toolbar::AfterBackToLevel(ctx.host, page.Frame.at.pageNo);
+        BuildShownLevel(state, page);
     };
     bool entered = false;
     try {
@@ -171,7 +195,7 @@ bool EnterHomeMode(NavigationContext& ctx) {
     ctx.pages.setCurrentWidget(page);
     ctx.host.ShowPageCounter(1, 1);
     page->setCursor(Qt::CrossCursor);
-    BuildHomeLevel(*page);
+    BuildShownLevel(state, *page);
     return true;
 }
 
@@ -217,12 +241,12 @@ void ShowCategory(NavigationContext& ctx, int index, const std::string& labelTex
     toolbar::AfterLeavingCategory(ctx.host);
     SaveShownPage(ctx, shown);
     ClearPage(*shown);
-    shown->PageNo = 1;
+    shown->Frame.at.pageNo = 1;
     ctx.pages.setCurrentIndex(index);
     TMS* page = ShownPage(ctx.pages);
     if (!page) return;
     ctx.host.ShowPageCounter(1, page->PageCount);
-    page->PageNo = 1;
+    page->Frame.at.pageNo = 1;
     // A page that cannot be built completely still gets the strip, so
     // that the other categories stay one click away.
     std::exception_ptr failure;
@@ -258,7 +282,7 @@ void PreviousPageCommand(NavigationContext& ctx) {
         PreviousPageNumber(*page);
         toolbar::AfterHomeStep(ctx.host);
         ctx.state.CurrentScreenId = ctx.state.ParentScreenId;
-        BuildHomeLevel(*page);
+        BuildShownLevel(ctx.state, *page);
     } else {
         SaveShownPage(ctx, page);
         ClearPage(*page);
@@ -278,7 +302,7 @@ bool EnterMode(NavigationContext& ctx, EditorMode mode) {
 
 int CategoryTab(const QTabWidget& pages, const std::string& category) {
     for (int i = 0; i < pages.count(); ++i)
-        if (const auto* page = qobject_cast<const TMS*>(pages.widget(i)); page && page->CategoryCode == category)
+        if (const auto* page = qobject_cast<const TMS*>(pages.widget(i)); page && page->Frame.at.category == category)
             return i;
     return -1;
 }
@@ -288,9 +312,9 @@ int CategoryTab(const QTabWidget& pages, const std::string& category) {
 TMS* LeaveFor(NavigationContext& ctx, TMS& shown, TMS& target, int pageNo) {
     SaveShownPage(ctx, &shown);
     ClearPage(shown);
-    target.PageNo = pageNo;
+    target.Frame.at.pageNo = pageNo;
     target.PageCount = std::max(target.PageCount, pageNo);
-    ctx.host.ShowPageCounter(target.PageNo, target.PageCount);
+    ctx.host.ShowPageCounter(target.Frame.at.pageNo, target.PageCount);
     toolbar::AfterPageShown(ctx.host, pageNo);
     return &target;
 }
@@ -329,10 +353,16 @@ TMS* ShowLocation(NavigationContext& ctx, const Location& at, const std::string&
         toolbar::AfterHomeStep(ctx.host);
         state.CurrentScreenId = at.screenId;
         state.ParentScreenId = parent;
-        if (build) BuildHomeLevel(*shown);
+        shown->Frame.at.screenId = at.screenId;
+        if (build) BuildShownPage(*shown);
     } else {
         const int tab = CategoryTab(ctx.pages, at.category);
-        if (tab < 0) return nullptr;
+        if (tab < 0) {
+            // The catalogue no longer lists the category: nothing to show,
+            // and nothing was changed on the way.
+            ctx.host.ShowStatusLine(Texts::tr("该页所在的类别已不在菜单中"));
+            return nullptr;
+        }
         TMS* page = LeaveFor(ctx, *shown, *qobject_cast<TMS*>(ctx.pages.widget(tab)), at.pageNo);
         if (page != shown) {
             ctx.pages.setCurrentIndex(tab);

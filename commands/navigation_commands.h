@@ -37,6 +37,16 @@ struct NavigationContext : CommandContext {
     QTabWidget& pages;
 };
 
+// Builds the shown page anew from its record file in the editor's mode, at
+// the place its frame names; at home a link record of the level then names
+// the level the upper-level step returns to (ParentScreenId), even when the
+// build stops at it. A failure of the build propagates (the page is then not
+// built).
+void BuildShownPage(TMS& page);
+// The same at home for the level the editor shows (CurrentScreenId), which
+// the page's frame takes first.
+void BuildShownLevel(EditorState& state, TMS& page);
+
 // "首页": writes the page shown, checks the workspace, seeds the default
 // records and builds the root level; false (the mode unchanged) when a check
 // failed.
@@ -65,7 +75,8 @@ void PreviousPageCommand(NavigationContext& ctx);
 // the page shown at `at` (also when its build failed, which is reported),
 // nullptr when it could not be reached. Without `build` a page stepped to is
 // left cleared for the caller to build (a mode entered builds its first page
-// all the same).
+// all the same). A category the menu no longer lists is told in the status
+// strip.
 TMS* ShowLocation(NavigationContext& ctx, const Location& at, const std::string& parent, bool build = true);
 
 // ShowLocation for a page a check or a list names: a home level gets the

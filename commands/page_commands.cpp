@@ -81,7 +81,7 @@ void SetCategoryBackground(CommandContext& ctx, std::string_view pictureFileName
                            std::string_view categoryCode) {
     if (!ctx.page) return;
     SetCategoryBackground(records::RecordStore(ctx.state.workspace), ctx.state.CurrentRecordFile, pictureFileName,
-                          scope, categoryCode, ctx.page->PageCount, ctx.page->PageNo);
+                          scope, categoryCode, ctx.page->PageCount, ctx.page->Frame.at.pageNo);
 }
 
 void SetBackgroundFromFile(CommandContext& ctx, const std::string& picturePath, int scope) {
@@ -92,7 +92,7 @@ void SetBackgroundFromFile(CommandContext& ctx, const std::string& picturePath, 
     page->SetBackgroundPicture(std::filesystem::path(picturePath));
     toolbar::OnBackgroundShown(ctx.host);
     if (scope == 1 || scope == 2)
-        SetCategoryBackground(ctx, LastPathPartGbk(page->BackgroundFileName), scope, page->CategoryCode);
+        SetCategoryBackground(ctx, LastPathPartGbk(page->Frame.background.value_or("")), scope, page->Frame.at.category);
 }
 
 void SetBackgroundCommand(CommandContext& ctx, TForm8& usageDialog) {
@@ -111,7 +111,7 @@ void SetBackground(CommandContext& ctx, int scope) {
     DeletePictureCommand(ctx);
     toolbar::OnBackgroundShown(ctx.host);
     if (scope == 1 || scope == 2)
-        SetCategoryBackground(ctx, LastPathPartGbk(page->BackgroundFileName), scope, page->CategoryCode);
+        SetCategoryBackground(ctx, LastPathPartGbk(page->Frame.background.value_or("")), scope, page->Frame.at.category);
 }
 
 void DeleteBackgroundCommand(CommandContext& ctx) {
@@ -145,11 +145,12 @@ bool AddTable(CommandContext& ctx, const std::vector<std::string>& ids, int coun
         return false;
     }
     count = std::clamp(count, 0, static_cast<int>(ids.size()));
-    table->DishIds.assign(ids.begin(), ids.begin() + count);
+    const std::vector<std::string> taken(ids.begin(), ids.begin() + count);
+    table->SetDishIds(taken);
     table->SetOwnColour(Qt::white);
     table->RaisedBevel = true;
     QStringList rows;
-    for (const std::string& id : table->DishIds) rows << FromGbk(id);
+    for (const std::string& id : taken) rows << FromGbk(id);
     table->CreateRowGroup(rows, std::max(1, columns));
     PlaceNewTable(*table, QRect(100, 200, 300, 500));
     return true;
@@ -172,7 +173,7 @@ void DeletePictureCommand(CommandContext& ctx) {
     StepRecorder step(ctx, Texts::tr("删除图片"));
     const bool home = HomeMode(ctx.state);
     if (home) {
-        const std::string id = element->ElementId;
+        const std::string id = element->Record().elementId;
         if (!id.empty()) {
             records::RecordStore(ctx.state.workspace).DeleteElementAndSubtree(id);
         }
@@ -191,14 +192,14 @@ void ThumbnailCommand(CommandContext& ctx) {
     TA* element = SelectedPictureElement(ctx.state);
     // Only a dish picture of an ordering page carries the flag; on a common
     // picture it would also change the id its record is written with.
-    if (!element || element->Kind != element_kind::Dish || !OrderingMode(ctx.state)) return;
+    if (!element || element->Record().kind != element_kind::Dish || !OrderingMode(ctx.state)) return;
     StepRecorder step(ctx, Texts::tr("缩略图"));
-    if (element->ShowState == ThumbState::Shown) {
+    if (element->Record().thumb == ThumbState::Shown) {
         ctx.host.SetThumbSwitchCaption(Texts::tr("显示"));
-        element->ShowState = ThumbState::Hidden;
+        element->SetThumb(ThumbState::Hidden);
     } else {
         ctx.host.SetThumbSwitchCaption(Texts::tr("不显示"));
-        element->ShowState = ThumbState::Shown;
+        element->SetThumb(ThumbState::Shown);
     }
 }
 
@@ -225,9 +226,7 @@ void AddAdminCommand(CommandContext& ctx) {
     }
     SetSelection(state, element);
     element->Removed = 0;
-    element->Kind = element_kind::Link;
-    element->BackLink = state.ParentScreenId;
-    element->ElementId = records::kAdminEntry;
+    element->SetRecord(NewPictureRecord(state, std::string(records::kAdminEntry), ThumbState::None));
     const std::filesystem::path path = state.workspace.Resolve("TP\\" + std::string(records::kAdminEntryPicture));
     ctx.prompt.ShowMessage(QString::fromStdString(path.string()));
     try {
@@ -264,7 +263,7 @@ void UpdateFont(CommandContext& ctx, const QString& choice) {
     toolbar::AfterFontRebuild(ctx.host);
     SaveShownPage(ctx, page);
     ClearPage(*page);
-    page->PageNo = 1;
+    page->Frame.at.pageNo = 1;
     ctx.host.ShowPageCounter(1, page->PageCount);
     BuildOrderingPage(*page);
 }

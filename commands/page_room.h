@@ -1,6 +1,8 @@
 #pragma once
 
 #include "canvas/canvas_element.h"
+#include "canvas/canvas_state.h"
+#include "canvas/editor_values.h"
 #include "canvas/tb.h"
 #include "canvas/tms.h"
 #include "canvas/written_page.h"
@@ -8,6 +10,9 @@
 #include "platform/desktop/prompt.h"
 
 #include <QString>
+
+#include <string>
+#include <utility>
 
 namespace qv::commands {
 
@@ -29,6 +34,18 @@ inline bool RoomForTable(const TMS& page, Prompt& prompt) {
     if (page.Tables.Last + 1 < TMS::kSlotCount) return true;
     ShowTablesFull(prompt);
     return false;
+}
+
+// The record of a picture a command adds or pastes, with its new element id:
+// a dish picture on an ordering page, a link at home, each under the level
+// shown (its file name comes with the picture).
+inline Element NewPictureRecord(const CanvasState& state, std::string elementId, ThumbState thumb) {
+    Element record;
+    record.kind = state.Mode() == EditorMode::Ordering ? element_kind::Dish : element_kind::Link;
+    record.elementId = std::move(elementId);
+    record.backLink = state.ParentScreenId;
+    record.thumb = thumb;
+    return record;
 }
 
 // An element just added, pasted or dropped, once it has its bounds: shown,

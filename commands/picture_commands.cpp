@@ -7,6 +7,7 @@
 #include "canvas/captions.h"
 #include "canvas/tms.h"
 #include "canvas/ta.h"
+#include "catalogue/QVMem.h"
 #include "commands/texts.h"
 #include "commands/Unit2.h"
 #include "commands/edit_history.h"
@@ -16,6 +17,7 @@
 #include "platform/desktop/gbk_text.h"
 #include "platform/desktop/prompt.h"
 #include "platform/errors.h"
+#include "platform/version.h"
 #include "records/record_store.h"
 
 #include <QCoreApplication>
@@ -197,7 +199,6 @@ bool AddImage(CommandContext& ctx, const PictureChoice& choice) {
         return true;
     }
     if (!RoomForPicture(*page, ctx.prompt)) return false;
-    const bool ordering = state.Mode() == EditorMode::Ordering;
     // Drawn before the element exists, so that a failure leaves nothing behind.
     const std::string elementId = records::RecordStore(state.workspace).NewElementId();
 
@@ -207,19 +208,21 @@ bool AddImage(CommandContext& ctx, const PictureChoice& choice) {
         return false;
     }
     SetSelection(state, element);
-    element->Kind = ordering ? element_kind::Dish : element_kind::Link;
-    element->BackLink = state.ParentScreenId;
-    element->ElementId = elementId;
-    element->DishCode = choice.DishCode();
-    element->ShowState = choice.use != PictureChoice::Use::Dish || choice.showThumb ? ThumbState::Shown
-                                                                                    : ThumbState::Hidden;
+    const ThumbState thumb =
+        choice.use != PictureChoice::Use::Dish || choice.showThumb ? ThumbState::Shown : ThumbState::Hidden;
+    element->SetRecord(NewPictureRecord(state, elementId, thumb));
     element->Removed = 0;
 
     const QString path = QString::fromStdString(choice.path);
     try {
         if (path.isEmpty()) throw EInvalidGraphic("no picture file");
         element->SetPicture(std::filesystem::path(path.toStdString()));
-        if (element->DishCode != "0") element->CreateCaptionGroup(FileNamePart(path) + QStringLiteral("菜品名称"));
+        if (const std::string dish = choice.DishCode(); dish != "0") {
+            element->CreateCaptionGroup(FileNamePart(path) + QStringLiteral("菜品名称"));
+            // The picture is still read from where it was chosen: it takes
+            // the dish's name only once it is in TP, after this first layout.
+            element->SetPendingItem(catalogue::Catalogue(state.workspace, kAppVersion).LookUpCatalogueItem(dish));
+        }
         // The device's top edge, or the nearest place below it that the
         // page's record can hold.
         element->SetBounds(PlaceKeptWhenWritten(*page, QRect(0, TMS::kBand, 110, 110)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/recording_canvas_host.h"
 #include "commands/navigation_commands.h"
 
 #include <QStringList>
@@ -13,38 +14,12 @@ namespace qv::commands {
 
 // A NavigationHost that remembers the last value of everything it was told; for
 // tests and for running commands without a main window.
-class RecordingCommandHost : public NavigationHost {
+class RecordingCommandHost : public RecordingHost<NavigationHost> {
 public:
-    std::map<CanvasControl, bool> enabled;  // absent: never switched
-    QString thumbSwitchCaption;
     QString serverButtonCaption;
-    QRect bounds;
-    QString pictureName;
-    int statusClears = 0;  // ClearElementStatus calls
-    int pageNo = 0, pageCount = 0;
     int cursorRestores = 0;
-    std::vector<std::exception_ptr> failures;
-    StatusFigures sharedFigures;  // the last figures of a multi-selection
 
-    void SetControlEnabled(CanvasControl control, bool on) override { enabled[control] = on; }
-    void SetThumbSwitchCaption(const QString& caption) override { thumbSwitchCaption = caption; }
-    void ShowElementBounds(const QRect& b) override { bounds = b; }
-    void ShowSharedFigures(const StatusFigures& figures) override { sharedFigures = figures; }
-    void ShowPictureName(const QString& name) override { pictureName = name; }
-    void ClearElementStatus() override {
-        pictureName.clear();
-        bounds = QRect();
-        ++statusClears;
-    }
-    void ShowPageCounter(int no, int count) override { pageNo = no; pageCount = count; }
-    QStringList statusLines;  // every status strip line, in order
-    void ShowStatusLine(const QString& line) override { statusLines << line; }
-    void ReportFailure(std::exception_ptr failure) override { failures.push_back(failure); }
-
-    bool IsControlEnabled(CanvasControl control) const override {
-        auto it = enabled.find(control);
-        return it != enabled.end() && it->second;
-    }
+    bool IsControlEnabled(CanvasControl control) const override { return IsEnabled(control); }
     void SetServerButtonCaption(const QString& caption) override { serverButtonCaption = caption; }
     void RestoreDefaultCursor() override { ++cursorRestores; }
 

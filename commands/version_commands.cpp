@@ -82,8 +82,7 @@ void RebuildShownPage(NavigationContext& ctx) {
     TMS* page = ShownPage(ctx.pages);
     if (!page || ctx.state.Mode() == EditorMode::None) return;
     ClearPage(*page);
-    if (ctx.state.Mode() == EditorMode::Home) BuildHomeLevel(*page);
-    else BuildOrderingPage(*page);
+    BuildShownPage(*page);
 }
 
 // A restore on the undo history: undo puts back the files as they were
@@ -196,14 +195,12 @@ VersionPageRenderer::VersionPageRenderer(const Workspace& workspace,
 }
 
 QImage VersionPageRenderer::Render(const Location& at, Prompt& prompt) const {
-    EditorState state(*mView);
+    CanvasState state(*mView);
     state.CurrentRecordFile = std::string(at.RecordFile());
-    state.CurrentScreenId = at.screenId;
     RecordingCanvasHost host;
     TMS page(CanvasContext{state, host, prompt});
     page.resize(kScreen.width(), TMS::kBand + kScreen.height());
-    page.CategoryCode = at.category;
-    page.PageNo = at.pageNo;
+    page.Frame.at = at;
     // The slot rows as the mode's page creation leaves them.
     const bool home = at.mode == EditorMode::Home;
     page.Pictures.Last = home ? -1 : 0;

@@ -57,13 +57,13 @@ QJsonArray Elements(const TMS& page) {
     QJsonArray out;
     for (QObject* child : page.children()) {
         if (auto* a = qobject_cast<TA*>(child); a && a->Removed == 0 && a->isVisible()) {
-            out.append(QJsonObject{{"kind", QString::fromStdString(a->Kind)},
+            out.append(QJsonObject{{"kind", QString::fromStdString(a->Record().kind)},
                                    {"file", FromGbk(a->FileNamePart())},
-                                   {"id", QString::fromStdString(a->ElementId)},
+                                   {"id", QString::fromStdString(a->Record().elementId)},
                                    {"box", Box(a->Bounds())}});
         } else if (auto* b = qobject_cast<TB*>(child); b && b->Removed == 0 && b->isVisible()) {
             out.append(QJsonObject{{"kind", QStringLiteral("G")},
-                                   {"dishIds", FromGbk(catalogue::JoinDishIds(b->DishIds))},
+                                   {"dishIds", FromGbk(catalogue::JoinDishIds(b->Record().dishIds))},
                                    {"box", Box(b->Bounds())}});
         }
     }
@@ -125,7 +125,7 @@ private:
     void Category(const std::string& code) {
         for (int n = 0; n < mForm.PageControl1->count(); ++n) {
             auto* page = qobject_cast<TMS*>(mForm.PageControl1->widget(n));
-            if (!page || page->CategoryCode != code) continue;
+            if (!page || page->Frame.at.category != code) continue;
             ClickLabel* tile = mForm.Strip->CategoryLabels.at(static_cast<size_t>(n));
             if (!tile) break;
             Click(tile, tile->rect().center());
@@ -136,7 +136,7 @@ private:
 
     void Open(const std::string& id) {
         for (TA* e : Shown().Pictures.Live()) {
-            if (e->ElementId != id || !e->isVisible()) continue;
+            if (e->Record().elementId != id || !e->isVisible()) continue;
             e->Select();
             mForm.Button5->click();
             return;
@@ -196,8 +196,8 @@ private:
         if (TMS* page = mForm.BuiltPage()) {
             answer["view"] = state.Mode() == EditorMode::Home
                                  ? QString::fromStdString("level:" + state.CurrentScreenId)
-                                 : QString::fromStdString("order:" + page->CategoryCode + "/" +
-                                                          std::to_string(page->PageNo));
+                                 : QString::fromStdString("order:" + page->Frame.at.category + "/" +
+                                                          std::to_string(page->Frame.at.pageNo));
             answer["elements"] = Elements(*page);
         }
         return answer;

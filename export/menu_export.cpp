@@ -1,6 +1,6 @@
 #include "export/menu_export.h"
 
-#include "canvas/editor_state.h"
+#include "canvas/canvas_state.h"
 #include "canvas/page_io.h"
 #include "canvas/parallel.h"
 #include "canvas/tms.h"

@@ -1,7 +1,7 @@
 #include "export/screen_renderer.h"
 
 #include "canvas/canvas_element.h"
-#include "canvas/editor_state.h"
+#include "canvas/canvas_state.h"
 #include "canvas/page_io.h"
 #include "canvas/recording_canvas_host.h"
 #include "canvas/selection.h"
@@ -53,9 +53,9 @@ namespace {
 // whatever the level steps counted in its PageNo.
 Location LocationOfShown(const TMS* page) {
     if (!page) return {};
-    const EditorState& state = page->Context().state;
-    if (state.Mode() == EditorMode::Ordering) return OrderingPageAt(page->CategoryCode, page->PageNo);
-    if (state.Mode() == EditorMode::Home) return HomeLevelAt(state.CurrentScreenId);
+    const EditorMode mode = page->Context().state.Mode();
+    if (mode == EditorMode::Ordering) return OrderingPageAt(page->Frame.at.category, page->Frame.at.pageNo);
+    if (mode == EditorMode::Home) return HomeLevelAt(page->Frame.at.screenId);
     return {};
 }
 
@@ -66,9 +66,8 @@ ScreenRenderer::ScreenRenderer(Workspace workspace, RecordLines given, TMS* show
 
 QImage ScreenRenderer::Render(const MenuScreen& screen) const {
     if (mShown && screen.at == mShownAt) return DrawScreen(*mShown);
-    EditorState state(mWorkspace);
+    CanvasState state(mWorkspace);
     state.CurrentRecordFile = std::string(screen.at.RecordFile());
-    state.CurrentScreenId = screen.at.screenId;
     RecordingCanvasHost host;
     QuietPrompt prompt;
     TMS page(CanvasContext{state, host, prompt});
@@ -78,10 +77,11 @@ QImage ScreenRenderer::Render(const MenuScreen& screen) const {
     const std::vector<std::string> lines = LinesOf(mWorkspace, mGiven, screen.at.RecordFile());
     if (screen.at.mode == EditorMode::Ordering) {
         StartOrderingPage(page, screen.categoryLine);
-        page.PageNo = screen.at.pageNo;
+        page.Frame.at.pageNo = screen.at.pageNo;
         BuildOrderingPage(page, lines);
     } else {
         StartHomePage(page);
+        page.Frame.at.screenId = screen.at.screenId;
         BuildHomeLevel(page, lines);
     }
     ClearSelection(state, host);

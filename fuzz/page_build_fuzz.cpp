@@ -5,7 +5,7 @@
 // editor's own failure kinds; a page that was built gives records the
 // grammar reads back, and saving it and building it again gives the same
 // records.
-#include "canvas/editor_state.h"
+#include "canvas/canvas_state.h"
 #include "canvas/page_io.h"
 #include "canvas/recording_canvas_host.h"
 #include "canvas/tms.h"
@@ -37,7 +37,7 @@ namespace {
 
 struct World {
     qv::fuzz::ScratchWorkspace scratch;
-    EditorState state{scratch.workspace()};
+    CanvasState state{scratch.workspace()};
     RecordingCanvasHost host;
     ScriptedPrompt prompt;
     QTabWidget pageControl;
@@ -169,7 +169,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The root level of the home file.
     w.scratch.Write("TXT/process.txt", text);
     w.state.CurrentRecordFile = "process.txt";
-    w.state.CurrentScreenId = "00001";
     auto home = [&] { return CreateHomePage(w.pageControl, Context(w)); };
     std::vector<std::string> homeRecords;
     if (BuildPage(w, home, BuildHomeLevel, homeRecords, HomeLevelRecords)) {
@@ -185,7 +184,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first page of category "01" of the ordering file.
     w.scratch.Write("TXT/layout.txt", text);
     w.state.CurrentRecordFile = "layout.txt";
-    w.state.CurrentScreenId = "002";
     const std::string category = Gbk("01热菜");
     auto ordering = [&] { return CreateOrderingPage(w.pageControl, Context(w), category); };
     std::vector<std::string> orderingRecords;

@@ -1111,6 +1111,10 @@ dish picture yet, choose the default picture.</translation>
         <source>复制一份</source>
         <translation>Duplicate</translation>
     </message>
+    <message>
+        <source>该页所在的类别已不在菜单中</source>
+        <translation>The category of this page is no longer in the menu</translation>
+    </message>
 </context>
 <context>
     <name>qv::commands::EditHistory</name>

@@ -42,13 +42,6 @@ std::string AsciiLower(std::string s) {
     return s;
 }
 
-std::string WithoutExtension(const std::string& name) {
-    const size_t dot = name.rfind('.');
-    const size_t sep = name.find_last_of("\\/");
-    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return name;
-    return name.substr(0, dot);
-}
-
 bool AllDigits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
 }
@@ -461,7 +454,7 @@ private:
                 continue;
             }
             if (r.row == SlotKind::Picture) {
-                const std::string stem = WithoutExtension(e.fileName);
+                const std::string stem = DishCodeOf(e.fileName);
                 if (ordering && e.kind == kind::Dish && NamesDish(stem)) CheckDish(read, r, stem, e.bounds.Width - 10);
             } else {
                 for (size_t i = 0; i < e.dishIds.size() && i < kShownTableRows; ++i)
@@ -525,7 +518,7 @@ private:
             const std::string name = Utf8ToGbk(file.filename().string());
             if (IsDefaultPicture(name)) continue;
             // A dish's own picture waits in TP for the dish to be placed.
-            if (mDishes.Knows(WithoutExtension(name))) continue;
+            if (mDishes.Knows(DishCodeOf(name))) continue;
             mFindings.push_back({Problem::PictureUnused, std::nullopt, std::nullopt, 0, {}, name, {}, 0, 0, 0, file,
                                  Repair::RemoveUnusedPicture});
         }

@@ -87,7 +87,7 @@ TEST_F(PreviewAddressWindow, StartingNamesTheAddressesAndStoppingWithdrawsThem) 
     AppUnderTest app(ws, port);
     TForm1& f = *app.form;
     EXPECT_EQ(f.findChild<AddressWindow*>(), nullptr);
-    f.Button4->click();
+    f.Run(CommandId::Preview);
     ASSERT_TRUE(app.failures.empty());
     ASSERT_TRUE(f.Server() && f.Server()->IsRunning());
 
@@ -111,7 +111,7 @@ TEST_F(PreviewAddressWindow, StartingNamesTheAddressesAndStoppingWithdrawsThem) 
         EXPECT_TRUE(strip->toolTip().contains(QStringLiteral("localhost:%1").arg(port)));
     }
 
-    f.Button4->click();
+    f.Run(CommandId::Preview);
     EXPECT_FALSE(f.Server()->IsRunning());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(f.findChild<AddressWindow*>(), nullptr);

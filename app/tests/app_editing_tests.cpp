@@ -59,12 +59,12 @@ TEST_F(WindowEditing, CtrlZPutsBackAHomePictureWithItsLevelsAndCtrlShiftZDeletes
     ws.WriteLines("TXT/process.txt", kLevels);
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button9->click();
+    f.Run(CommandId::Home);
     const std::string before = ws.ReadBytes("TXT/process.txt");
     TA* picture = Named(*f.BuiltPage(), "hsy.png");
     ASSERT_NE(picture, nullptr);
     Click(picture);
-    f.Button3->click();
+    f.Run(CommandId::DeletePicture);
     const std::string after = ws.ReadBytes("TXT/process.txt");
     ASSERT_NE(after, before);
 
@@ -84,7 +84,7 @@ TEST_F(WindowEditing, CtrlZPutsBackAHomePictureWithItsLevelsAndCtrlShiftZDeletes
 
     // The level below is there to step into, with its own picture.
     ASSERT_TRUE(f.Button5->isEnabled());
-    f.Button5->click();
+    f.Run(CommandId::NextPage);
     EXPECT_EQ(f.State().CurrentScreenId, "30000");
     EXPECT_NE(Named(*f.BuiltPage(), "syj.png"), nullptr);
     EXPECT_TRUE(app.failures.empty());
@@ -113,7 +113,7 @@ TEST_P(HistoryGoesOn, CtrlZAfterLeavingThePageShowsItAndTakesTheDeleteBack) {
     TA* picture = Named(*page, name);
     ASSERT_NE(picture, nullptr);
     Click(picture);
-    f.Button3->click();
+    f.Run(CommandId::DeletePicture);
     ASSERT_TRUE(f.History().CanUndo());
     GetParam().leave(f);
     app.prompt.shown.clear();
@@ -121,7 +121,7 @@ TEST_P(HistoryGoesOn, CtrlZAfterLeavingThePageShowsItAndTakesTheDeleteBack) {
     Keys(f, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(f.State().CurrentRecordFile, recordFile);
     ASSERT_NE(f.BuiltPage(), nullptr);
-    EXPECT_EQ(f.BuiltPage()->PageNo, 1);
+    EXPECT_EQ(f.BuiltPage()->Frame.at.pageNo, 1);
     EXPECT_NE(Named(*f.BuiltPage(), name), nullptr);
     EXPECT_EQ(ws.ReadBytes(file), before);
     Keys(f, Qt::Key_Y, Qt::ControlModifier);
@@ -131,12 +131,12 @@ TEST_P(HistoryGoesOn, CtrlZAfterLeavingThePageShowsItAndTakesTheDeleteBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Roads, HistoryGoesOn,
-    ::testing::Values(LeaveCase{"Save", false, [](TForm1& f) { f.Button1->click(); }},
-                      LeaveCase{"NextPage", false, [](TForm1& f) { f.Button5->click(); }},
+    ::testing::Values(LeaveCase{"Save", false, [](TForm1& f) { f.Run(CommandId::Save); }},
+                      LeaveCase{"NextPage", false, [](TForm1& f) { f.Run(CommandId::NextPage); }},
                       LeaveCase{"Category", false, [](TForm1& f) { f.updatePage(f.Strip->CategoryLabels[1].data()); }},
-                      LeaveCase{"HomeMode", false, [](TForm1& f) { f.Button9->click(); }},
-                      LeaveCase{"OrderingModeAgain", false, [](TForm1& f) { f.Button10->click(); }},
-                      LeaveCase{"HomeSave", true, [](TForm1& f) { f.Button1->click(); }}),
+                      LeaveCase{"HomeMode", false, [](TForm1& f) { f.Run(CommandId::Home); }},
+                      LeaveCase{"OrderingModeAgain", false, [](TForm1& f) { f.Run(CommandId::Ordering); }},
+                      LeaveCase{"HomeSave", true, [](TForm1& f) { f.Run(CommandId::Save); }}),
     [](const ::testing::TestParamInfo<LeaveCase>& info) { return std::string(info.param.name); });
 
 // Another program writes the record file after a step: Ctrl+Z leaves the
@@ -144,12 +144,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WindowEditing, ARecordFileChangedOutsideClearsTheHistoryWithALineInTheStatusStrip) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button10->click();
+    f.Run(CommandId::Ordering);
     TA* picture = Named(*f.BuiltPage(), "hsy.png");
     ASSERT_NE(picture, nullptr);
     Click(picture);
-    f.Button3->click();
-    f.Button5->click();
+    f.Run(CommandId::DeletePicture);
+    f.Run(CommandId::NextPage);
     const std::string theirs = ws.ReadBytes("TXT/layout.txt") + "written by another program\r\n";
     ws.WriteBytes("TXT/layout.txt", theirs);
     EXPECT_FALSE(f.HistoryLine->isVisible());
@@ -185,7 +185,7 @@ TEST_P(Drops, DroppedPicturesAreAddedAtTheDropPointAsOneStep) {
     }
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button10->click();
+    f.Run(CommandId::Ordering);
     ASSERT_NE(f.BuiltPage(), nullptr) << app.prompt.Texts().join(' ').toStdString() << app.failures.size();
     TMS& page = *f.BuiltPage();
     const size_t before = page.Pictures.Live().size();
@@ -236,7 +236,7 @@ TEST_F(WindowEditing, DropsOutsideThePageOrBeforeAModeAreRefused) {
     QDragEnterEvent noMode(QPoint(400, 300), Qt::CopyAction, &mime, Qt::LeftButton, {});
     QApplication::sendEvent(&f, &noMode);
     EXPECT_FALSE(noMode.isAccepted());
-    f.Button10->click();
+    f.Run(CommandId::Ordering);
     QDragEnterEvent toolbar(QPoint(400, 20), Qt::CopyAction, &mime, Qt::LeftButton, {});
     QApplication::sendEvent(&f, &toolbar);
     EXPECT_FALSE(toolbar.isAccepted());
@@ -256,7 +256,7 @@ class PageMenus : public WindowEditing, public ::testing::WithParamInterface<Men
 TEST_P(PageMenus, EachItemIsOnOnlyWhenItCanAct) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button10->click();
+    f.Run(CommandId::Ordering);
     GetParam().arrange(f);
     QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(10, 10), f.mapToGlobal(QPoint(10, 10)));
     QApplication::sendEvent(&f, &key);
@@ -310,7 +310,7 @@ TEST_P(MouseSteps, ADragIsOneStepAndAStillRightClickOpensTheMenu) {
     const MouseCase& c = GetParam();
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button10->click();
+    f.Run(CommandId::Ordering);
     TA* e = Named(*f.BuiltPage(), "hsy.png");
     ASSERT_NE(e, nullptr);
     const QRect before = e->Bounds();
@@ -345,7 +345,7 @@ TEST_F(WindowEditing, ARightClickOnThePageOpensTheMenuAndItsSnapItemSwitchesSnap
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button10->click();
+    f.Run(CommandId::Ordering);
     QWidget* background = f.BuiltPage()->Background;
     QTest::mouseClick(background, Qt::RightButton, {}, QPoint(700, 600));
     ASSERT_TRUE(f.PageMenu->isVisible());
@@ -363,7 +363,7 @@ TEST_F(WindowEditing, ARightClickOnThePageOpensTheMenuAndItsSnapItemSwitchesSnap
 TEST_F(WindowEditing, ARunOfHotKeyNudgesIsTakenBackByOneCtrlZ) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button10->click();
+    f.Run(CommandId::Ordering);
     TA* e = Named(*f.BuiltPage(), "hsy.png");
     ASSERT_NE(e, nullptr);
     Click(e);
@@ -382,7 +382,7 @@ TEST_F(WindowEditing, ARunOfHotKeyNudgesIsTakenBackByOneCtrlZ) {
 TEST_F(WindowEditing, HotKeysNudgeWithTheFocusOnAnyControlOfTheWindow) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button10->click();
+    f.Run(CommandId::Ordering);
     TA* e = Named(*f.BuiltPage(), "hsy.png");
     ASSERT_NE(e, nullptr);
     Click(e);
@@ -407,18 +407,18 @@ TEST_F(WindowEditing, HotKeysNudgeWithTheFocusOnAnyControlOfTheWindow) {
 TEST_F(WindowEditing, CtrlCAndCtrlVCopyATableToTheNextPage) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button10->click();
+    f.Run(CommandId::Ordering);
     commands::CommandContext ctx{f.State(), f, f.prompt(), f.BuiltPage()};
     ASSERT_TRUE(commands::AddTable(ctx, {"00001"}, 1, 1, 0));
     TB* table = f.BuiltPage()->Tables.Live().at(0);
     Click(table);
     Keys(f, Qt::Key_C, Qt::ControlModifier);
-    f.Button5->click();
-    ASSERT_EQ(f.BuiltPage()->PageNo, 2);
+    f.Run(CommandId::NextPage);
+    ASSERT_EQ(f.BuiltPage()->Frame.at.pageNo, 2);
     Keys(f, Qt::Key_V, Qt::ControlModifier);
     ASSERT_EQ(f.BuiltPage()->Tables.Live().size(), 1u);
     TB* pasted = f.BuiltPage()->Tables.Live().at(0);
-    EXPECT_EQ(pasted->DishIds, std::vector<std::string>{"00001"});
+    EXPECT_EQ(pasted->Record().dishIds, std::vector<std::string>{"00001"});
     EXPECT_EQ(pasted->Bounds(), QRect(100, 200, 300, 500));
     EXPECT_TRUE(app.failures.empty());
 }

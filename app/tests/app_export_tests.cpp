@@ -130,10 +130,10 @@ TEST_P(ExportedScreen, EqualsTheCanvasPixelForPixel) {
     ASSERT_TRUE(app.failures.empty());
     ASSERT_NE(f.BuiltPage(), nullptr);
     EXPECT_EQ(f.State().CurrentScreenId, GetParam().screen.at.screenId);
-    EXPECT_EQ(f.BuiltPage()->CategoryCode, GetParam().screen.at.category);
+    EXPECT_EQ(f.BuiltPage()->Frame.at.category, GetParam().screen.at.category);
     // A home level step counts levels in PageNo; the screen is the level's only page.
     if (GetParam().screen.at.mode == EditorMode::Ordering) {
-        EXPECT_EQ(f.BuiltPage()->PageNo, GetParam().screen.at.pageNo);
+        EXPECT_EQ(f.BuiltPage()->Frame.at.pageNo, GetParam().screen.at.pageNo);
     }
     const QImage canvas = CanvasScreen(f);
     const ScreenRenderer renderer{Workspace(ws.root)};

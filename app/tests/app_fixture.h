@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 // The live picture of the page with element id `id` (GBK), nullptr when none.
 inline TA* PictureWithId(TMS& page, const std::string& id) {
     for (TA* a : page.Pictures.Live())
-        if (a->ElementId == id) return a;
+        if (a->Record().elementId == id) return a;
     return nullptr;
 }
 

@@ -30,7 +30,7 @@ protected:
         ws.Complete();
         ws.WriteLines("TXT/process.txt", kRoot);
         app = std::make_unique<AppUnderTest>(ws);
-        f().Button9->click();
+        f().Run(CommandId::Home);
         ASSERT_NE(f().BuiltPage(), nullptr);
         for (const char* id : kMine) {
             mine.push_back(PictureWithId(*f().BuiltPage(), id));

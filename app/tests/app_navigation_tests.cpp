@@ -44,7 +44,7 @@ protected:
 TEST_F(Navigation, HomeShowsTheRootLevel) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button9->click();
+    f.Run(CommandId::Home);
     EXPECT_TRUE(app.failures.empty());
     EXPECT_EQ(TabCaptions(f), QStringList{QStringLiteral("00首页")});
     EXPECT_EQ(f.Label2->text(), QStringLiteral("1/1"));
@@ -68,7 +68,7 @@ TEST_F(Navigation, HomeShowsTheRootLevel) {
     ASSERT_NE(entry, nullptr);
     EXPECT_TRUE(entry->isVisible());
     for (TA* a : page.Pictures.Live()) {
-        if (a->Kind == "C") {
+        if (a->Record().kind == "C") {
             EXPECT_FALSE(a->isVisible());
         }
     }
@@ -77,7 +77,7 @@ TEST_F(Navigation, HomeShowsTheRootLevel) {
 TEST_F(Navigation, OrderingMakesATabPerCategoryAndTheStrip) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button10->click();
+    f.Run(CommandId::Ordering);
     EXPECT_TRUE(app.failures.empty());
     EXPECT_TRUE(app.notices.empty());
     EXPECT_EQ(TabCaptions(f), (QStringList{QStringLiteral("99套餐"), QStringLiteral("01凉菜"), QStringLiteral("02热菜类")}));
@@ -124,7 +124,7 @@ TEST_F(Navigation, OrderingWithoutSetMealsStartsWithTheCategoryFile) {
     ws.Catalogue({"01凉菜"}, false);
     fs::remove(ws.Path("TXT/菜品套餐表.txt"));
     AppUnderTest app(ws);
-    app.form->Button10->click();
+    app.form->Run(CommandId::Ordering);
     EXPECT_EQ(TabCaptions(*app.form), QStringList{QStringLiteral("01凉菜")});
     ASSERT_TRUE(app.form->Strip->CategoryLabels[0]);
     EXPECT_EQ(app.form->Strip->CategoryLabels[0]->fontColor(), QColor(Qt::yellow));
@@ -154,9 +154,9 @@ TEST(StripLabelText, FourBytesPerLine) {
 TEST_F(Navigation, CategoryLabelShowsItsTabAndTurnsYellow) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button10->click();
+    f.Run(CommandId::Ordering);
     ASSERT_TRUE(f.Strip->CategoryLabels[1]);
-    f.Button5->click();  // page 2 of the first category
+    f.Run(CommandId::NextPage);  // page 2 of the first category
     EXPECT_EQ(f.Label2->text(), QStringLiteral("2/2"));
     QTest::mouseClick(f.Strip->CategoryLabels[1], Qt::LeftButton);
     EXPECT_TRUE(app.failures.empty());
@@ -172,7 +172,7 @@ TEST_F(Navigation, CategoryLabelShowsItsTabAndTurnsYellow) {
     }
     // The page left was saved at page 2, then cleared and set back to 1.
     auto* left = static_cast<TMS*>(f.PageControl1->widget(0));
-    EXPECT_EQ(left->PageNo, 1);
+    EXPECT_EQ(left->Frame.at.pageNo, 1);
     EXPECT_TRUE(left->Pictures.Live().empty());
     EXPECT_NE(ws.ReadBytes("TXT/layout.txt").find("002C00100000"), std::string::npos);
 }
@@ -180,18 +180,18 @@ TEST_F(Navigation, CategoryLabelShowsItsTabAndTurnsYellow) {
 TEST_F(Navigation, OrderingPageStepsCountAndSwitchThePreviousButton) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button10->click();
-    f.Button5->click();
+    f.Run(CommandId::Ordering);
+    f.Run(CommandId::NextPage);
     EXPECT_EQ(f.Label2->text(), QStringLiteral("2/2"));
     EXPECT_TRUE(f.Button6->isEnabled());
     EXPECT_TRUE(f.Button5->isEnabled());
-    EXPECT_EQ(f.BuiltPage()->PageNo, 2);
-    f.Button5->click();
+    EXPECT_EQ(f.BuiltPage()->Frame.at.pageNo, 2);
+    f.Run(CommandId::NextPage);
     EXPECT_EQ(f.Label2->text(), QStringLiteral("3/3"));
-    f.Button6->click();
+    f.Run(CommandId::PreviousPage);
     EXPECT_EQ(f.Label2->text(), QStringLiteral("2/3"));
     EXPECT_TRUE(f.Button6->isEnabled());
-    f.Button6->click();
+    f.Run(CommandId::PreviousPage);
     EXPECT_EQ(f.Label2->text(), QStringLiteral("1/3"));
     EXPECT_FALSE(f.Button6->isEnabled());
     EXPECT_TRUE(f.Button5->isEnabled());
@@ -209,13 +209,13 @@ TEST_F(Navigation, HomeLevelStepsAndTheAdministratorButton) {
                                           "T00001000020000010  10  100 100 sub.png\r\n");
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button9->click();
+    f.Run(CommandId::Home);
     TA* opener = PictureWithId(*f.BuiltPage(), "00002");
     ASSERT_NE(opener, nullptr);
     QTest::mouseClick(opener, Qt::LeftButton, {}, QPoint(50, 50));
     EXPECT_EQ(f.State().NextScreenId, "00002");
     ASSERT_TRUE(f.Button5->isEnabled());
-    f.Button5->click();
+    f.Run(CommandId::NextPage);
     EXPECT_TRUE(app.failures.empty());
     EXPECT_EQ(f.State().CurrentScreenId, "00002");
     EXPECT_EQ(f.State().ParentScreenId, "00001");
@@ -224,7 +224,7 @@ TEST_F(Navigation, HomeLevelStepsAndTheAdministratorButton) {
     EXPECT_FALSE(f.Button5->isEnabled());
     EXPECT_TRUE(f.Button6->isEnabled());
     EXPECT_FALSE(f.Button8->isEnabled());
-    f.Button6->click();
+    f.Run(CommandId::PreviousPage);
     EXPECT_EQ(f.State().CurrentScreenId, "00001");
     EXPECT_EQ(f.Label2->text(), QStringLiteral("1/2"));
     EXPECT_EQ(f.Label5->text(), QStringLiteral("00000 : 00001"));
@@ -237,13 +237,13 @@ TEST_F(Navigation, HomeLevelStepsAndTheAdministratorButton) {
 TEST_F(Navigation, NextOnTheOrderingEntrySavesTheRootAndSwitchesToOrdering) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button9->click();
+    f.Run(CommandId::Home);
     TA* entry = PictureWithId(*f.BuiltPage(), "20000");
     ASSERT_NE(entry, nullptr);
     entry->SetBounds(QRect(111, 222, 213, 307));
     QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(100, 100));
     ASSERT_TRUE(f.Button5->isEnabled());
-    f.Button5->click();
+    f.Run(CommandId::NextPage);
     EXPECT_TRUE(app.failures.empty());
     EXPECT_EQ(f.State().CurrentRecordFile, "layout.txt");
     EXPECT_EQ(f.State().CurrentScreenId, "002");
@@ -257,14 +257,14 @@ TEST_F(Navigation, NextOnTheOrderingEntrySavesTheRootAndSwitchesToOrdering) {
 TEST_F(Navigation, FailedOrderingEntryFromTheEntryPictureGoesBackToTheRoot) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button9->click();
+    f.Run(CommandId::Home);
     const std::string before = ws.ReadBytes("TXT/process.txt");
     TA* entry = PictureWithId(*f.BuiltPage(), "20000");
     ASSERT_NE(entry, nullptr);
     QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(100, 100));
     fs::remove(ws.Path("TP/cp_item.png"));
     app.ExpectNotice();
-    f.Button5->click();
+    f.Run(CommandId::NextPage);
     ASSERT_EQ(app.notices.size(), 1u);
     EXPECT_TRUE(app.notices[0].lines.contains(QStringLiteral("TP\\cp_item.png")));
     EXPECT_EQ(f.State().CurrentRecordFile, "process.txt");
@@ -274,7 +274,7 @@ TEST_F(Navigation, FailedOrderingEntryFromTheEntryPictureGoesBackToTheRoot) {
     ASSERT_NE(f.BuiltPage(), nullptr);
     EXPECT_EQ(f.BuiltPage()->Pictures.Live().size(), 3u);
     // A save now writes the root level again, its common records kept.
-    f.Button1->click();
+    f.Run(CommandId::Save);
     const std::string after = ws.ReadBytes("TXT/process.txt");
     EXPECT_NE(after.find("hsy.png"), std::string::npos);
     EXPECT_NE(after.find("syj.png"), std::string::npos);
@@ -284,12 +284,12 @@ TEST_F(Navigation, FailedOrderingEntryFromTheEntryPictureGoesBackToTheRoot) {
 TEST_F(Navigation, FailedHomeEntryLeavesTheOrderingPages) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button10->click();
+    f.Run(CommandId::Ordering);
     const auto tabs = Tabs(f);
     const std::string layout = ws.ReadBytes("TXT/layout.txt");
     fs::remove(ws.Path("TXT/菜品表.txt"));
     app.ExpectNotice();
-    f.Button9->click();
+    f.Run(CommandId::Home);
     ASSERT_EQ(app.notices.size(), 1u);
     EXPECT_EQ(app.notices[0].heading, QStringLiteral("以下文件缺失，程序无法运行！"));
     EXPECT_EQ(app.notices[0].lines, QStringList{QStringLiteral("TXT\\菜品表.txt")});
@@ -304,17 +304,17 @@ TEST_F(Navigation, FailedHomeEntryLeavesTheOrderingPages) {
 TEST_F(Navigation, FailedHomeEntryInHomeModeKeepsTheHomeFile) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button9->click();
+    f.Run(CommandId::Home);
     const auto tabs = Tabs(f);
     fs::remove(ws.Path("TP/syj.png"));
     app.ExpectNotice();
-    f.Button9->click();
+    f.Run(CommandId::Home);
     ASSERT_EQ(app.notices.size(), 1u);
     EXPECT_EQ(app.notices[0].lines, QStringList{QStringLiteral("syj.png")});
     EXPECT_EQ(Tabs(f), tabs);
     EXPECT_EQ(f.State().CurrentRecordFile, "process.txt");
     // A following save still writes home records.
-    f.Button1->click();
+    f.Run(CommandId::Save);
     EXPECT_EQ(ws.ReadBytes("TXT/layout.txt"), "");
     EXPECT_NE(ws.ReadBytes("TXT/process.txt").find("T00001200000000"), std::string::npos);
 }
@@ -325,7 +325,7 @@ TEST_F(Navigation, FailedFirstOrderingEntryLeavesSaveOff) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
     app.ExpectNotice();
-    f.Button10->click();
+    f.Run(CommandId::Ordering);
     ASSERT_EQ(app.notices.size(), 1u);
     EXPECT_EQ(f.State().CurrentRecordFile, "");
     EXPECT_EQ(f.PageControl1->count(), 0);
@@ -339,7 +339,7 @@ TEST_F(Navigation, OversizePicturesAreNoticedAndOrderingOpensAllTheSame) {
     ws.WriteBytes("TXT/layout.txt", "002V0020100110  10  300 180 big.jpg\r\n");
     AppUnderTest app(ws);
     app.ExpectNotice();
-    app.form->Button10->click();
+    app.form->Run(CommandId::Ordering);
     ASSERT_EQ(app.notices.size(), 1u);
     EXPECT_EQ(app.notices[0].heading,
               QStringLiteral("以下图片分辨率过高，请调整为1024×768分辨率或更小分辨率的图片！"));
@@ -382,20 +382,20 @@ TEST_P(UnshowableDish, LeavesTheStripUsableAndNamesTheDish) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
     if (c.reach == Reach::EntryPicture) {
-        f.Button9->click();
+        f.Run(CommandId::Home);
         TA* entry = PictureWithId(*f.BuiltPage(), "20000");
         ASSERT_NE(entry, nullptr);
         QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(100, 100));
     } else if (c.reach != Reach::OrderingButton) {
-        f.Button10->click();
+        f.Run(CommandId::Ordering);
     }
     ASSERT_TRUE(app.failures.empty());
     app.prompt.shown.clear();
     switch (c.reach) {
     case Reach::StripClick: QTest::mouseClick(f.Strip->CategoryLabels[1], Qt::LeftButton); break;
     case Reach::NextPage:
-    case Reach::EntryPicture: f.Button5->click(); break;
-    case Reach::OrderingButton: f.Button10->click(); break;
+    case Reach::EntryPicture: f.Run(CommandId::NextPage); break;
+    case Reach::OrderingButton: f.Run(CommandId::Ordering); break;
     }
     ASSERT_EQ(app.failures.size(), 1u);
     EXPECT_THROW(std::rethrow_exception(app.failures[0]), EConvertError);
@@ -428,15 +428,15 @@ INSTANTIATE_TEST_SUITE_P(Navigation, UnshowableDish,
 TEST_F(Navigation, StripMovesTenPixelsPerPressWithoutLimit) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button10->click();
-    for (int i = 0; i < 3; ++i) f.Button14->click();
+    f.Run(CommandId::Ordering);
+    for (int i = 0; i < 3; ++i) f.Run(CommandId::StripLeft);
     for (int n = 0; n < 3; ++n) {
         EXPECT_EQ(f.Strip->CategoryButtons[n]->x(), 60 * n - 30);
         EXPECT_EQ(f.Strip->CategoryLabels[n]->x(), 60 * n + 10 - 30);
     }
-    for (int i = 0; i < 30; ++i) f.Button14->click();
+    for (int i = 0; i < 30; ++i) f.Run(CommandId::StripLeft);
     EXPECT_EQ(f.Strip->CategoryButtons[0]->x(), -330);
-    for (int i = 0; i < 34; ++i) f.Button15->click();
+    for (int i = 0; i < 34; ++i) f.Run(CommandId::StripRight);
     EXPECT_EQ(f.Strip->CategoryButtons[0]->x(), 10);
     EXPECT_EQ(f.Strip->CategoryLabels[2]->x(), 140);
     EXPECT_TRUE(app.failures.empty());
@@ -445,7 +445,7 @@ TEST_F(Navigation, StripMovesTenPixelsPerPressWithoutLimit) {
 TEST_F(Navigation, PageControlDoesNotSwitchByItself) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button10->click();
+    f.Run(CommandId::Ordering);
     f.PageControl1->setFocus();
     QTest::keyClick(f.PageControl1, Qt::Key_Tab, Qt::ControlModifier);
     QTest::keyClick(f.PageControl1, Qt::Key_PageDown, Qt::ControlModifier);
@@ -460,7 +460,7 @@ TEST_F(Navigation, PreviewButtonWithAMissingFileShowsTheNoticeAndChangesNothing)
     AppUnderTest app(ws);
     TForm1& f = *app.form;
     app.ExpectNotice();
-    f.Button4->click();
+    f.Run(CommandId::Preview);
     ASSERT_EQ(app.notices.size(), 1u);
     EXPECT_EQ(app.notices[0].heading, QStringLiteral("以下文件缺失，程序无法运行！"));
     EXPECT_TRUE(app.notices[0].lines.contains(QStringLiteral("TP\\cp_item.png")));
@@ -473,7 +473,7 @@ TEST_F(Navigation, PreviewButtonStartsAndStops) {
     ASSERT_NE(port, 0);
     AppUnderTest app(ws, port);
     TForm1& f = *app.form;
-    f.Button4->click();
+    f.Run(CommandId::Preview);
     ASSERT_TRUE(app.failures.empty());
     EXPECT_EQ(f.Button4->text(), QStringLiteral("停止服务"));
     ASSERT_NE(f.Server(), nullptr);
@@ -482,16 +482,16 @@ TEST_F(Navigation, PreviewButtonStartsAndStops) {
     // While running, files missing make the button do nothing at all.
     fs::rename(ws.Path("TP/cp_item.png"), ws.Path("TP/cp_item.bak"));
     app.ExpectNotice();
-    f.Button4->click();
+    f.Run(CommandId::Preview);
     EXPECT_EQ(app.notices.size(), 1u);
     EXPECT_TRUE(f.Server()->IsRunning());
     EXPECT_EQ(f.Button4->text(), QStringLiteral("停止服务"));
     fs::rename(ws.Path("TP/cp_item.bak"), ws.Path("TP/cp_item.png"));
-    f.Button4->click();
+    f.Run(CommandId::Preview);
     EXPECT_FALSE(f.Server()->IsRunning());
     EXPECT_EQ(f.Button4->text(), QStringLiteral("开启服务"));
     // Closing with the server running stops it.
-    f.Button4->click();
+    f.Run(CommandId::Preview);
     ASSERT_TRUE(f.Server()->IsRunning());
     f.close();
     EXPECT_FALSE(f.Server()->IsRunning());
@@ -505,14 +505,14 @@ TEST_F(Navigation, PreviewButtonStartsAServerThatStoppedBehindItsBack) {
     ASSERT_NE(port, 0);
     AppUnderTest app(ws, port);
     TForm1& f = *app.form;
-    f.Button4->click();
+    f.Run(CommandId::Preview);
     ASSERT_TRUE(f.Server() && f.Server()->IsRunning());
     f.Server()->Stop();
-    f.Button4->click();
+    f.Run(CommandId::Preview);
     ASSERT_TRUE(app.failures.empty());
     EXPECT_TRUE(f.Server()->IsRunning());
     EXPECT_EQ(f.Button4->text(), QStringLiteral("停止服务"));
-    f.Button4->click();
+    f.Run(CommandId::Preview);
     EXPECT_FALSE(f.Server()->IsRunning());
     EXPECT_EQ(f.Button4->text(), QStringLiteral("开启服务"));
 }
@@ -522,7 +522,7 @@ TEST_F(Navigation, PreviewPortInUseReachesTheReporterAndKeepsTheCaption) {
     ASSERT_TRUE(taken.listen(QHostAddress::Any, 0));
     AppUnderTest app(ws, taken.serverPort());
     TForm1& f = *app.form;
-    f.Button4->click();
+    f.Run(CommandId::Preview);
     ASSERT_EQ(app.failures.size(), 1u);
     EXPECT_THROW(std::rethrow_exception(app.failures[0]), ESocketError);
     EXPECT_EQ(f.Button4->text(), QStringLiteral("开启服务"));
@@ -533,10 +533,10 @@ TEST_F(Navigation, SaveStopsThePreviewServer) {
     ASSERT_NE(port, 0);
     AppUnderTest app(ws, port);
     TForm1& f = *app.form;
-    f.Button10->click();
-    f.Button4->click();
+    f.Run(CommandId::Ordering);
+    f.Run(CommandId::Preview);
     ASSERT_TRUE(f.Server() && f.Server()->IsRunning());
-    f.Button1->click();
+    f.Run(CommandId::Save);
     EXPECT_FALSE(f.Server()->IsRunning());
     EXPECT_EQ(f.Button4->text(), QStringLiteral("开启服务"));
     EXPECT_TRUE(app.prompt.Texts().contains(QStringLiteral("数据保存完成！")));
@@ -555,9 +555,9 @@ TEST(DemoWorkspace, BothModesAndEveryCategoryOpenCleanly) {
     demo::WriteDemoWorkspace(ws.root);
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button9->click();
+    f.Run(CommandId::Home);
     ASSERT_NE(f.BuiltPage(), nullptr);
-    f.Button10->click();
+    f.Run(CommandId::Ordering);
     ASSERT_NE(f.BuiltPage(), nullptr);
     const int tabs = f.PageControl1->count();
     EXPECT_EQ(tabs, static_cast<int>(demo::DemoCategories().size()) + (demo::DemoSetMeals().empty() ? 0 : 1));
@@ -567,9 +567,9 @@ TEST(DemoWorkspace, BothModesAndEveryCategoryOpenCleanly) {
         QTest::mouseClick(f.Strip->CategoryLabels[n], Qt::LeftButton);
         EXPECT_EQ(f.PageControl1->currentIndex(), n);
         EXPECT_EQ(f.Label2->text(), QStringLiteral("1/0"));
-        f.Button5->click();
+        f.Run(CommandId::NextPage);
         EXPECT_EQ(f.Label2->text(), QStringLiteral("2/2"));
-        f.Button6->click();
+        f.Run(CommandId::PreviousPage);
         EXPECT_EQ(f.Label2->text(), QStringLiteral("1/2"));
         EXPECT_NE(f.BuiltPage(), nullptr);
     }
@@ -601,7 +601,7 @@ protected:
 TEST_F(Editing, HotKeysNudgeTheSelectedElementAndShowItsBounds) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button10->click();
+    f.Run(CommandId::Ordering);
     TA* hsy = SelectCommonPicture(f, "hsy.png");
     ASSERT_NE(hsy, nullptr);
     ASSERT_TRUE(f.Button3->isEnabled());
@@ -623,7 +623,7 @@ TEST_F(Editing, HotKeysNudgeTheSelectedElementAndShowItsBounds) {
 TEST_F(Editing, DeleteKeyDeletesTheSelectedPictureOnlyWhileDeleteIsEnabled) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button10->click();
+    f.Run(CommandId::Ordering);
     QApplication::setActiveWindow(&f);
     QTest::keyClick(&f, Qt::Key_Delete);  // nothing selected yet
     EXPECT_EQ(f.BuiltPage()->Pictures.Live().size(), 2u);
@@ -641,22 +641,22 @@ TEST_F(Editing, AModeEntryLeavesNoElementCommandEnabled) {
     // must still wait for the operator's own click.
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button9->click();
+    f.Run(CommandId::Home);
     ASSERT_NE(SelectCommonPicture(f, "dh_meal.png"), nullptr);
     ASSERT_TRUE(f.Button3->isEnabled());
     ASSERT_TRUE(f.Button2->isEnabled());
     const std::string home = ws.ReadBytes("TXT/process.txt");
-    f.Button9->click();
+    f.Run(CommandId::Home);
     EXPECT_FALSE(f.Button3->isEnabled());
     EXPECT_FALSE(f.Button2->isEnabled());
     QApplication::setActiveWindow(&f);
     QTest::keyClick(&f, Qt::Key_Delete);
     EXPECT_EQ(f.BuiltPage()->Pictures.Live().size(), 3u);
     EXPECT_EQ(ws.ReadBytes("TXT/process.txt"), home);
-    f.Button10->click();
+    f.Run(CommandId::Ordering);
     SelectCommonPicture(f, "hsy.png");
     ASSERT_TRUE(f.Button3->isEnabled());
-    f.Button10->click();
+    f.Run(CommandId::Ordering);
     EXPECT_FALSE(f.Button3->isEnabled());
     EXPECT_FALSE(f.Button16->isEnabled());
 }
@@ -665,7 +665,7 @@ TEST_F(Editing, APageWhoseBuildFailedTakesNoEditsAndSaysSo) {
     ws.UnbuildableHomeRoot();
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button9->click();
+    f.Run(CommandId::Home);
     ASSERT_EQ(app.failures.size(), 1u);
     ASSERT_EQ(f.BuiltPage(), nullptr);
     const std::string home = ws.ReadBytes("TXT/process.txt");
@@ -726,7 +726,7 @@ protected:
             picker->Button5Click();
             return picker->result();
         });
-        app.form->Button11->click();
+        app.form->Run(CommandId::AddTable);
     }
     static void ChooseDefaultFont(AppUnderTest& app) {
         TForm6* dialog = app.form->Dialogs().form6;
@@ -735,7 +735,7 @@ protected:
             dialog->Button1Click();
             return dialog->result();
         });
-        app.form->Button13->click();
+        app.form->Run(CommandId::Font);
     }
     static std::vector<std::string> PageRecords(TForm1& f) {
         return f.State().Mode() == EditorMode::Ordering ? OrderingPageRecords(*f.BuiltPage())
@@ -776,15 +776,15 @@ TEST_P(LeavingRoad, WritesThePageFirst) {
     // default places.
     const char* moved = c.home ? "sub.png" : "hsy.png";
     if (c.home) {
-        f.Button9->click();
+        f.Run(CommandId::Home);
         if (c.road == Road::PreviousPage) {
             ASSERT_NE(Click(f, "sub.png"), nullptr);
-            f.Button5->click();
+            f.Run(CommandId::NextPage);
             moved = "hsy.png";  // the common pictures show below the root
         }
     } else {
-        f.Button10->click();
-        if (c.road == Road::PreviousPage) f.Button5->click();
+        f.Run(CommandId::Ordering);
+        if (c.road == Road::PreviousPage) f.Run(CommandId::NextPage);
     }
     ASSERT_NE(f.BuiltPage(), nullptr);
     TA* picture = Click(f, moved);
@@ -801,8 +801,8 @@ TEST_P(LeavingRoad, WritesThePageFirst) {
     const std::vector<std::string> shown = PageRecords(f);
 
     switch (c.road) {
-    case Road::HomeButton: f.Button9->click(); break;
-    case Road::OrderingButton: f.Button10->click(); break;
+    case Road::HomeButton: f.Run(CommandId::Home); break;
+    case Road::OrderingButton: f.Run(CommandId::Ordering); break;
     case Road::CategoryLabel: QTest::mouseClick(f.Strip->CategoryLabels[1], Qt::LeftButton); break;
     case Road::ZeroLabel:
         ASSERT_TRUE(f.Strip->CategoryLabels[2]->text().startsWith(QStringLiteral("00")));
@@ -812,13 +812,13 @@ TEST_P(LeavingRoad, WritesThePageFirst) {
         if (c.home) {
             ASSERT_NE(Click(f, "sub.png"), nullptr);
         }
-        f.Button5->click();
+        f.Run(CommandId::NextPage);
         break;
-    case Road::PreviousPage: f.Button6->click(); break;
+    case Road::PreviousPage: f.Run(CommandId::PreviousPage); break;
     case Road::FontChange: ChooseDefaultFont(app); break;
     case Road::OrderingEntry:
         ASSERT_NE(Click(f, "dh_meal.png"), nullptr);
-        f.Button5->click();
+        f.Run(CommandId::NextPage);
         break;
     }
     EXPECT_TRUE(app.failures.empty());
@@ -866,32 +866,32 @@ TEST_P(SelectionGone, AfterTheStep) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
     QApplication::setActiveWindow(&f);
-    if (c.home) f.Button9->click();
-    else f.Button10->click();
-    if (c.step == Step::PreviousPage) f.Button5->click();
+    if (c.home) f.Run(CommandId::Home);
+    else f.Run(CommandId::Ordering);
+    if (c.step == Step::PreviousPage) f.Run(CommandId::NextPage);
     ASSERT_NE(Click(f, c.home ? "dh_meal.png" : "hsy.png"), nullptr);
     ASSERT_FALSE(f.tpname->text().isEmpty());
     ASSERT_TRUE(f.Button3->isEnabled());
 
     switch (c.step) {
-    case Step::NextPage: f.Button5->click(); break;
-    case Step::PreviousPage: f.Button6->click(); break;
+    case Step::NextPage: f.Run(CommandId::NextPage); break;
+    case Step::PreviousPage: f.Run(CommandId::PreviousPage); break;
     case Step::Category: QTest::mouseClick(f.Strip->CategoryLabels[1], Qt::LeftButton); break;
-    case Step::OrderingButton: f.Button10->click(); break;
-    case Step::HomeButton: f.Button9->click(); break;
+    case Step::OrderingButton: f.Run(CommandId::Ordering); break;
+    case Step::HomeButton: f.Run(CommandId::Home); break;
     case Step::NextLevel:
         ASSERT_NE(Click(f, "sub.png"), nullptr);
-        f.Button5->click();
+        f.Run(CommandId::NextPage);
         break;
     case Step::FontChange: ChooseDefaultFont(app); break;
     case Step::UndoOfAdd:
         // The administrator entry is added and selected; undone, it goes.
-        f.Button8->click();
+        f.Run(CommandId::AddAdmin);
         ASSERT_EQ(app.prompt.shown.size(), 1u);  // the entry's path
         QTest::keyClick(&f, Qt::Key_Z, Qt::ControlModifier);
         ASSERT_EQ(Named(f, "enter.png"), nullptr);
         break;
-    case Step::Delete: f.Button3->click(); break;
+    case Step::Delete: f.Run(CommandId::DeletePicture); break;
     case Step::EmptyPageClick: QTest::mouseClick(f.BuiltPage()->Background, Qt::LeftButton, {}, QPoint(900, 600)); break;
     case Step::Escape: QTest::keyClick(&f, Qt::Key_Escape); break;
     }
@@ -945,19 +945,19 @@ TEST_F(Leaving, CommandsAreOnOnlyWhereTheyCanAct) {
     ws.WriteBytes("TXT/layout.txt", records::OrderingBackgroundRecord("99", 1, "bg.png") + "\r\n");
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button9->click();
+    f.Run(CommandId::Home);
     EXPECT_FALSE(f.Button11->isEnabled());
     EXPECT_FALSE(f.BtnDelBackImg->isEnabled());
-    f.Button10->click();
+    f.Run(CommandId::Ordering);
     EXPECT_TRUE(f.Button11->isEnabled());
     EXPECT_TRUE(f.BtnDelBackImg->isEnabled());
-    f.Button5->click();  // page 2 has no background
+    f.Run(CommandId::NextPage);  // page 2 has no background
     EXPECT_FALSE(f.BtnDelBackImg->isEnabled());
-    f.Button6->click();
+    f.Run(CommandId::PreviousPage);
     EXPECT_TRUE(f.BtnDelBackImg->isEnabled());
-    f.BtnDelBackImg->click();
+    f.Run(CommandId::DeleteBackground);
     EXPECT_FALSE(f.BtnDelBackImg->isEnabled());
-    f.Button9->click();
+    f.Run(CommandId::Home);
     EXPECT_FALSE(f.Button11->isEnabled());
     EXPECT_FALSE(f.BtnDelBackImg->isEnabled());
     EXPECT_TRUE(app.failures.empty());
@@ -982,7 +982,7 @@ TEST_P(ClosingWindow, AsksOnlyWhenThePageDiffers) {
     const CloseCase& c = GetParam();
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button10->click();
+    f.Run(CommandId::Ordering);
     TA* hsy = Click(f, "hsy.png");
     ASSERT_NE(hsy, nullptr);
     const std::string before = ws.ReadBytes("TXT/layout.txt");
@@ -1025,7 +1025,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Leaving, ASaveThatFailsOnClosingKeepsTheWindow) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button10->click();
+    f.Run(CommandId::Ordering);
     ASSERT_NE(Click(f, "hsy.png"), nullptr);
     Nudge(f, 1);
     fs::remove(ws.Path("TXT/layout.txt"));
@@ -1042,7 +1042,7 @@ TEST_F(Leaving, ASaveThatFailsOnClosingKeepsTheWindow) {
 TEST_F(Leaving, TheSessionsEndWritesThePageWithoutAsking) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button9->click();
+    f.Run(CommandId::Home);
     ASSERT_NE(Click(f, "dh_meal.png"), nullptr);
     Nudge(f, 2);
     const std::vector<std::string> shown = PageRecords(f);
@@ -1061,7 +1061,7 @@ TEST_F(Leaving, TheSessionsEndWritesThePageWithoutAsking) {
 TEST_F(Leaving, NotSavingOnCloseIsNotUndoneByTheEnd) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button9->click();
+    f.Run(CommandId::Home);
     ASSERT_NE(Click(f, "dh_meal.png"), nullptr);
     Nudge(f, 2);
     const std::string before = ws.ReadBytes("TXT/process.txt");
@@ -1079,10 +1079,10 @@ TEST(DemoWorkspace, ClosingUnchangedPagesAsksNothing) {
     demo::WriteDemoWorkspace(ws.root);
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button10->click();
+    f.Run(CommandId::Ordering);
     ASSERT_NE(f.BuiltPage(), nullptr);
     EXPECT_FALSE(PageDiffersFromRecords(*f.BuiltPage()));
-    f.Button9->click();
+    f.Run(CommandId::Home);
     ASSERT_NE(f.BuiltPage(), nullptr);
     EXPECT_FALSE(PageDiffersFromRecords(*f.BuiltPage()));
     app.prompt.shown.clear();

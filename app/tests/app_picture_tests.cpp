@@ -14,7 +14,7 @@ namespace {
 
 TA* PictureNamed(TMS& page, const std::string& name) {
     for (TA* a : page.Pictures.Live())
-        if (a->FileName == name) return a;
+        if (a->Record().fileName == name) return a;
     return nullptr;
 }
 
@@ -26,7 +26,7 @@ TEST(UnshownPictureInTheWindow, TheStripStaysAndTheRecordIsKeptUntilThePictureIs
     ws.Picture("30003.jpg");
     AppUnderTest app(ws);
     TForm1& f = *app.form;
-    f.Button10->click();
+    f.Run(CommandId::Ordering);
     QCoreApplication::processEvents();
     ASSERT_TRUE(f.Strip->CategoryLabels[1]);
     // The picture goes while the editor is in ordering mode.

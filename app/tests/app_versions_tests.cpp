@@ -35,13 +35,13 @@ protected:
     std::string Menu() const { return ws.ReadBytes("TXT/layout.txt") + ws.ReadBytes("TXT/process.txt"); }
     size_t Dishes() const {
         size_t n = 0;
-        for (TA* a : form->BuiltPage()->Pictures.Live()) n += a->Kind == records::element_kind::Dish;
+        for (TA* a : form->BuiltPage()->Pictures.Live()) n += a->Record().kind == records::element_kind::Dish;
         return n;
     }
     // Deletes the first dish picture of the shown page as the operator does.
     void DeleteADish() {
         for (TA* a : form->BuiltPage()->Pictures.Live()) {
-            if (a->Kind != records::element_kind::Dish) continue;
+            if (a->Record().kind != records::element_kind::Dish) continue;
             a->Select();
             form->Run(CommandId::DeletePicture);
             return;
@@ -60,15 +60,15 @@ protected:
 
 TEST_F(WindowVersions, TheVersionOfTenMinutesAgoComesBackFromThePageMenuAndCtrlZTakesItBack) {
     const std::string start = Menu();
-    form->Button10->click();
+    form->Run(CommandId::Ordering);
     ShowCategory(1);
     const size_t dishes = Dishes();
     ASSERT_GT(dishes, 0u);
     DeleteADish();
-    form->Button5->click();  // the next page: the first one written
+    form->Run(CommandId::NextPage);  // the next page: the first one written
     now += std::chrono::minutes(3);
     DeleteADish();
-    form->Button6->click();
+    form->Run(CommandId::PreviousPage);
     now += std::chrono::minutes(3);
     ShowCategory(2);
     DeleteADish();

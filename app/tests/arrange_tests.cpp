@@ -424,7 +424,7 @@ TEST_F(Arranging, TabReachesACategoryAndSpaceOpensIt) {
     EXPECT_FALSE(hot->accessibleName().isEmpty());
     Key(f, Qt::Key_Space);
     ASSERT_NE(f.BuiltPage(), nullptr);
-    EXPECT_EQ(f.BuiltPage()->CategoryCode, "02");
+    EXPECT_EQ(f.BuiltPage()->Frame.at.category, "02");
     EXPECT_TRUE(app.failures.empty());
 }
 

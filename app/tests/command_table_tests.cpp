@@ -179,7 +179,7 @@ TEST_F(Commands, TheMenuCheckOpensItsPageAndItsRepairIsUndone) {
     check->OpenLine(line);
     TMS* page = f.BuiltPage();
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->CategoryCode, "01");
+    EXPECT_EQ(page->Frame.at.category, "01");
     CanvasElement* e = SelectedElement(f.State());
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->Bounds(), QRect(900, 100, 300, 200));

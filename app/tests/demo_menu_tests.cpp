@@ -36,14 +36,14 @@ TEST(DemoMenu, OpensInBothModesAndSavesBackAsItWasLaidOut) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
 
-    f.Button9->click();
+    f.Run(CommandId::Home);
     ASSERT_NE(f.BuiltPage(), nullptr);
     // The two device buttons (hidden on the root level), the ordering entry
     // and a picture for each level below.
     EXPECT_EQ(f.BuiltPage()->Pictures.Live().size(), 3 + demo::DemoLevels().size());
     EXPECT_EQ(ws.ReadBytes("TXT/process.txt"), home) << "entering home mode reseeded the demo's records";
 
-    f.Button10->click();
+    f.Run(CommandId::Ordering);
     ASSERT_NE(f.BuiltPage(), nullptr);
     const int tabs = f.PageControl1->count();
     ASSERT_EQ(tabs, static_cast<int>(demo::DemoCategories().size()) + 1);
@@ -59,11 +59,11 @@ TEST(DemoMenu, OpensInBothModesAndSavesBackAsItWasLaidOut) {
     }
     // The first category's second page.
     QTest::mouseClick(f.Strip->CategoryLabels[1], Qt::LeftButton);
-    f.Button5->click();
+    f.Run(CommandId::NextPage);
     EXPECT_EQ(f.Label2->text(), QStringLiteral("2/2"));
     EXPECT_GE(f.BuiltPage()->Pictures.Live().size(), 3u);
     EXPECT_EQ(f.BuiltPage()->Tables.Live().size(), 1u);
-    f.Button6->click();
+    f.Run(CommandId::PreviousPage);
 
     EXPECT_TRUE(app.failures.empty());
     EXPECT_TRUE(app.notices.empty());

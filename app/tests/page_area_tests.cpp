@@ -38,7 +38,7 @@ TEST_F(PageArea, EveryRowOfTheDeviceScreenLiesAboveTheStatusStrip) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
     ws.WriteBytes("TXT/process.txt", ws.ReadBytes("TXT/process.txt") + kBottomPicture + "\r\n");
-    f.Button9->click();
+    f.Run(CommandId::Home);
     ASSERT_NE(f.BuiltPage(), nullptr);
     TMS& page = *f.BuiltPage();
     QCoreApplication::processEvents();
@@ -68,8 +68,8 @@ TEST_F(PageArea, StatusStripLabelsKeepTheirOwnRoomsWithLongTexts) {
     ASSERT_NE(port, 0);
     AppUnderTest app(ws, port);
     TForm1& f = *app.form;
-    f.Button10->click();
-    f.Button4->click();
+    f.Run(CommandId::Ordering);
+    f.Run(CommandId::Preview);
     ASSERT_TRUE(f.Server() && f.Server()->IsRunning());
     f.ShowPageCounter(999, 999);
     f.ShowElementBounds(QRect(-999, -999, 9999, 9999));
@@ -98,7 +98,7 @@ TEST_F(PageArea, StatusStripLabelsKeepTheirOwnRoomsWithLongTexts) {
     // The addresses stand apart from the page counter and the coordinates.
     EXPECT_GE(address->x() - (f.Label2->x() + f.Label2->fontMetrics().horizontalAdvance(f.Label2->text())), 6);
     EXPECT_GE(f.Label3->x() - (address->x() + address->fontMetrics().horizontalAdvance(address->text())), 6);
-    f.Button4->click();
+    f.Run(CommandId::Preview);
     EXPECT_TRUE(app.failures.empty());
 }
 
@@ -141,7 +141,7 @@ protected:
     // The home page at `scale`, its ordering entry picture (150, 261, 213 x 307).
     TA* EnterHome(TForm1& f, double scale) {
         f.Zoom->SetScale(scale);
-        f.Button9->click();
+        f.Run(CommandId::Home);
         if (!f.BuiltPage()) return nullptr;
         QCoreApplication::processEvents();
         return PictureWithId(*f.BuiltPage(), "20000");
@@ -182,7 +182,7 @@ TEST_P(ZoomedDrags, ScreenPixelsBecomePagePixelsOverTheScale) {
     EXPECT_EQ(entry->geometry(), c.expected);
     EXPECT_EQ(f.Labelx->text(), QString::number(c.expected.left()));
     EXPECT_EQ(f.Labelw->text(), QString::number(c.expected.width()));
-    f.Button1->click();
+    f.Run(CommandId::Save);
     // Records keep page pixels: top minus 61.
     const std::string record = "T000012000000000" + std::to_string(c.expected.left()) + ' ';
     EXPECT_NE(ws.ReadBytes("TXT/process.txt").find(record), std::string::npos) << ws.ReadBytes("TXT/process.txt");
@@ -226,7 +226,7 @@ TEST_F(Zoomed, TheCategoryStripTakesClicksThroughTheView) {
     AppUnderTest app(ws);
     TForm1& f = *app.form;
     f.Zoom->SetScale(0.75);
-    f.Button10->click();
+    f.Run(CommandId::Ordering);
     ASSERT_NE(f.BuiltPage(), nullptr);
     QCoreApplication::processEvents();
     ClickLabel* second = f.Strip->CategoryLabels[1];
@@ -338,7 +338,7 @@ TEST_P(FitToScreen, TheWholeWindowFitsAndTheWholeScreenShows) {
     TForm1& f = *app.form;
     const QSize full = f.size();
     f.FitToScreen(c.available);
-    f.Button9->click();
+    f.Run(CommandId::Home);
     QCoreApplication::processEvents();
     EXPECT_EQ(f.Zoom->Scale() < 1.0, c.scaled);
     if (!c.scaled) {

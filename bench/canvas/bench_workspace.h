@@ -4,7 +4,7 @@
 // TP, an editor state on it, a recording host, a scripted prompt and a page
 // control shown offscreen.
 #include "bench/common/bench_files.h"
-#include "canvas/editor_state.h"
+#include "commands/editor_state.h"
 #include "canvas/recording_canvas_host.h"
 #include "platform/desktop/scripted_prompt.h"
 

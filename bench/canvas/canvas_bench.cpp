@@ -6,7 +6,7 @@
 // including showing it (BM_UndoStepOnAnotherPage), under 50 ms.
 #include "bench/canvas/bench_workspace.h"
 #include "bench/common/bench_main.h"
-#include "canvas/editor_state.h"
+#include "commands/editor_state.h"
 #include "canvas/page_io.h"
 #include "canvas/page_zoom.h"
 #include "canvas/recording_canvas_host.h"

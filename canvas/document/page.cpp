@@ -8,6 +8,13 @@ SlotKind SlotKindOf(std::string_view kind) {
     return kind == records::element_kind::Table ? SlotKind::Table : SlotKind::Picture;
 }
 
+std::string DishCodeOf(const std::string& fileName) {
+    const size_t dot = fileName.rfind('.');
+    const size_t sep = fileName.find_last_of("\\/");
+    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return fileName;
+    return fileName.substr(0, dot);
+}
+
 bool AddElement(Page& page, SlotKind row, Element element) {
     std::vector<Element>& r = page.Row(row);
     if (r.size() >= Page::kSlotCount) return false;

@@ -22,6 +22,10 @@ inline constexpr std::array<SlotKind, 2> kSlotKinds{SlotKind::Picture, SlotKind:
 // The row an element of this record kind stands in.
 SlotKind SlotKindOf(std::string_view kind);
 
+// The dish a picture of this name shows: the name without its extension, as
+// a dish's picture is stored under its id.
+std::string DishCodeOf(const std::string& fileName);
+
 // A picture or a dish table of a page, as its record holds it. Text is GBK.
 struct Element {
     std::string kind;       // the record's letter: "T", "C", "V", "G" or any other
@@ -37,18 +41,13 @@ struct Element {
     friend bool operator==(const Element&, const Element&) = default;
 };
 
-// One page of a record file: its background, its pictures and tables in
-// slot order, and the records it holds without elements. A plain value: the
-// canvas draws it, the editing commands change it, the writers put it back.
-struct Page {
-    // Each row holds at most this many elements.
-    static constexpr size_t kSlotCount = 21;
-
+// A page of a record file apart from its elements: where it stands, its
+// background record and the records it keeps as they are.
+struct PageFrame {
     Location at;
     // The background picture's name as the record gives it; none: no
     // background record.
     std::optional<std::string> background;
-    std::array<std::vector<Element>, 2> rows;  // indexed by SlotKind
 
     // Records that found no free slot: written back unchanged after the
     // page's own, so that they are not lost.
@@ -58,6 +57,18 @@ struct Page {
     // the page's prefixes do not reach (an unusual kind or element id) is
     // replaced, never written once more beside itself.
     std::vector<std::string> sources;
+
+    friend bool operator==(const PageFrame&, const PageFrame&) = default;
+};
+
+// One page of a record file: its frame, and its pictures and tables in slot
+// order. A plain value: the canvas draws it, the editing commands change it,
+// the writers put it back.
+struct Page : PageFrame {
+    // Each row holds at most this many elements.
+    static constexpr size_t kSlotCount = 21;
+
+    std::array<std::vector<Element>, 2> rows;  // indexed by SlotKind
 
     std::vector<Element>& Row(SlotKind kind) { return rows[static_cast<size_t>(kind)]; }
     const std::vector<Element>& Row(SlotKind kind) const { return rows[static_cast<size_t>(kind)]; }

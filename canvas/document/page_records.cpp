@@ -188,12 +188,18 @@ std::vector<std::string> SurplusWith(const std::vector<std::string>& sources, co
     for (const std::string& s : surplus) ++kept[s];
     ++kept[line];
     std::vector<std::string> out;
-    for (const std::string& s : sources) {
+    auto take = [&](const std::string& s) {
         auto found = kept.find(s);
-        if (found == kept.end() || found->second == 0) continue;
+        if (found == kept.end() || found->second == 0) return;
         --found->second;
         out.push_back(s);
-    }
+    };
+    // In the sources' order; what they do not hold (an element added after
+    // the read) comes last, in the order given: a record is never dropped
+    // for want of a place.
+    for (const std::string& s : sources) take(s);
+    for (const std::string& s : surplus) take(s);
+    take(line);
     return out;
 }
 

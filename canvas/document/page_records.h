@@ -53,8 +53,8 @@ PageRead ReadPage(const std::vector<std::string>& lines, const Location& at,
 // as a surplus record (in file order among them): for a record the canvas
 // cannot make into an element after all.
 void KeepAsRecord(Page& page, SlotKind row, size_t index, const std::string& line);
-// The surplus records with `line` (one of the sources) among them, in the
-// sources' order.
+// The surplus records with `line` among them, in the sources' order; a line
+// the sources do not hold comes after them.
 std::vector<std::string> SurplusWith(const std::vector<std::string>& sources, const std::vector<std::string>& surplus,
                                      const std::string& line);
 

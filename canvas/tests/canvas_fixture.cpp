@@ -80,13 +80,11 @@ void CanvasTest::WriteCatalogue(std::initializer_list<std::string> dishLines) {
 
 TMS& CanvasTest::HomePage() {
     state.CurrentRecordFile = "process.txt";
-    state.CurrentScreenId = "00001";
     return *CreateHomePage(*pageControl, Context());
 }
 
 TMS& CanvasTest::OrderingPage(const std::string& categoryLine) {
     state.CurrentRecordFile = "layout.txt";
-    state.CurrentScreenId = "002";
     return *CreateOrderingPage(*pageControl, Context(), categoryLine);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "canvas/editor_state.h"
+#include "canvas/canvas_state.h"
+#include "canvas/document/page.h"
 #include "canvas/recording_canvas_host.h"
 #include "canvas/tms.h"
 #include "platform/desktop/scripted_prompt.h"
@@ -14,11 +15,19 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace qv::testing {
 
 // GBK bytes of a UTF-8 literal.
 std::string G(std::string_view utf8);
+
+// The record of an element a test makes: of `kind`, nothing else set.
+inline Element RecordOfKind(std::string kind) {
+    Element record;
+    record.kind = std::move(kind);
+    return record;
+}
 
 // A dish line of the current layout: id 1-5, category 6-7, name 8-25 (18),
 // price 26-34 (9), unit 58-59. `name` and `unit` are UTF-8.
@@ -48,7 +57,7 @@ protected:
     TMS& OrderingPage(const std::string& categoryLine);  // likewise, first page
 
     QTemporaryDir dir;
-    EditorState state;
+    CanvasState state;
     RecordingCanvasHost host;
     ScriptedPrompt prompt;
     std::unique_ptr<QTabWidget> pageControl;

@@ -125,21 +125,22 @@ protected:
                         DishLine("33333", "01", "鱼香肉丝", "8", "盘"),
                         DishLine("44444", "01", "这是一个非常长的菜", "5", "份"),
                         DishLine("55555", "01", "坏价", "abc", "份")});
-        WritePicture("TP/11111.png", 64, 32);
+        for (const char* dish : {"TP/11111.png", "TP/22222.png", "TP/44444.png", "TP/55555.png"})
+            WritePicture(dish, 64, 32);
         WritePicture("TP/x.png", 64, 32);
         WritePicture("TP/enter.png");
     }
 
-    TA* Picture(TMS& page, const std::string& kind, const std::string& file, QRect bounds,
-                const std::string& dish = "") {
+    // With `caption`, a dish picture: its file is named after its dish.
+    TA* Picture(TMS& page, const std::string& kind, const std::string& file, QRect bounds, bool caption = false) {
         TA* e = page.Pictures.New();
-        e->Kind = kind;
-        e->ElementId = "12345";
-        e->BackLink = "00001";
-        e->DishCode = dish;
-        e->ShowState = dish.empty() ? ThumbState::None : ThumbState::Shown;
+        Element record = RecordOfKind(kind);
+        record.elementId = "12345";
+        record.backLink = "00001";
+        record.thumb = caption ? ThumbState::Shown : ThumbState::None;
+        e->SetRecord(record);
         e->SetPicture(Path("TP/" + file));
-        if (!dish.empty()) e->CreateCaptionGroup(QStringLiteral("菜品名称"));
+        if (caption) e->CreateCaptionGroup(QStringLiteral("菜品名称"));
         e->SetBounds(bounds);
         e->show();
         return e;
@@ -147,7 +148,7 @@ protected:
 
     TB* Table(TMS& page, std::vector<std::string> ids, QRect bounds) {
         TB* e = page.Tables.New();
-        e->DishIds = ids;
+        e->SetDishIds(ids);
         QStringList placeholders;
         for (const auto& id : ids) placeholders << QString::fromStdString(id);
         e->CreateRowGroup(placeholders, 1);
@@ -165,6 +166,26 @@ protected:
         QApplication::sendEvent(e, &ev);
     }
 };
+
+// An element's record holds the bounds it has, also while it is hidden (Qt
+// then holds its move and resize events back); a record given to it does
+// not move it.
+TEST_F(ElementTest, TheRecordHoldsTheBoundsTheElementHas) {
+    TMS& page = OrderingPage(G("01热菜"));
+    std::vector<CanvasElement*> elements{Picture(page, "C", "x.png", QRect(0, 61, 100, 80)),
+                                         Table(page, {"11111"}, QRect(0, 61, 100, 80))};
+    for (CanvasElement* e : elements) {
+        e->hide();
+        Element record = e->Record();
+        record.elementId = "54321";
+        record.bounds = {5, 66, 50, 50};
+        e->SetRecord(record);
+        EXPECT_EQ(e->Record().bounds, (records::Bounds{0, 61, 100, 80}));
+        e->SetBounds(20, 81, 60, 40);
+        EXPECT_EQ(e->Record().bounds, (records::Bounds{20, 81, 60, 40}));
+        EXPECT_EQ(e->Record().elementId, "54321");
+    }
+}
 
 TEST_F(ElementTest, MinimumSizesWhoeverSetsTheSize) {
     TMS& page = OrderingPage(G("01热菜"));
@@ -269,7 +290,7 @@ TEST_F(ElementTest, CaptionIsPaddedWithTheRealFont) {
         {"22222", 300, QStringLiteral("白菜"), QString()},  // price "0" hidden
     };
     for (const Case& c : cases) {
-        TA* e = Picture(page, "V", "11111.png", QRect(0, 61, c.width, 180), c.dish);
+        TA* e = Picture(page, "V", std::string(c.dish) + ".png", QRect(0, 61, c.width, 180), true);
         const QString caption = e->CaptionText();
         ASSERT_TRUE(caption.startsWith(c.name + " ")) << caption.toStdString();
         ASSERT_TRUE(caption.endsWith(c.tail));
@@ -285,16 +306,16 @@ TEST_F(ElementTest, CaptionIsPaddedWithTheRealFont) {
     QFont large = DefaultCaptionFont();
     large.setPixelSize(40);
     state.CaptionFont = large;
-    TA* wide = Picture(page, "V", "11111.png", QRect(0, 61, 300, 180), "44444");
+    TA* wide = Picture(page, "V", "44444.png", QRect(0, 61, 300, 180), true);
     EXPECT_EQ(wide->CaptionText(), QStringLiteral("这是一个非常长的菜") + QStringLiteral("5元/份"));
     EXPECT_EQ(wide->CaptionRowFont().pixelSize(), 40);
 }
 
 TEST_F(ElementTest, CaptionFailureKeepsTheEarlierCaption) {
     TMS& page = OrderingPage(G("01热菜"));
-    TA* e = Picture(page, "V", "11111.png", QRect(0, 61, 300, 180), "11111");
+    TA* e = Picture(page, "V", "11111.png", QRect(0, 61, 300, 180), true);
     const QString before = e->CaptionText();
-    e->DishCode = "55555";
+    e->SetPicture(Path("TP/55555.png"));  // another dish's picture
     EXPECT_THROW(e->SetBounds(0, 61, 400, 180), EConvertError);
     EXPECT_EQ(e->CaptionText(), before);
     EXPECT_EQ(e->width(), 400);
@@ -339,7 +360,7 @@ TEST_P(LowTable, ShowsTheRowsThatFitAtAReadableHeight) {
     const int readable = QFontInfo(DefaultCaptionFont()).pixelSize();
     TMS& page = OrderingPage(G("01热菜"));
     TB* table = page.Tables.New();
-    table->DishIds = std::vector<std::string>(10, "11111");
+    table->SetDishIds(std::vector<std::string>(10, "11111"));
     table->CreateRowGroup(QStringList(10, QStringLiteral("11111")), c.columns);
     table->SetOwnColour(QColor(10, 200, 30));
     table->SetBounds(0, 61, 300, c.height);
@@ -427,9 +448,9 @@ class MouseDownCase : public ElementTest, public ::testing::WithParamInterface<D
 TEST_P(MouseDownCase, SetsSelectionStatusAndToolbar) {
     const DownCase c = GetParam();
     TMS& page = std::string(c.mode) == "layout.txt" ? OrderingPage(G("01热菜")) : HomePage();
-    state.CurrentScreenId = c.screen;
+    page.Frame.at.screenId = c.screen;
     TA* e = Picture(page, c.kind, c.file, QRect(10, 71, 300, 180));
-    e->ShowState = c.showState;
+    e->SetThumb(c.showState);
     host.enabled[CanvasControl::DeleteTable] = true;
     Mouse(QEvent::MouseButtonPress, e, {60, 121}, Qt::LeftButton);
     EXPECT_EQ(state.SelectedPicture.data(), e);

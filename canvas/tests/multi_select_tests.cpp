@@ -21,8 +21,8 @@ protected:
     void SetUp() override {
         WritePicture("TP/x.png");
         state.CurrentRecordFile = "process.txt";
-        state.CurrentScreenId = "00001";
         page = std::make_unique<TMS>(Context());
+        page->Frame.at = HomeLevelAt("00001");
         page->resize(1024, 768);
         page->show();
         a = Picture({100, 100, 100, 60});
@@ -33,7 +33,7 @@ protected:
 
     TA* Picture(QRect bounds) {
         TA* e = page->Pictures.New();
-        e->Kind = "T";
+        e->SetRecord(RecordOfKind("T"));
         e->SetPicture(Path("TP/x.png"));
         e->SetBounds(bounds);
         e->show();

@@ -31,7 +31,7 @@ protected:
 
     TA* Picture(TMS& page, const std::string& kind, QRect bounds) {
         TA* e = page.Pictures.New();
-        e->Kind = kind;
+        e->SetRecord(RecordOfKind(kind));
         e->SetPicture(Path("TP/x.png"));
         e->SetBounds(bounds);
         e->show();
@@ -124,22 +124,22 @@ TEST_F(NudgeTest, NudgedPositionIsSaved) {
     Write("TXT/process.txt", Lines({"T0000112345000000   0   100 80  x.png"}));
     TMS& page = HomePage();
     BuildHomeLevel(page);
-    state.SelectedKind = SelectionKind::Picture;  // the builder left the last element selected
+    page.Pictures.Live()[0]->Select();
     hotykey(state, kModControl, kKeyLeft);
     ASSERT_TRUE(SaveHomeLevel(&page));
     EXPECT_EQ(Read("TXT/process.txt"), Lines({"T000011234500000-1  0   100 80  x.png"}));
 }
 
 TEST_F(NudgeTest, AnElementTheOperatorCannotSeeIsNoTarget) {
-    // On the top level the common elements are built but not shown; the last
-    // one built stays the selection, and a hot key must not move it unseen
-    // (the next save would carry the move to every level).
+    // On the top level the common elements are built but not shown; one
+    // named as the selection must not be moved by a hot key unseen (the next
+    // save would carry the move to every level).
     const std::string common = "C000015000000000400 40  160 60  x.png";
     Write("TXT/process.txt", Lines({"T0000112345000000   0   100 80  x.png", common}));
     TMS& page = HomePage();
     BuildHomeLevel(page);
+    state.SelectedPicture = page.Pictures.Live().back();
     state.SelectedKind = SelectionKind::Picture;
-    ASSERT_NE(state.SelectedPicture, nullptr);
     EXPECT_FALSE(state.SelectedPicture->isVisibleTo(&page));
     EXPECT_FALSE(hotykey(state, kModControl, kKeyRight));
     EXPECT_FALSE(hotykey(state, kModShift, kKeyDown));
@@ -151,11 +151,10 @@ TEST_F(NudgeTest, AnElementTheOperatorCannotSeeIsNoTarget) {
     // On any other level the same element shows; a build selects nothing,
     // and once the operator selects it, it is nudged.
     ClearPage(page);
-    state.CurrentScreenId = "12345";
+    page.Frame.at.screenId = "12345";
     BuildHomeLevel(page);
-    ASSERT_NE(state.SelectedPicture, nullptr);
     EXPECT_FALSE(hotykey(state, kModControl, kKeyRight));
-    state.SelectedPicture->Select();
+    page.Pictures.Live().back()->Select();
     EXPECT_TRUE(hotykey(state, kModControl, kKeyRight));
     EXPECT_EQ(state.SelectedPicture->Bounds(), QRect(401, 101, 160, 60));
 }

@@ -3,6 +3,7 @@
 #include "canvas/tests/canvas_fixture.h"
 
 #include "canvas/page_io.h"
+#include "canvas/document/page_records.h"
 #include "canvas/ta.h"
 #include "canvas/tb.h"
 #include "canvas/tms.h"
@@ -55,21 +56,22 @@ TEST_F(HomeLevelTest, RootLevelBuildsAllKindsAndRoundTripsByteExact) {
     ASSERT_EQ(page.Pictures.Last, 2);
     auto pictures = page.Pictures.Live();
     ASSERT_EQ(pictures.size(), 3u);
-    EXPECT_EQ(pictures[0]->Kind, "T");
-    EXPECT_EQ(pictures[0]->ElementId, "12345");
+    EXPECT_EQ(pictures[0]->Record().kind, "T");
+    EXPECT_EQ(pictures[0]->Record().elementId, "12345");
     EXPECT_EQ(pictures[0]->Bounds(), QRect(0, 61, 100, 80));  // Y "0" at home: top 61
-    EXPECT_EQ(pictures[1]->Kind, "C");
+    EXPECT_EQ(pictures[1]->Record().kind, "C");
     EXPECT_EQ(pictures[1]->Bounds(), QRect(0, 61, 61, 40));   // W "0" read as 61
     EXPECT_FALSE(pictures[1]->isVisible());                   // "C" hidden on the root level
     EXPECT_TRUE(pictures[0]->isVisible());
     EXPECT_EQ(pictures[2]->Bounds(), QRect(0, 71, 110, 110));
-    EXPECT_EQ(pictures[0]->ShowState, ThumbState::None);
-    EXPECT_TRUE(pictures[0]->DishCode.empty());
-    EXPECT_EQ(page.BackgroundFileName, "bg.png");
+    EXPECT_EQ(pictures[0]->Record().thumb, ThumbState::None);
+    EXPECT_FALSE(pictures[0]->HasCaptionGroup());  // a home picture shows no dish
+    EXPECT_EQ(page.Frame.background, "bg.png");
     EXPECT_TRUE(host.IsEnabled(CanvasControl::DeleteBackground));
-    EXPECT_EQ(state.SelectedPicture.data(), pictures[2]);
-    EXPECT_EQ(state.ParentScreenId, "00000");
-    EXPECT_EQ(state.SelectedKind, SelectionKind::Nothing);  // building never selects a kind
+    EXPECT_EQ(page.LinkedParent, "00000");
+    // A build changes the page alone: nothing is selected.
+    EXPECT_EQ(state.SelectedPicture.data(), nullptr);
+    EXPECT_EQ(state.SelectedKind, SelectionKind::Nothing);
 
     ASSERT_TRUE(SaveHomeLevel(&page));
     EXPECT_EQ(HomeFile(), Lines({kHomeOther, kHomeB, kHomeT, "C0000150000000000   0   61  40  hsy.png",
@@ -78,15 +80,15 @@ TEST_F(HomeLevelTest, RootLevelBuildsAllKindsAndRoundTripsByteExact) {
 
 TEST_F(HomeLevelTest, LowerLevelShowsCommonElementsAndRewritesThemFromThisLevel) {
     state.CurrentRecordFile = "process.txt";
-    state.CurrentScreenId = "00002";
     TMS& page = *CreateHomePage(*pageControl, Context());
+    page.Frame.at.screenId = "00002";
     BuildHomeLevel(page);
     auto pictures = page.Pictures.Live();
     ASSERT_EQ(pictures.size(), 2u);
-    EXPECT_EQ(pictures[0]->ElementId, "00009");
-    EXPECT_EQ(pictures[1]->Kind, "C");
+    EXPECT_EQ(pictures[0]->Record().elementId, "00009");
+    EXPECT_EQ(pictures[1]->Record().kind, "C");
     EXPECT_TRUE(pictures[1]->isVisible());
-    EXPECT_EQ(state.ParentScreenId, "00001");
+    EXPECT_EQ(page.LinkedParent, "00001");
     EXPECT_TRUE(page.BackgroundPath.empty());
 
     pictures[1]->SetBounds(5, 70, 40, 41);
@@ -161,8 +163,8 @@ TEST_F(HomeLevelTest, ClearPageDestroysElementsAndSelection) {
     TMS& page = HomePage();
     BuildHomeLevel(page);
     QPointer<TA> first = page.Pictures.Live()[0];
-    ASSERT_TRUE(state.SelectedPicture);
-    state.SelectedKind = SelectionKind::Picture;
+    first->Select();
+    ASSERT_EQ(state.SelectedKind, SelectionKind::Picture);
     ClearPage(page);
     EXPECT_TRUE(first.isNull());
     EXPECT_FALSE(state.SelectedPicture);
@@ -227,30 +229,30 @@ TEST_F(OrderingPageTest, BuildsEveryKindAndRoundTripsByteExact) {
     EXPECT_TRUE(page.Pictures[0].isNull());
 
     TA* dish = pictures[0];
-    EXPECT_EQ(dish->Kind, "V");
-    EXPECT_EQ(dish->DishCode, "11111");
-    EXPECT_EQ(dish->ShowState, ThumbState::Hidden);
-    EXPECT_EQ(dish->FileName, "11111.png");
+    EXPECT_EQ(dish->Record().kind, "V");
+    EXPECT_EQ(dish->DishCode(), "11111");
+    EXPECT_EQ(dish->Record().thumb, ThumbState::Hidden);
+    EXPECT_EQ(dish->Record().fileName, "11111.png");
     EXPECT_EQ(dish->Bounds(), QRect(10, 122, 300, 180));  // Y "0" is 61; minimum 300 x 180
     EXPECT_TRUE(dish->HasCaptionGroup());
     EXPECT_TRUE(dish->CaptionText().endsWith(QStringLiteral("12.5元/份"))) << dish->CaptionText().toStdString();
     EXPECT_TRUE(dish->CaptionText().startsWith(QStringLiteral("宫保鸡丁 ")));
-    EXPECT_EQ(pictures[1]->Kind, "C");
+    EXPECT_EQ(pictures[1]->Record().kind, "C");
     EXPECT_EQ(pictures[1]->Bounds(), QRect(0, 0, 40, 40));
     EXPECT_TRUE(pictures[1]->isVisible());
     TA* plain = pictures[2];
-    EXPECT_EQ(plain->ShowState, ThumbState::Shown);
+    EXPECT_EQ(plain->Record().thumb, ThumbState::Shown);
     EXPECT_FALSE(plain->HasCaptionGroup());  // "plain" is no catalogue item
 
     ASSERT_EQ(page.Tables.Live().size(), 1u);
     TB* table = page.Tables.Live()[0];
-    EXPECT_EQ(table->DishIds.size(), 12u);
+    EXPECT_EQ(table->Record().dishIds.size(), 12u);
     EXPECT_EQ(table->RowCount(), 10);
     EXPECT_EQ(table->Bounds(), QRect(100, 261, 300, 400));
     EXPECT_EQ(table->OwnColour(), page.PageColour());
-    EXPECT_EQ(state.SelectedTable.data(), table);
-    EXPECT_EQ(state.SelectedPicture.data(), pictures[4]);
-    EXPECT_EQ(page.BackgroundFileName, "bg.png");
+    EXPECT_EQ(state.SelectedTable.data(), nullptr);  // a build selects nothing
+    EXPECT_EQ(state.SelectedPicture.data(), nullptr);
+    EXPECT_EQ(page.Frame.background, "bg.png");
 
     ASSERT_TRUE(SaveOrderingPage(&page));
     EXPECT_EQ(OrderingFile(),
@@ -282,9 +284,9 @@ TEST_F(OrderingPageTest, OtherCategoryAndPageSelectTheirOwnRecords) {
     auto pictures = second.Pictures.Live();
     ASSERT_EQ(pictures.size(), 4u);
     EXPECT_EQ(pictures[1]->Bounds(), QRect(1, 63, 300, 180));  // after "hsy.png", in file order
-    EXPECT_EQ(pictures[1]->Kind, "V");
+    EXPECT_EQ(pictures[1]->Record().kind, "V");
     EXPECT_TRUE(second.Tables.Live().empty());
-    second.PageNo = 2;
+    second.Frame.at.pageNo = 2;
     ClearPage(second);
     BuildOrderingPage(second);
     EXPECT_EQ(second.Pictures.Live().size(), 3u);  // page 2 of 02 has only the common ones
@@ -298,9 +300,8 @@ TEST_F(OrderingPageTest, ClearingThePageSwitchesOffTheCommandsOfItsSelection) {
     host.SetControlEnabled(CanvasControl::DeleteTable, true);
     ClearPage(page);
     BuildOrderingPage(page);
-    // The builder's last elements are the selection now, but nobody chose them.
-    ASSERT_TRUE(state.SelectedPicture);
-    ASSERT_TRUE(state.SelectedTable);
+    EXPECT_FALSE(state.SelectedPicture);
+    EXPECT_FALSE(state.SelectedTable);
     EXPECT_FALSE(host.IsEnabled(CanvasControl::ThumbSwitch));
     EXPECT_FALSE(host.IsEnabled(CanvasControl::DeleteTable));
 }
@@ -309,9 +310,9 @@ TEST_F(OrderingPageTest, ThumbFlagAndCommonIdsAfterChanges) {
     TMS& page = OrderingPage(G("01热菜"));
     BuildOrderingPage(page);
     auto pictures = page.Pictures.Live();
-    pictures[0]->ShowState = ThumbState::Shown;
-    pictures[2]->ShowState = ThumbState::Hidden;
-    pictures[3]->ShowState = ThumbState::Hidden;  // the "ydcp.png" common picture
+    pictures[0]->SetThumb(ThumbState::Shown);
+    pictures[2]->SetThumb(ThumbState::Hidden);
+    pictures[3]->SetThumb(ThumbState::Hidden);  // the "ydcp.png" common picture
     page.Tables.Delete(page.Tables.Live()[0]);
     page.RemoveBackground();
     ASSERT_TRUE(SaveOrderingPage(&page));
@@ -326,8 +327,8 @@ TEST_F(OrderingPageTest, ThumbFlagAndCommonIdsAfterChanges) {
     // Built again, the flag comes back as a hidden thumbnail.
     ClearPage(page);
     BuildOrderingPage(page);
-    EXPECT_EQ(page.Pictures.Live()[2]->ShowState, ThumbState::Hidden);
-    EXPECT_EQ(page.Pictures.Live()[2]->FileName, "plain.png");
+    EXPECT_EQ(page.Pictures.Live()[2]->Record().thumb, ThumbState::Hidden);
+    EXPECT_EQ(page.Pictures.Live()[2]->Record().fileName, "plain.png");
 }
 
 TEST_F(OrderingPageTest, BatchWriteEqualsTheRecordByRecordSequence) {
@@ -377,7 +378,7 @@ TEST_F(OrderingPageTest, PictureFailuresAreToldOnceAndNoRecordIsLost) {
     EXPECT_EQ(page.Pictures.Last, 4);
     ASSERT_EQ(page.Pictures.Live().size(), 4u);
     EXPECT_TRUE(page.Pictures[1]->ShowsPlaceholder());
-    EXPECT_EQ(page.Pictures[4]->FileName, "good.png");
+    EXPECT_EQ(page.Pictures[4]->Record().fileName, "good.png");
     EXPECT_FALSE(page.Pictures[4]->ShowsPlaceholder());
     EXPECT_EQ(state.SelectedPicture.data(), nullptr);  // the last one was discarded
     ASSERT_TRUE(SaveOrderingPage(&page));
@@ -407,7 +408,7 @@ TEST_F(OrderingPageTest, RecordsBeyondTheSlotsAreKept) {
     BuildOrderingPage(page);
     EXPECT_EQ(page.Pictures.Last, 20);
     EXPECT_EQ(page.Pictures.Live().size(), 20u);  // slots 1..20
-    EXPECT_EQ(page.SurplusRecords.size(), 3u);
+    EXPECT_EQ(page.Frame.surplus.size(), 3u);
     EXPECT_EQ(page.Pictures.New(), nullptr);
     ASSERT_TRUE(SaveOrderingPage(&page));
     EXPECT_EQ(OrderingFile(), text);
@@ -422,7 +423,7 @@ TEST_F(OrderingPageTest, ABackgroundMissingFromTpNeitherStopsTheBuildNorLosesIts
     ASSERT_TRUE(page.Built);
     EXPECT_EQ(page.Pictures.Live().size(), 2u);
     EXPECT_FALSE(page.Background->HasPicture());
-    EXPECT_EQ(page.BackgroundFileName, "elsewhere.png");
+    EXPECT_EQ(page.Frame.background, "elsewhere.png");
     EXPECT_TRUE(host.IsEnabled(CanvasControl::DeleteBackground));
     ASSERT_TRUE(SaveOrderingPage(&page));
     EXPECT_EQ(OrderingFile(), Lines({missingB, kOrdHsy, kOrdPlain}));
@@ -437,10 +438,10 @@ TEST_F(OrderingPageTest, MissingRecordFileFails) {
 
 TEST_F(OrderingPageTest, PageCreationValues) {
     TMS& page = OrderingPage(G("01热菜"));
-    EXPECT_EQ(page.CategoryCode, "01");
+    EXPECT_EQ(page.Frame.at.category, "01");
     EXPECT_EQ(page.Pictures.Last, 0);
     EXPECT_EQ(page.Tables.Last, -1);
-    EXPECT_EQ(page.PageNo, 1);
+    EXPECT_EQ(page.Frame.at.pageNo, 1);
     EXPECT_EQ(page.PageCount, 0);
     EXPECT_EQ(pageControl->tabText(0), QStringLiteral("01热菜"));
     EXPECT_EQ(pageControl->tabPosition(), QTabWidget::South);
@@ -507,7 +508,7 @@ std::vector<std::string> Shown(const TMS& page) {
     std::vector<std::string> out;
     for (const TA* e : page.Pictures.Live()) {
         const QRect b = e->Bounds();
-        out.push_back(e->Kind + " " + std::to_string(b.x()) + "," + std::to_string(b.y()) + " " +
+        out.push_back(e->Record().kind + " " + std::to_string(b.x()) + "," + std::to_string(b.y()) + " " +
                       std::to_string(b.width()) + "x" + std::to_string(b.height()) + " " +
                       e->PicturePath.filename().string() + " " + e->CaptionText().toStdString() +
                       (e->isHidden() ? " hidden" : ""));
@@ -535,10 +536,51 @@ TEST_F(OrderingPageTest, ABuildFromThePageValueShowsWhatTheRecordsShow) {
     EXPECT_TRUE(page.Built);
     EXPECT_EQ(PageOf(page), value);
     EXPECT_EQ(Shown(page), shown);
-    EXPECT_EQ(page.BackgroundFileName, "bg.png");
+    EXPECT_EQ(page.Frame.background, "bg.png");
     EXPECT_TRUE(page.Background->HasPicture());
     ASSERT_TRUE(SaveOrderingPage(&page));
     EXPECT_EQ(OrderingFile(), saved);
+}
+
+// A file can hold a page's records in another order than a save writes
+// them (a common picture's record where another page's save put it): the
+// page shown as built still holds nothing to save; a move does.
+TEST_F(OrderingPageTest, APageWhoseRecordsStandInAnotherOrderHoldsNothingToSave) {
+    const std::string dish = "002V00201001" "10  1   300 180 11111.png";
+    Write("TXT/layout.txt", Lines({kOrdHsy, kOrdPage2, dish}));
+    TMS& page = OrderingPage(G("01热菜"));
+    BuildOrderingPage(page);
+    ASSERT_NE(RecordBytesWithPage(page), OrderingFile());
+    EXPECT_FALSE(PageDiffersFromRecords(page));
+
+    TA* moved = page.Pictures.Live().back();
+    moved->SetBounds(moved->Bounds().translated(1, 0));
+    EXPECT_TRUE(PageDiffersFromRecords(page));
+    ASSERT_TRUE(SaveOrderingPage(&page));
+    EXPECT_FALSE(PageDiffersFromRecords(page));
+}
+
+// A page value an undo builds again can hold a picture added after its
+// records were read. When its part of the catalogue (here the set meals)
+// cannot be read meanwhile, that picture cannot be shown, but its record
+// stays on the page and is saved.
+TEST_F(OrderingPageTest, APictureAddedSinceTheReadIsKeptWhenTheCatalogueCannotBeRead) {
+    TMS& page = OrderingPage(G("01热菜"));
+    BuildOrderingPage(page);
+    Page value = PageOf(page);
+    Element added = value.Pictures().front();
+    added.fileName = "91.png";  // a set meal's picture
+    added.bounds = {500, 300, 300, 180};
+    ASSERT_TRUE(AddElement(value, SlotKind::Picture, added));
+    Page single;
+    single.at = value.at;
+    single.Row(SlotKind::Picture).push_back(added);
+    const std::string addedLine = ElementRecords(single).front();
+    std::filesystem::create_directory(Path("TXT/菜品套餐表.txt"));
+
+    BuildPageFrom(page, value);
+    ASSERT_TRUE(SaveOrderingPage(&page));
+    EXPECT_NE(OrderingFile().find(addedLine), std::string::npos) << OrderingFile();
 }
 
 TEST_F(HomeLevelTest, ABuildFromThePageValueShowsWhatTheRecordsShow) {

@@ -61,7 +61,7 @@ protected:
             return page.Pictures.Live().at(0);
         }
         TA* e = page.Pictures.New();
-        e->Kind = "V";
+        e->SetRecord(RecordOfKind("V"));
         e->SetPicture(Path(std::string("TP/") + c.file));
         e->SetBounds(c.bounds);
         e->show();

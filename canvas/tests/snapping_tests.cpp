@@ -41,8 +41,8 @@ protected:
     void SetUp() override {
         WritePicture("TP/x.png");
         state.CurrentRecordFile = "layout.txt";
-        state.CurrentScreenId = "002";
         page = std::make_unique<TMS>(Context());
+        page->Frame.at = OrderingPageAt("00", 1);
         page->resize(1024, 768);
         page->show();
         table = page->Tables.New();
@@ -56,7 +56,7 @@ protected:
 
     TA* Picture(QRect bounds) {
         TA* e = page->Pictures.New();
-        e->Kind = "C";
+        e->SetRecord(RecordOfKind("C"));
         e->SetPicture(Path("TP/x.png"));
         e->SetBounds(bounds);
         e->show();
@@ -227,7 +227,7 @@ TEST(SnapSwitch, IsRememberedBetweenStarts) {
     QTemporaryDir settingsDir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     EXPECT_TRUE(LoadSnapToGuides());  // on unless switched off
-    EditorState state{Workspace(std::filesystem::path(settingsDir.path().toStdString()))};
+    CanvasState state{Workspace(std::filesystem::path(settingsDir.path().toStdString()))};
     SetSnapToGuides(state, false);
     EXPECT_FALSE(state.SnapToGuides);
     EXPECT_FALSE(LoadSnapToGuides());

@@ -136,7 +136,7 @@ TEST_P(UnshownPicture, StandsAsAPlaceholderKeepsItsRecordAndShowsAgainWhenTheFil
     if (c.kind.bounds.isEmpty()) {
         EXPECT_FALSE(page.Background->HasPicture());
         EXPECT_EQ(page.Background->PlaceholderName, QString::fromStdString(name));
-        EXPECT_EQ(page.BackgroundFileName, name);
+        EXPECT_EQ(page.Frame.background, name);
     } else {
         ASSERT_EQ(page.Pictures.Live().size(), 1u);
         TA* e = page.Pictures.Live()[0];
@@ -241,7 +241,7 @@ TEST_F(PlaceholderTest, TransparentPartsShowThePage) {
     WritePicture("TP/bg.png", 32, 24, Qt::blue);
     TMS& page = OrderingPage(G("01热菜"));
     TA* e = page.Pictures.New();
-    e->Kind = "C";
+    e->SetRecord(RecordOfKind("C"));
     e->SetPicture(Path("TP/round.png"));
     e->SetBounds(100, 161, 74, 74);  // the picture fills 5..69
     e->show();

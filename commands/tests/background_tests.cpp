@@ -36,7 +36,7 @@ protected:
         WriteLines("TXT/layout.txt", {kOldPage2, kOtherCategory, kPicture});
         TMS* page = EnterOrdering(0);
         page->PageCount = 3;
-        page->PageNo = 1;
+        page->Frame.at.pageNo = 1;
         return page;
     }
 

@@ -44,7 +44,7 @@ protected:
         TMS* page = EnterOrdering(where == 2 ? 1 : 0);
         if (where == 1) {
             ClearPage(*page);
-            page->PageNo = 2;
+            page->Frame.at.pageNo = 2;
             BuildOrderingPage(*page);
         }
         return page;
@@ -83,14 +83,14 @@ TEST_P(PasteTest, ThePasteIsTheCopiedElementAtAFreePlace) {
         TB* pasted = state.SelectedTable;
         ASSERT_NE(pasted, nullptr);
         EXPECT_EQ(pasted->Bounds(), expected);
-        EXPECT_EQ(pasted->DishIds, (std::vector<std::string>{"01003", "01004", "01005"}));
+        EXPECT_EQ(pasted->Record().dishIds, (std::vector<std::string>{"01003", "01004", "01005"}));
         EXPECT_TRUE(host.IsControlEnabled(CanvasControl::DeleteTable));
     } else {
         TA* pasted = state.SelectedPicture;
         ASSERT_NE(pasted, nullptr);
         EXPECT_EQ(pasted->Bounds(), expected);
         EXPECT_TRUE(pasted->HasCaptionGroup());
-        EXPECT_EQ(pasted->ShowState, ThumbState::Hidden);
+        EXPECT_EQ(pasted->Record().thumb, ThumbState::Hidden);
         EXPECT_TRUE(host.IsControlEnabled(CanvasControl::DeletePicture));
     }
     ASSERT_TRUE(SaveShownPage(ctx, page));
@@ -135,17 +135,17 @@ TEST_F(ClipboardTest, AHomePictureGetsANewIdThatOpensAnEmptyLevel) {
     ASSERT_TRUE(PasteCommand(ctx, clipboard));
     TA* pasted = state.SelectedPicture;
     ASSERT_NE(pasted, nullptr);
-    EXPECT_EQ(pasted->Kind, "T");
-    EXPECT_NE(pasted->ElementId, "30000");
-    EXPECT_EQ(pasted->ElementId.size(), 5u);
+    EXPECT_EQ(pasted->Record().kind, "T");
+    EXPECT_NE(pasted->Record().elementId, "30000");
+    EXPECT_EQ(pasted->Record().elementId.size(), 5u);
     EXPECT_EQ(pasted->Bounds(), QRect(10, 71, 100, 100));
-    EXPECT_EQ(state.NextScreenId, pasted->ElementId);
+    EXPECT_EQ(state.NextScreenId, pasted->Record().elementId);
     for (const std::string& line : ReadLines("TXT/process.txt"))
-        EXPECT_NE(records::CutHomeLine(line).BackLink, pasted->ElementId) << "the new level is not empty: " << line;
+        EXPECT_NE(records::CutHomeLine(line).BackLink, pasted->Record().elementId) << "the new level is not empty: " << line;
     ASSERT_TRUE(SaveHomeLevel(page));
     const auto lines = ReadLines("TXT/process.txt");
     EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        records::HomeElementRecord("T", "30000", pasted->ElementId, "00001", {10, 71, 100, 100},
+                        records::HomeElementRecord("T", "30000", pasted->Record().elementId, "00001", {10, 71, 100, 100},
                                                    "hsy.png")),
               lines.end());
 }
@@ -164,9 +164,9 @@ TEST_F(ClipboardTest, NothingIsCopiedThatTheOperatorDidNotSelect) {
     WriteLines("TXT/layout.txt", kOrderingRecords);
     TMS* page = EnterOrdering(0);
     CommandContext ctx = Ctx(page);
-    // The builders leave the last element as the selection, with its
-    // commands off until a click.
-    ASSERT_NE(state.SelectedPicture, nullptr);
+    // A picture named as the selection that no click picked: its commands
+    // are off until one does.
+    state.SelectedPicture = page->Pictures.Live().back();
     state.SelectedKind = SelectionKind::Picture;
     EXPECT_FALSE(CanCopy(ctx));
     CopyCommand(ctx, clipboard);

@@ -1,5 +1,7 @@
 #include "commands/tests/command_fixture.h"
 
+#include "commands/navigation_commands.h"
+
 #include "canvas/page_io.h"
 #include "canvas/tms.h"
 #include "catalogue/QVMem.h"
@@ -125,7 +127,7 @@ TMS* CommandTest::EnterHome(const std::string& level) {
     state.ParentScreenId = "00000";
     TMS* page = CreateHomePage(*pageControl, CanvasContext{state, host, prompt});
     pages.push_back(page);
-    BuildHomeLevel(*page);
+    BuildShownLevel(state, *page);
     return page;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "canvas/editor_state.h"
+#include "commands/editor_state.h"
 #include "commands/editing_commands.h"
 #include "commands/recording_command_host.h"
 #include "platform/desktop/scripted_prompt.h"

@@ -131,7 +131,7 @@ TEST_F(DemoWalkthrough, OrderingPageThenHomeLevel) {
     BuildOrderingPage(*page);
     EXPECT_EQ(page->Pictures.Live().size(), 4u);
     EXPECT_EQ(page->Tables.Live().size(), 1u);
-    EXPECT_EQ(Picture(page, "10001.jpg")->ShowState, ThumbState::Hidden);
+    EXPECT_EQ(Picture(page, "10001.jpg")->Record().thumb, ThumbState::Hidden);
 
     // Home mode on the seeded top level.
     state.CurrentRecordFile = "process.txt";
@@ -143,7 +143,7 @@ TEST_F(DemoWalkthrough, OrderingPageThenHomeLevel) {
     AddPictureCommand(homeCtx, form);
     TA* added = state.SelectedPicture;
     ASSERT_NE(added, nullptr);
-    EXPECT_EQ(added->Kind, "T");
+    EXPECT_EQ(added->Record().kind, "T");
     DeletePictureCommand(homeCtx);
     SaveCommand(homeCtx);
     EXPECT_EQ(ReadLines("TXT/process.txt"), (std::vector<std::string>{
@@ -184,7 +184,7 @@ TEST_F(DemoWalkthrough, ADeleteIsTakenBackAfterAPageStepAndACategory) {
     const std::string before = ReadBytes("TXT/layout.txt");
     TA* dish = nullptr;
     for (TA* e : first->Pictures.Live())
-        if (e->Kind == "V" && e->HasCaptionGroup()) dish = e;
+        if (e->Record().kind == "V" && e->HasCaptionGroup()) dish = e;
     ASSERT_NE(dish, nullptr);
     const std::string name = dish->FileNamePart();
     const size_t count = first->Pictures.Live().size();
@@ -200,7 +200,7 @@ TEST_F(DemoWalkthrough, ADeleteIsTakenBackAfterAPageStepAndACategory) {
 
     history.Undo();
     ASSERT_EQ(ShownPage(*pageControl), first);
-    EXPECT_EQ(first->PageNo, 1);
+    EXPECT_EQ(first->Frame.at.pageNo, 1);
     EXPECT_EQ(first->Pictures.Live().size(), count);
     const auto live = first->Pictures.Live();
     EXPECT_TRUE(std::any_of(live.begin(), live.end(), [&](TA* e) { return e->FileNamePart() == name; }));

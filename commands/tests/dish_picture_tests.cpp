@@ -167,9 +167,9 @@ TEST_F(DishPictureTest, FirstPictureOfADishIsCopiedIntoTpUnderItsId) {
     TA* e = LastPicture(page);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->PicturePath, Path("TP/01001.png"));
-    EXPECT_EQ(e->DishCode, "01001");
-    EXPECT_EQ(e->Kind, "V");
-    EXPECT_EQ(e->ShowState, ThumbState::Shown);
+    EXPECT_EQ(e->DishCode(), "01001");
+    EXPECT_EQ(e->Record().kind, "V");
+    EXPECT_EQ(e->Record().thumb, ThumbState::Shown);
     EXPECT_TRUE(e->HasCaptionGroup());
     // One pixel below the device's top edge: a record's Y of 0 reads as 61.
     EXPECT_EQ(e->Bounds(), QRect(0, 62, 300, 180));
@@ -319,7 +319,7 @@ TEST_F(DishPictureTest, TheDefaultPictureIsCopiedUnderTheDishsId) {
     TA* e = LastPicture(page);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->PicturePath, Path("TP/01002.jpg"));
-    EXPECT_EQ(e->ShowState, ThumbState::Hidden);
+    EXPECT_EQ(e->Record().thumb, ThumbState::Hidden);
     ASSERT_TRUE(SaveOrderingPage(page));
     const auto lines = ReadLines("TXT/layout.txt");
     EXPECT_NE(std::find(lines.begin(), lines.end(), "002V00201001" "0   1   300 180 01002.jpgN"), lines.end());
@@ -331,8 +331,50 @@ TEST_F(DishPictureTest, ASetMealPictureIsNamedByItsTwoCharacterId) {
     AddDishPicture(page, OwnPicture("99", "05", QPath("elsewhere/meal.png")));
     EXPECT_EQ(ReadBytes("TP/05.png"), ReadBytes("elsewhere/meal.png"));
     ASSERT_NE(LastPicture(page), nullptr);
-    EXPECT_EQ(LastPicture(page)->DishCode, "05");
+    EXPECT_EQ(LastPicture(page)->DishCode(), "05");
 }
+
+struct CaptionRoad {
+    const char* name;
+    const char* category;
+    const char* dish;
+    const char* source;   // chosen through "选择"; null: the default picture
+    const char* caption;  // the dish's name the caption begins with (UTF-8)
+};
+
+void PrintTo(const CaptionRoad& c, std::ostream* os) { *os << c.name; }
+
+class DishCaption : public DishPictureTest, public ::testing::WithParamInterface<CaptionRoad> {};
+
+// A dish picture chosen from anywhere is read from there and only then
+// stored under its dish's id: its caption names the chosen dish from the
+// first layout on, and again after a change of size.
+TEST_P(DishCaption, NamesTheChosenDish) {
+    const CaptionRoad& c = GetParam();
+    TMS* page = EnterOrdering();
+    if (c.source) MakePicture(c.source);
+    AddDishPicture(page, [&] {
+        if (c.source) return OwnPicture(c.category, c.dish, QPath(c.source))();
+        form.PageControl1->setCurrentIndex(0);
+        SelectCategory(c.category);
+        SelectDish(c.dish);
+        form.RadioButton3->setChecked(true);
+    });
+    TA* e = LastPicture(page);
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->HasCaptionGroup());
+    EXPECT_TRUE(e->CaptionText().startsWith(QString::fromUtf8(c.caption))) << e->CaptionText().toStdString();
+    e->SetBounds(e->Bounds().adjusted(0, 0, 40, 0));
+    EXPECT_TRUE(e->CaptionText().startsWith(QString::fromUtf8(c.caption))) << e->CaptionText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, DishCaption,
+    ::testing::Values(CaptionRoad{"OwnPictureFromElsewhere", "01", "01001", "elsewhere/a.png", "凉拌黄瓜"},
+                      CaptionRoad{"OwnPictureFromTp", "02", "02001", "TP/hsy.png", "宫保鸡丁"},
+                      CaptionRoad{"DefaultPicture", "01", "01002", nullptr, "拍蒜茄子"},
+                      CaptionRoad{"SetMeal", "99", "05", "elsewhere/meal.png", "双人套餐"}),
+    [](const ::testing::TestParamInfo<CaptionRoad>& info) { return std::string(info.param.name); });
 
 TEST_F(DishPictureTest, ConfirmationIsRefusedWithoutADishOrWithoutAPicture) {
     TMS* page = EnterOrdering();
@@ -364,7 +406,7 @@ TEST_F(DishPictureTest, ConfirmationIsRefusedWithoutADishOrWithoutAPicture) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("TP")), {}), 7);
 }
 
-TEST_F(DishPictureTest, APlainPictureOnThePictureTabHasCodeZeroAndNoCaption) {
+TEST_F(DishPictureTest, APlainPictureOnThePictureTabShowsNoDish) {
     TMS* page = EnterOrdering();
     MakePicture("elsewhere/plain.png");
     Outcome out = AddDishPicture(page, [&] {
@@ -377,7 +419,7 @@ TEST_F(DishPictureTest, APlainPictureOnThePictureTabHasCodeZeroAndNoCaption) {
     EXPECT_EQ(form.Edit2->text(), QPath("elsewhere/plain.png"));
     TA* e = LastPicture(page);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->DishCode, "0");
+    EXPECT_EQ(e->Record().thumb, ThumbState::Shown);  // no thumbnail switch of its own
     EXPECT_FALSE(e->HasCaptionGroup());
     // Copied into TP, where the page's record will look for it.
     EXPECT_EQ(e->PicturePath, Path("TP/plain.png"));
@@ -504,11 +546,11 @@ TEST_F(CommandTest, HomeModeGoesStraightThroughTheFileDialog) {
     AddPictureCommand(ctx, unused);
     ASSERT_EQ(page->Pictures.Live().size(), 1u);
     TA* e = page->Pictures.Live()[0];
-    EXPECT_EQ(e->Kind, "T");
-    EXPECT_EQ(e->DishCode, "0");
-    EXPECT_EQ(e->BackLink, "00000");
-    EXPECT_EQ(e->ElementId.size(), 5u);
-    EXPECT_NE(e->ElementId, "00000");
+    EXPECT_EQ(e->Record().kind, "T");
+    EXPECT_FALSE(e->HasCaptionGroup());
+    EXPECT_EQ(e->Record().backLink, "00000");
+    EXPECT_EQ(e->Record().elementId.size(), 5u);
+    EXPECT_NE(e->Record().elementId, "00000");
     EXPECT_EQ(e->Bounds(), QRect(0, 61, 110, 110));
     EXPECT_FALSE(unused.isVisible());
     EXPECT_GT(host.cursorRestores, 0);
@@ -564,7 +606,7 @@ TEST_F(DishPictureTest, AHiddenDishThumbnailDoesNotCarryOverToAHomePicture) {
         form.RadioButton2->setChecked(true);
     });
     ASSERT_NE(LastPicture(page), nullptr);
-    ASSERT_EQ(LastPicture(page)->ShowState, ThumbState::Hidden);
+    ASSERT_EQ(LastPicture(page)->Record().thumb, ThumbState::Hidden);
 
     TMS* home = EnterHome();
     MakePicture("elsewhere/link.png");
@@ -572,8 +614,8 @@ TEST_F(DishPictureTest, AHiddenDishThumbnailDoesNotCarryOverToAHomePicture) {
     CommandContext ctx = Ctx(home);
     AddPictureCommand(ctx, form);
     ASSERT_EQ(home->Pictures.Live().size(), 1u);
-    EXPECT_EQ(home->Pictures.Live()[0]->DishCode, "0");
-    EXPECT_EQ(home->Pictures.Live()[0]->ShowState, ThumbState::Shown);
+    EXPECT_FALSE(home->Pictures.Live()[0]->HasCaptionGroup());
+    EXPECT_EQ(home->Pictures.Live()[0]->Record().thumb, ThumbState::Shown);
 }
 
 } // namespace

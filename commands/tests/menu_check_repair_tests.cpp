@@ -235,8 +235,8 @@ TEST_F(MenuRepairTest, AnOrderingLineOpensItsPageWithTheElementSelected) {
     TMS* page = BuiltShown();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(state.Mode(), EditorMode::Ordering);
-    EXPECT_EQ(page->CategoryCode, "01");
-    EXPECT_EQ(page->PageNo, 3);
+    EXPECT_EQ(page->Frame.at.category, "01");
+    EXPECT_EQ(page->Frame.at.pageNo, 3);
     EXPECT_EQ(host.pageNo, 3);
     EXPECT_EQ(SelectedElement(state), e);
     EXPECT_EQ(e->Bounds(), QRect(900, 100, 300, 200));
@@ -257,7 +257,7 @@ TEST_F(MenuRepairTest, AHomeLineOpensItsLevelWithTheElementSelected) {
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(state.CurrentScreenId, "00003");
     EXPECT_EQ(state.ParentScreenId, "00002");
-    EXPECT_EQ(BuiltShown()->PageNo, 3);
+    EXPECT_EQ(BuiltShown()->Frame.at.pageNo, 3);
     EXPECT_EQ(SelectedElement(state), e);
     EXPECT_EQ(e->Bounds(), QRect(10, 700, 100, 100));
     EXPECT_TRUE(host.failures.empty());

@@ -43,7 +43,7 @@ TEST_F(NavigationTest, OrderingPagesStepWithTheCounterAndThePreviousButton) {
         else PreviousPageCommand(ctx);
         ASSERT_NE(Shown(), nullptr);
         EXPECT_TRUE(Shown()->Built);
-        EXPECT_EQ(Shown()->PageNo, s.pageNo);
+        EXPECT_EQ(Shown()->Frame.at.pageNo, s.pageNo);
         EXPECT_EQ(host.pageNo, s.pageNo);
         EXPECT_EQ(host.pageCount, s.pageCount);
         EXPECT_EQ(host.IsControlEnabled(C::PreviousPage), s.previousEnabled);
@@ -107,7 +107,7 @@ TEST_P(OrderingEntryStep, EntersOrderingOrGoesBackToTheRoot) {
         EXPECT_EQ(state.CurrentRecordFile, "process.txt");
         EXPECT_EQ(state.CurrentScreenId, "00001");
         EXPECT_EQ(pageControl->count(), 1);
-        EXPECT_EQ(Shown()->PageNo, 1);
+        EXPECT_EQ(Shown()->Frame.at.pageNo, 1);
         EXPECT_EQ(host.pageNo, 1);
         EXPECT_FALSE(host.IsControlEnabled(C::PreviousPage));
         EXPECT_TRUE(Shown()->Built);

@@ -52,9 +52,9 @@ std::vector<Shown> Stacking(const TMS& page) {
     std::vector<Shown> out;
     for (QObject* child : page.children()) {
         if (auto* a = qobject_cast<TA*>(child); a && a->Removed == 0 && a->isVisible())
-            out.push_back({a->Kind + ":" + a->FileNamePart(), a->Bounds()});
+            out.push_back({a->Record().kind + ":" + a->FileNamePart(), a->Bounds()});
         else if (auto* b = qobject_cast<TB*>(child); b && b->Removed == 0 && b->isVisible())
-            out.push_back({"G:" + catalogue::JoinDishIds(b->DishIds), b->Bounds()});
+            out.push_back({"G:" + catalogue::JoinDishIds(b->Record().dishIds), b->Bounds()});
     }
     return out;
 }

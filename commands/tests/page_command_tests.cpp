@@ -84,18 +84,18 @@ TEST_F(CommandTest, ThumbnailSwitchIsWrittenAsN) {
     WriteLines("TXT/layout.txt", {"002V00201001" "10  10  300 180 01001.png"});
     TMS* page = EnterOrdering();
     TA* element = page->Pictures.Live().at(0);
-    ASSERT_EQ(element->ShowState, ThumbState::Shown);
+    ASSERT_EQ(element->Record().thumb, ThumbState::Shown);
     SetSelection(state, element);
     CommandContext ctx = Ctx(page);
     ThumbnailCommand(ctx);
     EXPECT_EQ(host.thumbSwitchCaption, QStringLiteral("显示"));
-    EXPECT_EQ(element->ShowState, ThumbState::Hidden);
+    EXPECT_EQ(element->Record().thumb, ThumbState::Hidden);
     SaveCommand(ctx);
     EXPECT_EQ(ReadLines("TXT/layout.txt"), std::vector<std::string>{"002V00201001" "10  10  300 180 01001.pngN"});
 
     ThumbnailCommand(ctx);
     EXPECT_EQ(host.thumbSwitchCaption, QStringLiteral("不显示"));
-    EXPECT_EQ(element->ShowState, ThumbState::Shown);
+    EXPECT_EQ(element->Record().thumb, ThumbState::Shown);
     SaveCommand(ctx);
     EXPECT_EQ(ReadLines("TXT/layout.txt"), std::vector<std::string>{"002V00201001" "10  10  300 180 01001.png"});
 
@@ -114,7 +114,7 @@ TEST_F(CommandTest, ThumbnailSwitchLeavesCommonPicturesAlone) {
     SetSelection(state, common);
     CommandContext ctx = Ctx(page);
     ThumbnailCommand(ctx);
-    EXPECT_EQ(common->ShowState, ThumbState::Shown);
+    EXPECT_EQ(common->Record().thumb, ThumbState::Shown);
     SaveCommand(ctx);
     EXPECT_EQ(ReadLines("TXT/layout.txt"), std::vector<std::string>{ydcp});
 }
@@ -219,7 +219,7 @@ TEST_F(CommandTest, FontChangeSavesPageThreeAndShowsPageOne) {
     });
     TMS* page = EnterOrdering();
     page->PageCount = 3;
-    page->PageNo = 3;
+    page->Frame.at.pageNo = 3;
     ClearPage(*page);
     BuildOrderingPage(*page);
     ASSERT_NE(PictureNamed(page, "01002.png"), nullptr);
@@ -237,7 +237,7 @@ TEST_F(CommandTest, FontChangeSavesPageThreeAndShowsPageOne) {
     EXPECT_EQ(Texts(prompt), std::vector<std::string>{"隶书"});
     ASSERT_TRUE(state.CaptionFont.has_value());
     EXPECT_EQ(state.CaptionFont->family(), QStringLiteral("宋体"));
-    EXPECT_EQ(page->PageNo, 1);
+    EXPECT_EQ(page->Frame.at.pageNo, 1);
     EXPECT_EQ(host.pageNo, 1);
     EXPECT_EQ(host.pageCount, 3);
     EXPECT_FALSE(host.IsControlEnabled(CanvasControl::PreviousPage));
@@ -269,14 +269,14 @@ TEST_F(CommandTest, FontChangeSavesPageThreeAndShowsPageOne) {
 TEST_F(CommandTest, FontChangeOnTheHomePageBuildsNothing) {
     WriteLines("TXT/process.txt", {"T0000130000" "00000" "10  10  100 100 hsy.png"});
     TMS* page = EnterHome();
-    page->PageNo = 2;
+    page->Frame.at.pageNo = 2;
     page->PageCount = 2;
     const std::string before = ReadBytes("TXT/process.txt");
     CommandContext ctx = Ctx(page);
     UpdateFont(ctx, QStringLiteral("楷体"));
     EXPECT_EQ(state.CaptionFont->family(), QStringLiteral("宋体"));
     EXPECT_EQ(page->Pictures.Live().size(), 1u);
-    EXPECT_EQ(page->PageNo, 2);
+    EXPECT_EQ(page->Frame.at.pageNo, 2);
     EXPECT_EQ(ReadBytes("TXT/process.txt"), before);
     // Without a page only the font changes.
     CommandContext none = Ctx(nullptr);

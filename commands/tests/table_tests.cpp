@@ -127,7 +127,7 @@ TEST_F(TableTest, MoreThanTenDishesAskAndCancelKeepsThePickerOpen) {
     });
     ASSERT_EQ(page->Tables.Live().size(), 1u);
     TB* table = page->Tables.Live()[0];
-    EXPECT_EQ(table->DishIds, FirstIds(10));
+    EXPECT_EQ(table->Record().dishIds, FirstIds(10));
     EXPECT_EQ(table->RowCount(), 10);
     EXPECT_EQ(table->Bounds(), QRect(100, 200, 300, 500));
     EXPECT_EQ(table->OwnColour(), QColor(Qt::white));

@@ -74,7 +74,7 @@ public:
         if (pageNo != 1) {
             // Built as a page step builds the next page.
             ClearPage(*page);
-            page->PageNo = pageNo;
+            page->Frame.at.pageNo = pageNo;
             BuildOrderingPage(*page);
         }
         page->PageCount = 3;
@@ -708,7 +708,7 @@ TEST_F(UndoAcrossTest, AChangeFromOutsideWhileAnotherPageIsShownEndsTheHistory) 
     EXPECT_FALSE(history.CanUndo());
     EXPECT_FALSE(history.CanRedo());
     ASSERT_NE(Shown(), nullptr);
-    EXPECT_EQ(Shown()->PageNo, 1);
+    EXPECT_EQ(Shown()->Frame.at.pageNo, 1);
     EXPECT_TRUE(Shown()->Built);
     EXPECT_FALSE(Shows("01001.png"));
     EXPECT_TRUE(Shows("01002.png"));
@@ -720,16 +720,16 @@ TEST_F(UndoAcrossTest, AChangeFromOutsideWhileAnotherPageIsShownEndsTheHistory) 
 TEST_F(UndoAcrossTest, TheStepsPageShownAgainHasItsPageButtons) {
     Enter(false);
     Next();
-    ASSERT_EQ(Shown()->BackgroundFileName, "old.jpg");
+    ASSERT_EQ(Shown()->Frame.background, "old.jpg");
     CommandContext ctx = ShownCtx();
     DeleteBackgroundCommand(ctx);
     auto nav = Nav();
     PreviousPageCommand(nav);
-    ASSERT_EQ(Shown()->PageNo, 1);
+    ASSERT_EQ(Shown()->Frame.at.pageNo, 1);
     ASSERT_FALSE(host.IsControlEnabled(CanvasControl::PreviousPage));
 
     history.Undo();
-    ASSERT_EQ(Shown()->PageNo, 2);
+    ASSERT_EQ(Shown()->Frame.at.pageNo, 2);
     EXPECT_TRUE(host.IsControlEnabled(CanvasControl::PreviousPage));
     EXPECT_TRUE(host.IsControlEnabled(CanvasControl::NextPage));
     EXPECT_TRUE(host.failures.empty());
@@ -748,16 +748,39 @@ TEST_F(UndoAcrossTest, AnUndoStopsWhereThePageShownCannotBeWritten) {
                     fs::perm_options::remove);
     history.Undo();
     EXPECT_EQ(host.failures.size(), 1u);
-    EXPECT_EQ(Shown()->PageNo, 2);
+    EXPECT_EQ(Shown()->Frame.at.pageNo, 2);
     EXPECT_EQ(Files(), after);
     ASSERT_TRUE(history.CanUndo());
 
     fs::permissions(layout, fs::perms::owner_write, fs::perm_options::add);
     history.Undo();
-    EXPECT_EQ(Shown()->PageNo, 1);
+    EXPECT_EQ(Shown()->Frame.at.pageNo, 1);
     EXPECT_TRUE(Shows("01001.png"));
     EXPECT_EQ(Files(), before);
     EXPECT_TRUE(host.statusLines.isEmpty());
+}
+
+// The category of the step's page is gone from the menu when the editor
+// comes back to ordering: the undo cannot show the page, changes nothing and
+// the status strip says why; the history stays.
+TEST_F(UndoAcrossTest, AnUndoWhosePageIsGoneFromTheMenuSaysSoAndChangesNothing) {
+    Enter(false);
+    DeleteDishThenNextPage();
+    {
+        auto nav = Nav();
+        ASSERT_TRUE(EnterHomeMode(nav));
+    }
+    WriteLines("TXT/菜品类别表.txt", {"02" + G("热菜"), "03" + G("主食")});
+    {
+        auto nav = Nav();
+        ASSERT_TRUE(EnterOrderingMode(nav));
+    }
+    const auto files = Files();
+    history.Undo();
+    EXPECT_EQ(Files(), files);
+    EXPECT_EQ(host.statusLines, QStringList{QStringLiteral("该页所在的类别已不在菜单中")});
+    EXPECT_TRUE(history.CanUndo());
+    EXPECT_TRUE(host.failures.empty());
 }
 
 // Steps on two pages of one record file, each page left after its step:
@@ -767,7 +790,7 @@ TEST_F(UndoAcrossTest, StepsOnTwoPagesAreTakenBackInTurn) {
     Enter(false);
     const auto before = Files();
     DeleteDishThenNextPage();
-    ASSERT_EQ(Shown()->BackgroundFileName, "old.jpg");
+    ASSERT_EQ(Shown()->Frame.background, "old.jpg");
     CommandContext second = ShownCtx();
     DeleteBackgroundCommand(second);
     auto nav = Nav();
@@ -776,15 +799,15 @@ TEST_F(UndoAcrossTest, StepsOnTwoPagesAreTakenBackInTurn) {
     ASSERT_EQ(history.Stack().count(), 2);
 
     history.Undo();
-    EXPECT_EQ(Shown()->PageNo, 2);
-    EXPECT_EQ(Shown()->BackgroundFileName, "old.jpg");
+    EXPECT_EQ(Shown()->Frame.at.pageNo, 2);
+    EXPECT_EQ(Shown()->Frame.background, "old.jpg");
     history.Undo();
-    EXPECT_EQ(Shown()->PageNo, 1);
+    EXPECT_EQ(Shown()->Frame.at.pageNo, 1);
     EXPECT_TRUE(Shows("01001.png"));
     EXPECT_EQ(Files(), before);
     history.Redo();
     history.Redo();
-    EXPECT_EQ(Shown()->PageNo, 2);
+    EXPECT_EQ(Shown()->Frame.at.pageNo, 2);
     EXPECT_TRUE(Shown()->BackgroundPath.empty());
     EXPECT_EQ(Files(), after);
     EXPECT_TRUE(host.failures.empty());

@@ -201,5 +201,20 @@ TEST(KeepAsRecord, TheRecordJoinsTheSurplusInFileOrder) {
     EXPECT_EQ(read.page.Pictures().size(), 2u);
 }
 
+// A page value built anew (an undo's page) holds elements added after its
+// records were read: their lines are no sources, and must still be kept.
+TEST(KeepAsRecord, ARecordTheSourcesDoNotHoldIsKeptAfterThem) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3; ++i) lines.push_back(HomePicture(i));
+    PageRead read = ReadPage(lines, HomeLevelAt("00001"), {2, 0});
+    Element picture = read.page.Pictures()[0];
+    picture.fileName = "added.png";
+    AddElement(read.page, SlotKind::Picture, picture);
+    const std::string addedLine = ElementRecords(read.page).back();
+    KeepAsRecord(read.page, SlotKind::Picture, 2, addedLine);
+    EXPECT_EQ(read.page.surplus, (std::vector<std::string>{lines[2], addedLine}));
+    EXPECT_NE(WritePage("", read.page).find(addedLine), std::string::npos);
+}
+
 } // namespace
 } // namespace qv

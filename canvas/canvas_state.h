@@ -8,7 +8,6 @@
 #include <QFont>
 #include <QPointer>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,25 +19,26 @@ class TA;
 class TB;
 class Prompt;
 
-// The editor's working state: the mode, the selection and the notice. One value per editor, passed to
-// whoever needs it. Record and catalogue text is GBK bytes.
-struct EditorState {
-    explicit EditorState(Workspace ws) : workspace(std::move(ws)) {}
+// What the pages and their elements work with and change: the workspace,
+// the mode, the selection, the levels a clicked picture names, and the view settings
+// (caption font, guides, grid, locks). One value per editor (the editor's
+// state, commands/editor_state.h, is one), passed to whoever needs it. Text
+// is GBK bytes.
+struct CanvasState {
+    explicit CanvasState(Workspace ws) : workspace(std::move(ws)) {}
 
     Workspace workspace;
 
-    // Mode: "process.txt", "layout.txt", or empty before the first mode.
+    // The mode the pages are in: "process.txt", "layout.txt", or empty before
+    // the first mode. Where a page stands within it is the page's own
+    // (TMS::Frame).
     std::string CurrentRecordFile;
     EditorMode Mode() const { return ModeOfRecordFile(CurrentRecordFile); }
-    std::string CurrentScreenId;  // home: the level id; ordering: "002"
-    std::string NextScreenId;     // ElementId of the last clicked picture
-    std::string ParentScreenId;   // home: the level the upper-level step returns to
 
-    std::vector<std::string> CategoryList;  // ordering: the category lines, one per tab
-
-    // Findings of the last workspace check (GBK) and the heading above them.
-    std::vector<std::string> NoticeList;
-    QString NoticeHeading;
+    // Home: the levels the last clicked picture names (its ElementId, and its
+    // BackLink: the level the upper-level step returns to).
+    std::string NextScreenId;
+    std::string ParentScreenId;
 
     // Selection: nothing yet, a picture or a table. A destroyed element is
     // never left selected (QPointer clears itself).
@@ -65,12 +65,6 @@ struct EditorState {
 
     // The elements the operator locked (canvas/locks.h: IsLocked).
     ElementLocks Locks;
-
-    // The folder the last file dialog was left in (empty: the workspace).
-    QString LastDialogFolder;
-
-    // Stops the preview server when one runs; set by the main window.
-    std::function<void()> StopPreviewServer;
 };
 
 } // namespace qv
