@@ -122,8 +122,6 @@ inline quint16 FreeTcpPort() {
     return probe.serverPort();
 }
 
-// The main window on a test workspace with its dialogs, answered by a
-// scripted prompt; failures handed to the reporter are collected.
 // The environment of an editor a test starts as another process: the test's
 // own, with the runtime folder (the single-instance socket) and the settings
 // folder (config/) inside `folder`, and a neutral locale. So the settings and
@@ -138,6 +136,8 @@ inline QProcessEnvironment EditorProcessEnvironment(const fs::path& folder) {
     return env;
 }
 
+// The main window on a test workspace with its dialogs, answered by a
+// scripted prompt; failures handed to the reporter are collected.
 struct AppUnderTest {
     explicit AppUnderTest(const AppWorkspace& ws, quint16 port = 0)
         : form(std::make_unique<TForm1>(Workspace(ws.root), &prompt, port)) {
