@@ -14,6 +14,7 @@
 #include "catalogue/QVMem.h"
 #include "platform/desktop/gbk_text.h"
 #include "platform/gbk.h"
+#include "platform/textfile.h"
 #include "records/record_grammar.h"
 #include "records/record_store.h"
 
@@ -170,14 +171,13 @@ bool PageDiffersFromRecords(const TMS& page) {
     if (!page.Built) return false;
     const CanvasState& state = page.Context().state;
     try {
-        const records::RecordStore store(state.workspace);
-        const std::string bytes = store.LoadBytes(state.CurrentRecordFile);
-        if (RecordBytesWithPage(page) == bytes) return false;
+        const std::string bytes = records::RecordStore(state.workspace).LoadBytes(state.CurrentRecordFile);
+        const Page shown = PageOf(page);
+        if (WritePage(bytes, shown) == bytes) return false;
         // The file may hold the page's records in another order than a save
         // writes them (a common picture's record where another page's save
         // put it): what counts is whether the file reads as the page shown.
-        const Page shown = PageOf(page);
-        return ReadPage(store.LoadLines(state.CurrentRecordFile), shown.at).page != shown;
+        return ReadPage(SplitLines(bytes), shown.at).page != shown;
     } catch (const std::exception&) {
         // A record file that cannot be read cannot be shown to hold the page.
         return true;

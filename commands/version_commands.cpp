@@ -5,7 +5,6 @@
 #include "canvas/document/page_records.h"
 #include "canvas/page_io.h"
 #include "canvas/recording_canvas_host.h"
-#include "canvas/selection.h"
 #include "canvas/tms.h"
 #include "commands/edit_history.h"
 #include "platform/desktop/gbk_text.h"
@@ -200,11 +199,11 @@ QImage VersionPageRenderer::Render(const Location& at, Prompt& prompt) const {
     RecordingCanvasHost host;
     TMS page(CanvasContext{state, host, prompt});
     page.resize(kScreen.width(), TMS::kBand + kScreen.height());
-    page.Frame.at = at;
-    // The slot rows as the mode's page creation leaves them.
+    // The first values of the mode's page creation, at the version's place.
     const bool home = at.mode == EditorMode::Home;
-    page.Pictures.Last = home ? -1 : 0;
-    page.Tables.Last = home ? 0 : -1;
+    if (home) StartHomePage(page);
+    else StartOrderingPage(page, at.category);
+    page.Frame.at = at;
     try {
         if (home) BuildHomeLevel(page);
         else BuildOrderingPage(page);
@@ -212,7 +211,6 @@ QImage VersionPageRenderer::Render(const Location& at, Prompt& prompt) const {
         // Drawn as far as it was built; the editor tells the cause when it
         // shows the page itself.
     }
-    ClearSelection(state, host);
     return page.grab(QRect(QPoint(0, TMS::kBand), kScreen)).toImage();
 }
 

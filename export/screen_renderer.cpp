@@ -4,7 +4,6 @@
 #include "canvas/canvas_state.h"
 #include "canvas/page_io.h"
 #include "canvas/recording_canvas_host.h"
-#include "canvas/selection.h"
 #include "canvas/tms.h"
 #include "platform/desktop/prompt.h"
 
@@ -84,7 +83,6 @@ QImage ScreenRenderer::Render(const MenuScreen& screen) const {
         page.Frame.at.screenId = screen.at.screenId;
         BuildHomeLevel(page, lines);
     }
-    ClearSelection(state, host);
     // Shown without a window, so that the page and its elements are laid out
     // and polished as a shown page is.
     page.show();
